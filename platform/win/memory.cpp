@@ -77,8 +77,8 @@ void SetGlobalMemoryLimit(std::size_t bytes) { heap().limit = bytes; }
 
 }  // namespace win
 
-HGLOBAL GlobalAlloc(UINT flags, DWORD size, std::source_location where) {
-  return win::GlobalAllocFrom(flags, size, where.file_name(), static_cast<int>(where.line()));
+HGLOBAL GlobalAlloc(UINT flags, DWORD size, const char* file, int line) {
+  return win::GlobalAllocFrom(flags, size, file, line);
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD size, UINT flags) {

@@ -8,7 +8,6 @@
 // cannot be resized (its address must stay put). One thread only.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,9 @@ constexpr UINT GMEM_INVALID_HANDLE = 0x8000;
 // The largest block one call may ask for (the old platform's limit).
 constexpr DWORD kGlobalMaxBlock = 0x00FF0000;
 
-HGLOBAL GlobalAlloc(UINT flags, DWORD size, std::source_location where = std::source_location::current());
+// The default arguments name the caller's file and line (a builtin of both
+// compilers we build with).
+HGLOBAL GlobalAlloc(UINT flags, DWORD size, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 // Resizes an unlocked block (or, with GMEM_MODIFY, changes only its
 // discardable flag). New bytes are zero. Answers the handle, or null.
 HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD size, UINT flags);

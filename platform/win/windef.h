@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>  // std::hash, specialised below
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -73,3 +74,22 @@ template <class Kind>
 struct std::hash<Handle16<Kind>> {
   std::size_t operator()(Handle16<Kind> h) const noexcept { return h.value; }
 };
+
+// ---- Added for the message queue and the windows --------------------------
+
+using HTASK = Handle16<struct HtaskKind>;
+
+struct POINT {
+  LONG x = 0;
+  LONG y = 0;
+};
+
+struct RECT {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+};
+
+// A timer procedure (the timer service's callers pass null).
+using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);

@@ -1,0 +1,64 @@
+// The null host: scripted message box answers and the record of what the
+// programs showed, beeped and wrote as diagnostics.
+#include "platform/win/nullhost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace win {
+
+namespace {
+
+template <class T>
+void keep(std::deque<T>& record, T&& item) {
+  if (record.size() >= NullHost::kMaxRecords) record.pop_front();
+  record.push_back(std::move(item));
+}
+
+bool debug_to_stderr() {
+  const char* v = std::getenv("CORVAN_DEBUG_STDERR");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+}  // namespace
+
+int NullHost::MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  int answer = DefaultButton(type);
+  if (!answers_.empty()) {
+    answer = answers_.front();
+    answers_.pop_front();
+  }
+  keep(boxes_, ShownBox{owner, std::string(text), std::string(caption), type, answer});
+  return answer;
+}
+
+void NullHost::MessageBeep(UINT type) { keep(beeps_, UINT{type}); }
+
+void NullHost::OutputDebugString(std::string_view text) {
+  if (debug_to_stderr()) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+  keep(debug_, std::string(text));
+}
+
+std::string NullHost::DebugText() const {
+  std::string out;
+  for (const std::string& s : debug_) out += s;
+  return out;
+}
+
+void NullHost::Reset() {
+  answers_.clear();
+  boxes_.clear();
+  beeps_.clear();
+  debug_.clear();
+}
+
+NullHost& TheNullHost() {
+  static NullHost host;
+  return host;
+}
+
+}  // namespace win
