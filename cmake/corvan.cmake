@@ -7,9 +7,21 @@
 # corvan_test(NAME <name> SOURCES <files>... LABEL unit|peer|gui
 #             [DEPS <targets>...] [FIXTURES <names>...] [LOCKS <names>...])
 #   One GoogleTest executable; every test in it gets the label, the
-#   fixtures it requires and the resource locks.
+#   fixtures it requires (and their environment, see corvan_fixture) and the
+#   resource locks.
+#
+# corvan_fixture(<name> SETUP <command>... CLEANUP <command>...
+#                [LOCKS <names>...] [ENV <VAR=value>...] [LABEL <label>])
+#   A CTest fixture: a setup test that starts something (a peer) and a
+#   cleanup test that stops it, both holding the locks. Tests that name the
+#   fixture in corvan_test(... FIXTURES) get ENV in their environment. Define
+#   a fixture before the tests that require it (tests/peers comes first).
 
 set(CORVAN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 warns falsely about "literal" + std::string&& at -O2 and above.
+  list(APPEND CORVAN_WARNINGS -Wno-restrict)
+endif()
 
 function(corvan_layer name)
   cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
@@ -33,15 +45,60 @@ function(corvan_test name)
   target_compile_options(${name} PRIVATE ${CORVAN_WARNINGS} -Wno-conversion)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(props LABELS ${T_LABEL})
-  if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
-  endif()
-  if(T_LOCKS)
-    list(APPEND props RESOURCE_LOCK "${T_LOCKS}")
-  endif()
+  set(env "CORVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  get_property(fixtures GLOBAL PROPERTY CORVAN_FIXTURES)
+  foreach(fixture IN LISTS T_FIXTURES)
+    if(NOT fixture IN_LIST fixtures)
+      message(FATAL_ERROR "corvan_test(${name}): fixture '${fixture}' is not defined; "
+                          "corvan_fixture(${fixture} ...) must come before the tests that require it")
+    endif()
+    get_property(fixture_env GLOBAL PROPERTY CORVAN_FIXTURE_ENV_${fixture})
+    list(APPEND env ${fixture_env})
+  endforeach()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${props} ENVIRONMENT "CORVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    TEST_PREFIX "${name}."
+    TEST_LIST ${name}_TESTS
+    PROPERTIES LABELS ${T_LABEL})
+  # gtest_discover_tests flattens list values given in PROPERTIES (two
+  # fixtures would become a fixture and a stray property name), so the
+  # list-valued properties are set by a script that CTest reads after the
+  # discovered tests, on the list of their names. (Test names holding square
+  # brackets are missing from that list; GoogleTest names have none.)
+  set(props "ENVIRONMENT [==[${env}]==]")
+  if(T_FIXTURES)
+    string(APPEND props " FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
+  endif()
+  if(T_LOCKS)
+    string(APPEND props " RESOURCE_LOCK [==[${T_LOCKS}]==]")
+  endif()
+  set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${props_file}"
+    "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+endfunction()
+
+function(corvan_fixture name)
+  cmake_parse_arguments(F "" "LABEL" "SETUP;CLEANUP;LOCKS;ENV" ${ARGN})
+  if(NOT F_SETUP OR NOT F_CLEANUP)
+    message(FATAL_ERROR "corvan_fixture(${name}): SETUP and CLEANUP are required")
+  endif()
+  if(NOT F_LABEL)
+    set(F_LABEL peer)
+  endif()
+  add_test(NAME fixture.${name}.setup COMMAND ${F_SETUP})
+  add_test(NAME fixture.${name}.cleanup COMMAND ${F_CLEANUP})
+  set_tests_properties(fixture.${name}.setup PROPERTIES FIXTURES_SETUP ${name})
+  set_tests_properties(fixture.${name}.cleanup PROPERTIES FIXTURES_CLEANUP ${name})
+  set_tests_properties(fixture.${name}.setup fixture.${name}.cleanup PROPERTIES
+    LABELS ${F_LABEL} TIMEOUT 120)
+  if(F_LOCKS)
+    set_tests_properties(fixture.${name}.setup fixture.${name}.cleanup PROPERTIES
+      RESOURCE_LOCK "${F_LOCKS}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY CORVAN_FIXTURES ${name})
+  set_property(GLOBAL PROPERTY CORVAN_FIXTURE_ENV_${name} "${F_ENV}")
 endfunction()

@@ -1,0 +1,384 @@
+// Peer test of the CTest fixtures and of the simulated network. net-snmp's
+// command-line tools, run as child processes (posix_spawnp, no shell), ask the
+// switch that sim/ simulates at 127.0.0.11 and the snmpd of the snmpd
+// fixture; sim/gen.py is run on broken descriptions to show that it refuses
+// them. The ports come from the fixtures' environment (CORVAN_SIM_PORT,
+// CORVAN_SNMPD_PORT), so run this through CTest.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+  int status = -1;  // exit status, 128 + signal, or -1 when it did not start
+  std::string out;
+  std::string err;
+};
+
+// Runs argv as a child process with the extra environment entries
+// ("NAME=value", replacing an inherited NAME) and collects what it writes.
+Output run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) {
+  Output result;
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return result;
+  }
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const auto& extra : extraEnv)
+      if (entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0) replaced = true;
+    if (!replaced) envStrings.push_back(std::move(entry));
+  }
+  envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    result.err = argv[0] + ": " + std::strerror(rc);
+    return result;
+  }
+
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string envOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+// Private client settings for the tools: no system or user snmp.conf, no
+// MIB files, their state in the test's own directory.
+std::string clientConfig() {
+  static const std::string dir = [] {
+    const fs::path d = fs::current_path() / "sim_peer_client";
+    fs::create_directories(d / "persist" / "cert_indexes");
+    std::ofstream(d / "snmp.conf") << "mibs :\npersistentDir " << (d / "persist").string() << "\n";
+    return d.string();
+  }();
+  return "SNMPCONFPATH=" + dir;
+}
+
+// One SNMPv1 tool run; answers print as "OID value" lines, numeric OIDs,
+// time ticks as plain numbers.
+Output snmp(const std::string& tool, const std::string& community, const std::string& target,
+            std::vector<std::string> rest, const std::vector<std::string>& options = {"-r", "1", "-t", "2"}) {
+  std::vector<std::string> argv = {tool, "-v1", "-c", community, "-On", "-Oq", "-Ot"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(target);
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  return run(argv, {clientConfig()});
+}
+
+struct Binding {
+  std::string oid;    // without the leading dot
+  std::string value;  // without surrounding quotes and trailing blanks
+};
+
+std::vector<Binding> bindings(const std::string& text) {
+  std::vector<Binding> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line[0] != '.') continue;
+    const size_t space = line.find(' ');
+    Binding b{line.substr(1, space == std::string::npos ? std::string::npos : space - 1),
+              space == std::string::npos ? "" : line.substr(space + 1)};
+    while (!b.value.empty() && (b.value.back() == ' ' || b.value.back() == '\r')) b.value.pop_back();
+    if (b.value.size() >= 2 && b.value.front() == '"' && b.value.back() == '"')
+      b.value = b.value.substr(1, b.value.size() - 2);
+    while (!b.value.empty() && b.value.back() == ' ') b.value.pop_back();
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+// The numbers of an OID below a prefix ("1.3.6.1.2.1.2.2.1" + ".5.3" -> {5, 3}).
+std::vector<long> below(const std::string& oid, const std::string& prefix) {
+  std::vector<long> parts;
+  if (oid.compare(0, prefix.size() + 1, prefix + ".") != 0) return parts;
+  std::string rest = oid.substr(prefix.size() + 1);
+  size_t pos = 0;
+  while (pos <= rest.size()) {
+    size_t dot = rest.find('.', pos);
+    if (dot == std::string::npos) dot = rest.size();
+    parts.push_back(std::stol(rest.substr(pos, dot - pos)));
+    pos = dot + 1;
+  }
+  return parts;
+}
+
+constexpr const char* kSwitch = "127.0.0.11";
+constexpr const char* kSystem = "1.3.6.1.2.1.1";
+constexpr const char* kIfEntry = "1.3.6.1.2.1.2.2.1";
+constexpr const char* kFdbAddress = "1.3.6.1.2.1.17.4.3.1.1";
+
+class SimulatedSwitch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string port = envOr("CORVAN_SIM_PORT");
+    ASSERT_FALSE(port.empty()) << "CORVAN_SIM_PORT is not set: run this test through CTest";
+    target_ = std::string(kSwitch) + ":" + port;
+  }
+  std::string target_;
+};
+
+TEST_F(SimulatedSwitch, AnswersItsSystemGroupInOrder) {
+  const Output walk = snmp("snmpwalk", "public", target_, {kSystem});
+  ASSERT_EQ(walk.status, 0) << walk.err;
+  const auto rows = bindings(walk.out);
+  ASSERT_EQ(rows.size(), 7u) << walk.out;
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].oid, std::string(kSystem) + "." + std::to_string(i + 1) + ".0");
+  EXPECT_NE(rows[0].value.find("24 ports"), std::string::npos) << rows[0].value;
+  EXPECT_EQ(rows[1].value, ".1.3.6.1.4.1.32473.1.1");  // sysObjectID
+  EXPECT_GE(std::stoll(rows[2].value), 4320000);        // up 12 hours at start
+  EXPECT_EQ(rows[6].value, "2");                        // sysServices: a bridge
+}
+
+TEST_F(SimulatedSwitch, AnswersItsReadAndWriteCommunityButNoOther) {
+  for (const char* community : {"public", "private"}) {
+    const Output get = snmp("snmpget", community, target_, {"1.3.6.1.2.1.1.5.0"});
+    EXPECT_EQ(get.status, 0) << community << ": " << get.err;
+    EXPECT_EQ(get.out, ".1.3.6.1.2.1.1.5.0 \"sw24-lab\"\n") << community;
+  }
+  // Like a real agent, the responder drops a request with an unknown community.
+  const Output wrong = snmp("snmpget", "secret", target_, {"1.3.6.1.2.1.1.5.0"}, {"-r", "0", "-t", "0.5"});
+  EXPECT_NE(wrong.status, 0);
+  EXPECT_NE(wrong.err.find("Timeout"), std::string::npos) << wrong.err;
+}
+
+TEST_F(SimulatedSwitch, IfTableHasEveryColumnFor24Ports) {
+  const Output number = snmp("snmpget", "public", target_, {"1.3.6.1.2.1.2.1.0"});
+  ASSERT_EQ(number.status, 0) << number.err;
+  EXPECT_EQ(number.out, ".1.3.6.1.2.1.2.1.0 24\n");
+
+  const Output walk = snmp("snmpwalk", "public", target_, {"1.3.6.1.2.1.2.2"});
+  ASSERT_EQ(walk.status, 0) << walk.err;
+  std::map<long, std::vector<long>> rowsOfColumn;
+  for (const auto& b : bindings(walk.out)) {
+    const auto parts = below(b.oid, kIfEntry);
+    ASSERT_EQ(parts.size(), 2u) << b.oid;
+    rowsOfColumn[parts[0]].push_back(parts[1]);
+    if (parts[0] == 3) {
+      EXPECT_EQ(b.value, "6") << "ifType of port " << parts[1];
+    }
+    if (parts[0] == 5) {
+      EXPECT_TRUE(b.value == "10000000" || b.value == "100000000") << b.value;
+    }
+  }
+  std::vector<long> ports;
+  for (long p = 1; p <= 24; ++p) ports.push_back(p);
+  ASSERT_EQ(rowsOfColumn.size(), 22u);  // ifIndex .. ifSpecific
+  for (const auto& [column, rows] : rowsOfColumn) EXPECT_EQ(rows, ports) << "column " << column;
+}
+
+TEST_F(SimulatedSwitch, ForwardingTableWalksToItsLastStation) {
+  // -Ox: every string in hex, so each address prints as its six bytes.
+  const Output walk = snmp("snmpwalk", "public", target_, {kFdbAddress}, {"-r", "1", "-t", "2", "-Ox"});
+  ASSERT_EQ(walk.status, 0) << walk.err;
+  const auto rows = bindings(walk.out);
+  ASSERT_EQ(rows.size(), 600u);
+  for (const auto& b : rows) {
+    // The row index is the station address itself.
+    const auto index = below(b.oid, kFdbAddress);
+    ASSERT_EQ(index.size(), 6u) << b.oid;
+    std::string hex;
+    for (long byte : index) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%02lX ", byte);
+      hex += buf;
+    }
+    hex.pop_back();
+    EXPECT_EQ(b.value, hex) << b.oid;
+  }
+  EXPECT_EQ(rows.front().value, "02 32 47 00 00 01");
+  EXPECT_EQ(rows.back().value, "02 32 47 00 02 58");  // station 600
+}
+
+// The responder's counters grow with real time since it started, at the
+// rates of sim/devices/switch24.txt. Two reads taken around other work are
+// compared with the rate over the time measured around them: the responder
+// read its clock somewhere inside each measured interval.
+TEST_F(SimulatedSwitch, CountersGrowAtTheDescribedRate) {
+  struct Growth {
+    const char* what;
+    const char* oid;
+    double perSecond;
+  };
+  const Growth cases[] = {
+      {"sysUpTime", "1.3.6.1.2.1.1.3.0", 100},
+      {"ifInOctets of port 1", "1.3.6.1.2.1.2.2.1.10.1", 30000},
+      {"ifOutOctets of uplink 21", "1.3.6.1.2.1.2.2.1.16.21", 480000},
+      {"ifInOctets of port 19, no link", "1.3.6.1.2.1.2.2.1.10.19", 0},
+  };
+  std::vector<std::string> oids;
+  for (const auto& c : cases) oids.push_back(c.oid);
+  using Clock = std::chrono::system_clock;  // the responder uses wall-clock time
+  auto read = [&](Clock::time_point& before, Clock::time_point& after) {
+    before = Clock::now();
+    const Output get = snmp("snmpget", "public", target_, oids);
+    after = Clock::now();
+    EXPECT_EQ(get.status, 0) << get.err;
+    std::vector<long long> values;
+    for (const auto& b : bindings(get.out)) values.push_back(std::stoll(b.value));
+    return values;
+  };
+
+  Clock::time_point firstBefore, firstAfter, secondBefore, secondAfter;
+  const auto first = read(firstBefore, firstAfter);
+  const Output work = snmp("snmpwalk", "public", target_, {"1.3.6.1.2.1.2.2"});
+  ASSERT_EQ(work.status, 0) << work.err;
+  const auto second = read(secondBefore, secondAfter);
+  ASSERT_EQ(first.size(), std::size(cases));
+  ASSERT_EQ(second.size(), std::size(cases));
+
+  const double shortest = std::chrono::duration<double>(secondBefore - firstAfter).count();
+  const double longest = std::chrono::duration<double>(secondAfter - firstBefore).count();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const double grown = static_cast<double>(second[i] - first[i]);
+    // Values are truncated to whole numbers: one unit either way per read.
+    EXPECT_GE(grown, cases[i].perSecond * shortest - 2) << cases[i].what;
+    EXPECT_LE(grown, cases[i].perSecond * longest + 2) << cases[i].what;
+    if (cases[i].perSecond * shortest > 4) {
+      EXPECT_GT(second[i], first[i]) << cases[i].what;
+    }
+  }
+}
+
+TEST(Snmpd, SetsSysContactWithTheWriteCommunityOnly) {
+  const std::string port = envOr("CORVAN_SNMPD_PORT");
+  ASSERT_FALSE(port.empty()) << "CORVAN_SNMPD_PORT is not set: run this test through CTest";
+  const std::string target = "127.0.0.1:" + port;
+  const std::string sysContact = "1.3.6.1.2.1.1.4.0";
+
+  const Output descr = snmp("snmpget", "public", target, {"1.3.6.1.2.1.1.1.0"});
+  ASSERT_EQ(descr.status, 0) << descr.err;
+  ASSERT_EQ(bindings(descr.out).size(), 1u) << descr.out;
+
+  const std::string value = "corvan test " + std::to_string(getpid()) + "-" +
+                            std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  const Output set = snmp("snmpset", "private", target, {sysContact, "s", value});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const Output after = snmp("snmpget", "public", target, {sysContact});
+  EXPECT_EQ(after.out, "." + sysContact + " \"" + value + "\"\n");
+
+  // The read community may not write: the agent answers with an error
+  // (noSuchName in SNMPv1) and the value stays.
+  const Output refused = snmp("snmpset", "public", target, {sysContact, "s", "refused"});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("Error in packet"), std::string::npos) << refused.err;
+  const Output still = snmp("snmpget", "public", target, {sysContact});
+  EXPECT_EQ(still.out, "." + sysContact + " \"" + value + "\"\n");
+}
+
+// sim/gen.py turns descriptions into the responder's data; a broken or
+// unsafe description stops it before anything is written, naming the line.
+TEST(SimGen, RefusesBrokenOrUnsafeDescriptions) {
+  const std::string device = "[device]\nname = t\naddress = 127.0.0.99\nread = public\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"address off loopback", "[device]\nname = t\naddress = 192.0.2.1\nread = public\n",
+       "dev.txt:3: address 192.0.2.1 is not in 127.0.0.0/8"},
+      {"community that is a path", "[device]\nname = t\naddress = 127.0.0.99\nread = ../x\n",
+       "bad community"},
+      {"object given twice", device + "[scalars]\nsysName = string a\nsysName = string b\n",
+       "dev.txt:7: object 1.3.6.1.2.1.1.5.0 is given twice"},
+      {"unknown type", device + "[scalars]\nsysName = text a\n", "dev.txt:6: unknown type \"text\""},
+      {"ticks beyond 32 bits", device + "[scalars]\nsysUpTime = ticks 4294967296\n", "out of range"},
+      {"expression beyond arithmetic",
+       device + "[table t]\nrows = 1..2\nifDescr = string {__import__('os')}\n", "dev.txt:7: only integers"},
+      {"growing integer", device + "[scalars]\nsysServices = integer 1 grows 5/s\n", "integer value cannot grow"},
+  };
+  char templ[] = "/tmp/corvan-simgen-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  const std::string gen = envOr("CORVAN_SOURCE_DIR") + "/sim/gen.py";
+  for (const auto& c : cases) {
+    std::ofstream(dir / "dev.txt") << c.text;
+    const Output out = run({"/usr/bin/python3", gen, "--out", (dir / "out").string(), (dir / "dev.txt").string()});
+    EXPECT_EQ(out.status, 2) << c.what << ": " << out.err;
+    EXPECT_NE(out.err.find(c.message), std::string::npos) << c.what << ": " << out.err;
+    EXPECT_FALSE(fs::exists(dir / "out" / "endpoints")) << c.what;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
