@@ -9,4 +9,21 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_SANITIZE=
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+
+# The libFuzzer targets of the SNMP codec: a second, small build with clang
+# that builds only them, each run for a bounded time as a unit test.
+# CORVAN_SKIP_FUZZ=1 leaves them out.
+if [[ ${CORVAN_SKIP_FUZZ:-0} == 1 ]]; then
+  echo "test.sh: fuzz targets skipped (CORVAN_SKIP_FUZZ=1)"
+elif ! command -v clang++ >/dev/null 2>&1; then
+  echo "test.sh: clang++ not installed; fuzz targets skipped"
+else
+  fuzz="$top/build/fuzz"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCORVAN_FUZZ=ON -DCORVAN_TESTS=OFF -DCORVAN_BENCH=OFF
+  cmake --build "$fuzz" --target corvan_fuzzers -j "$(nproc)"
+  ctest --test-dir "$fuzz" --output-on-failure -j 2 -L unit || status=$?
+fi
+exit "$status"

@@ -1,0 +1,57 @@
+// The request block view and the new-handle rule. See xltrreq.h.
+#include "snmp/xltrreq.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::optional<XLTRREQ> XLTRREQ::Over(BYTE* data, std::size_t size) {
+  if (!data || size < xltrreq::kShortHeader) return std::nullopt;
+  le::Bytes b{data, size};
+  if (le::rd8(data, xltrreq::bFormat.offset) != xltrreq::kShortFormat && size < xltrreq::kLongHeader)
+    return std::nullopt;
+  return XLTRREQ(b);
+}
+
+std::string_view XLTRREQ::Community() const { return le::get_text(b_.data, xltrreq::szCommunity); }
+
+le::Bytes XLTRREQ::Cut(std::size_t off, std::size_t n) const {
+  if (off >= b_.size) return le::Bytes{b_.data + b_.size, 0};
+  return le::Bytes{b_.data + off, std::min(n, b_.size - off)};
+}
+
+namespace xltrreq {
+
+int ReplaceForData(HGLOBAL block, std::size_t request_part, HGLOBAL* out) {
+  *out = HGLOBAL{};
+  BYTE* p = static_cast<BYTE*>(GlobalLock(block));
+  if (!p) return xltrcode::kLockFailed;
+  const std::size_t old_size = GlobalSize(block);
+  std::optional<XLTRREQ> req = XLTRREQ::Over(p, old_size);
+  if (!req) {
+    GlobalUnlock(block);
+    return xltrcode::kLockFailed;
+  }
+  const std::size_t keep = req->HeaderSize() + request_part;
+  const std::size_t size = keep + req->DataSize();
+  HGLOBAL h = size <= kGlobalMaxBlock ? GlobalAlloc(kBlockFlags, static_cast<DWORD>(size)) : HGLOBAL{};
+  if (!h) {
+    GlobalUnlock(block);
+    return xltrcode::kNoMemory;
+  }
+  BYTE* q = static_cast<BYTE*>(GlobalLock(h));
+  if (!q) {
+    GlobalFree(h);
+    GlobalUnlock(block);
+    return xltrcode::kLockFailed;
+  }
+  // A builder that sized its block short of its request part gets what was
+  // there; the rest stays zero.
+  std::memcpy(q, p, std::min(keep, old_size));
+  GlobalUnlock(h);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  *out = h;
+  return xltrcode::kOk;
+}
+
+}  // namespace xltrreq

@@ -1,0 +1,92 @@
+// libFuzzer target: the SNMPv1 message decoder.
+//
+// Any input either decodes or is refused; it never crashes or reads past
+// its bytes (the input lies in a block of exactly its size). What decodes is
+// read in full, encoded again where our encoder can carry it, and that
+// encoding must decode to the same message.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "snmp/pdu.h"
+
+namespace {
+
+bool SameOid(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+bool SameBytes(std::span<const BYTE> a, std::span<const BYTE> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Re-encodes a decoded message; false when a value has no encoding of ours
+// (an INTEGER above 2^31 - 1, an OID BER cannot carry).
+bool Reencode(const snmp::Message& m, snmp::MessageBuilder* b) {
+  snmp::Err e = m.type == snmp::PduType::Trap
+                    ? b->StartTrap(m.community_text(), m.trap.enterprise, m.trap.agent_addr, m.trap.generic,
+                                   m.trap.specific, m.trap.timestamp)
+                    : b->Start(m.type, m.community_text(), m.request_id);
+  if (e != snmp::Err::Ok) return false;
+  b->SetError(m.error_status, m.error_index);
+  for (const snmp::VarBind& vb : m.bindings()) {
+    const snmp::Value& v = vb.value;
+    switch (v.tag) {
+      case snmp::tag::kNull: e = b->AddNull(vb.name); break;
+      case snmp::tag::kInteger:
+        if (v.num > INT32_MAX) return false;
+        e = b->AddInteger(vb.name, static_cast<std::int32_t>(v.num));
+        break;
+      case snmp::tag::kCounter:
+      case snmp::tag::kGauge:
+      case snmp::tag::kTimeTicks: e = b->AddUnsigned(vb.name, v.tag, static_cast<std::uint32_t>(v.num)); break;
+      case snmp::tag::kOid: e = b->AddOid(vb.name, v.oid); break;
+      default: e = b->AddOctets(vb.name, v.tag, v.bytes); break;
+    }
+    if (e != snmp::Err::Ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<BYTE> in(data, data + size);
+  snmp::Message m;
+  if (m.Decode(in) != snmp::Err::Ok) return 0;
+  Check(m.size() <= size);
+  // Touch everything the message refers to.
+  unsigned sum = 0;
+  for (BYTE c : m.community) sum += c;
+  for (std::uint32_t id : m.trap.enterprise) sum += id;
+  for (const snmp::VarBind& vb : m.bindings()) {
+    for (std::uint32_t id : vb.name) sum += id;
+    for (std::uint32_t id : vb.value.oid) sum += id;
+    for (BYTE c : vb.value.bytes) sum += c;
+  }
+  (void)sum;
+
+  snmp::MessageBuilder b;
+  if (!Reencode(m, &b)) return 0;
+  std::vector<BYTE> again = b.Encode();
+  Check(again.size() == b.EncodedSize());
+  snmp::Message m2;
+  Check(m2.Decode(again) == snmp::Err::Ok);
+  Check(m2.size() == again.size());
+  Check(m2.type == m.type && m2.request_id == m.request_id && m2.error_status == m.error_status &&
+        m2.error_index == m.error_index && SameBytes(m2.community, m.community));
+  Check(SameOid(m2.trap.enterprise, m.trap.enterprise) && m2.trap.agent_addr == m.trap.agent_addr &&
+        m2.trap.generic == m.trap.generic && m2.trap.specific == m.trap.specific &&
+        m2.trap.timestamp == m.trap.timestamp);
+  Check(m2.bindings().size() == m.bindings().size());
+  for (std::size_t i = 0; i < m.bindings().size(); ++i) {
+    const snmp::VarBind& x = m.bindings()[i];
+    const snmp::VarBind& y = m2.bindings()[i];
+    Check(SameOid(x.name, y.name) && x.value.tag == y.value.tag && x.value.num == y.value.num &&
+          SameBytes(x.value.bytes, y.value.bytes) && SameOid(x.value.oid, y.value.oid));
+  }
+  return 0;
+}
