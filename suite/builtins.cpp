@@ -1,0 +1,16 @@
+// One call that registers every built-in suite module. See include/builtins.h.
+#include "include/builtins.h"
+
+#include "include/rondel.h"
+#include "include/transport.h"
+
+namespace suite {
+
+void RegisterBuiltinModules() {
+  RegisterSerLinkModule();
+  RegisterTpUdpModules();
+  RegisterTpNipxModule();
+  RegisterRondelModule();
+}
+
+}  // namespace suite
