@@ -1,8 +1,10 @@
 # Build helpers shared by every layer.
 #
-# corvan_layer(NAME DIR <dir> [DEPS <targets>...])
+# corvan_layer(NAME DIR <dir> [ONLY <modules>...] [EXCEPT <modules>...] [DEPS <targets>...])
 #   One static library per layer directory, built from every .cpp in it
-#   (a new module file needs no edit here). Our own code builds with -Werror.
+#   (a new module file needs no edit here). ONLY and EXCEPT name modules
+#   (file names without .cpp) where one directory holds two libraries.
+#   Our own code builds with -Werror.
 #
 # corvan_test(NAME <name> SOURCES <files>... LABEL unit|peer|gui
 #             [DEPS <targets>...] [FIXTURES <names>...] [LOCKS <names>...])
@@ -24,8 +26,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
 endif()
 
 function(corvan_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "DIR" "DEPS;ONLY;EXCEPT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+  if(L_ONLY)
+    list(TRANSFORM L_ONLY PREPEND ${L_DIR}/)
+    list(TRANSFORM L_ONLY APPEND .cpp)
+    set(srcs ${L_ONLY})
+  endif()
+  foreach(module IN LISTS L_EXCEPT)
+    list(REMOVE_ITEM srcs ${L_DIR}/${module}.cpp)
+  endforeach()
   if(NOT srcs)
     # A layer with headers only so far.
     add_library(${name} INTERFACE)
