@@ -6,19 +6,27 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/release"
 simrun="$build/simnet"
-port=16100
+port=${CORVAN_SIM_PORT:-16100}
 switch=127.0.0.11
 
 bash "$top/scripts/deps.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAN_SANITIZE=OFF -DCORVAN_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 
-# Placeholder until our own program runs here: net-snmp's snmpwalk reads the
-# simulated switch's system group and interface names over SNMPv1.
+# The main job: our own SNMP access layer (MIB access libraries, request
+# blocks, the translator and its UDP transport) reads the simulated switch's
+# system group and a few columns of its interface table, by object name.
+suite="$build/suite"
 main_job() {
-  export SNMPCONFPATH="$simrun/client"  # written by simnet.sh: no system snmp.conf, no MIBs
-  snmpwalk -v1 -c public -r 1 -t 2 "$switch:$port" 1.3.6.1.2.1.1
-  snmpwalk -v1 -c public -r 1 -t 2 "$switch:$port" 1.3.6.1.2.1.2.2.1.2
+  rm -rf "$suite" && mkdir -p "$suite"
+  cp "$top/etc/"*.ini "$top/etc/"*.tpl "$suite/"
+  printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n' "$port" > "$suite/corvan.ini"
+  export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
+  "$build/tools/mibget" "$switch" sysDescr sysObjectID sysUpTime sysContact sysName sysLocation ifNumber
+  local n
+  for n in 1 2 19 20 21 24; do
+    "$build/tools/mibget" "$switch" "ifDescr.$n" "ifSpeed.$n" "ifOperStatus.$n" "ifInOctets.$n" "ifOutOctets.$n"
+  done
 }
 
 trap 'bash "$top/sim/simnet.sh" stop --run "$simrun"' EXIT
