@@ -9,14 +9,41 @@
 #include <vector>
 
 #include "platform/win/handle.h"
+#include "platform/win/input.h"
 #include "platform/win/loop.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 
 namespace {
 
+// A US keyboard: letters, digits and punctuation with and without Shift,
+// Ctrl with a letter as its control character.
 int default_translator(WPARAM key, LPARAM) {
-  if (key >= '0' && key <= '9') return static_cast<int>(key);
-  if (key >= 'A' && key <= 'Z') return static_cast<int>(key - 'A' + 'a');
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  if (key >= 'A' && key <= 'Z') {
+    if (ctrl) return static_cast<int>(key - 'A' + 1);
+    return static_cast<int>((shift != caps) ? key : key - 'A' + 'a');
+  }
+  if (ctrl) return -1;
+  if (key >= '0' && key <= '9') {
+    static const char kShifted[] = ")!@#$%^&*(";
+    return shift ? kShifted[key - '0'] : static_cast<int>(key);
+  }
+  if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return static_cast<int>('0' + (key - VK_NUMPAD0));
+  struct Punct {
+    UINT vk;
+    char plain, shifted;
+  };
+  static const Punct kPunct[] = {{VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'},
+                                 {VK_OEM_MINUS, '-', '_'},  {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
+                                 {VK_OEM_3, '`', '~'},      {VK_OEM_4, '[', '{'},    {VK_OEM_5, '\\', '|'},
+                                 {VK_OEM_6, ']', '}'},      {VK_OEM_7, '\'', '"'},    {VK_MULTIPLY, '*', '*'},
+                                 {VK_ADD, '+', '+'},        {VK_SUBTRACT, '-', '-'}, {VK_DECIMAL, '.', '.'},
+                                 {VK_DIVIDE, '/', '/'}};
+  for (const Punct& p : kPunct)
+    if (p.vk == key) return shift ? p.shifted : p.plain;
   switch (key) {
     case VK_SPACE: return ' ';
     case VK_TAB: return '\t';
@@ -31,7 +58,14 @@ struct Entry {
   MSG msg;
   std::uint64_t timer = 0;  // serial of the loop timer that posted it, 0: none
   std::uint64_t seq = 0;
+  win::detail::RawInput raw;  // input not routed yet (kind kNone: a message)
 };
+
+bool is_input(const Entry& e) {
+  const UINT m = e.msg.message;
+  return e.raw.kind != win::detail::RawKind::kNone || (m >= WM_KEYFIRST && m <= WM_KEYLAST) ||
+         (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
 
 struct Queue {
   std::deque<Entry> entries;
@@ -66,6 +100,7 @@ BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::uint64_t t
   e.msg.wParam = wParam;
   e.msg.lParam = lParam;
   e.msg.time = GetTickCount();
+  GetCursorPos(&e.msg.pt);
   e.timer = timer;
   e.seq = q.next_seq++;
   q.entries.push_back(e);
@@ -149,7 +184,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
 BOOL WaitMessage() {
   for (;;) {
     win::detail::LoopTurn(0);
-    if (!queue().entries.empty() || queue().quit) return TRUE;
+    if (!queue().entries.empty() || queue().quit || win::PaintPending()) return TRUE;
     if (!win::detail::CanWait()) return FALSE;
     win::detail::Wait();
   }
@@ -181,6 +216,30 @@ void PostQuitMessage(int exit_code) {
 }
 
 HTASK GetCurrentTask() { return HTASK{1}; }
+
+DWORD GetVersion() { return MAKELONG(0x0A03, 0x0500); }
+
+HOOKPROC SetWindowsHook(int id_hook, HOOKPROC proc) {
+  Hooks& hs = hooks();
+  auto it = hs.chains.find(id_hook);
+  HOOKPROC previous = nullptr;
+  if (it != hs.chains.end() && !it->second.empty()) previous = hs.table.Get(it->second.front())->proc;
+  if (!SetWindowsHookEx(id_hook, proc, HINSTANCE{}, GetCurrentTask())) return nullptr;
+  return previous;
+}
+
+BOOL UnhookWindowsHook(int id_hook, HOOKPROC proc) {
+  Hooks& hs = hooks();
+  auto it = hs.chains.find(id_hook);
+  if (it == hs.chains.end()) return FALSE;
+  for (HHOOK h : it->second)
+    if (hs.table.Get(h)->proc == proc) return UnhookWindowsHookEx(h);
+  return FALSE;
+}
+
+LRESULT DefHookProc(int code, WPARAM wParam, LPARAM lParam, HOOKPROC* next) {
+  return next && *next ? (*next)(code, wParam, lParam) : 0;
+}
 
 HHOOK SetWindowsHookEx(int id_hook, HOOKPROC proc, HINSTANCE, HTASK) {
   if (!proc || !known_hook(id_hook)) return HHOOK{};
@@ -249,6 +308,22 @@ bool QuitPending(int* exit_code) {
 
 namespace detail {
 
+void PostRawInput(const RawInput& in) {
+  Queue& q = queue();
+  if (in.kind == RawKind::kMouse && in.message == WM_MOUSEMOVE && !q.entries.empty()) {
+    Entry& last = q.entries.back();
+    if (last.raw.kind == RawKind::kMouse && last.raw.message == WM_MOUSEMOVE && last.raw.wParam == in.wParam) {
+      last.raw = in;
+      return;
+    }
+  }
+  Entry e;
+  e.raw = in;
+  e.seq = q.next_seq++;
+  q.entries.push_back(e);
+  NotifyWorkChanged();
+}
+
 BOOL PostTimerMessage(HWND hwnd, UINT id, std::uint64_t serial) {
   if (!IsWindow(hwnd)) return FALSE;
   return post(hwnd, WM_TIMER, id, 0, serial);
@@ -272,8 +347,38 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool with_
   Queue& q = queue();
   const bool remove = (flags & PM_REMOVE) != 0;
   for (;;) {
-    auto it = std::find_if(q.entries.begin(), q.entries.end(),
-                           [&](const Entry& e) { return passes(e.msg.hwnd, e.msg.message, hwnd, min, max); });
+    // Input is routed when the scan reaches it, and only while no earlier
+    // input waits (input keeps its order).
+    bool input_waits = false;
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < q.entries.size(); ++i) {
+      Entry& e = q.entries[i];
+      if (e.raw.kind != RawKind::kNone) {
+        if (input_waits) continue;
+        MSG routed;
+        const RawInput raw = e.raw;
+        const std::uint64_t seq = e.seq;
+        const bool keep = RouteInput(raw, &routed);  // may send messages: look the entry up again
+        auto it = std::find_if(q.entries.begin(), q.entries.end(), [&](const Entry& x) { return x.seq == seq; });
+        if (it == q.entries.end()) break;
+        if (!keep) {
+          q.entries.erase(it);
+          i = static_cast<std::size_t>(-1);  // scan again from the start
+          input_waits = false;
+          continue;
+        }
+        it->raw = RawInput{};
+        it->msg = routed;
+        i = static_cast<std::size_t>(it - q.entries.begin());
+      }
+      Entry& x = q.entries[i];
+      if (passes(x.msg.hwnd, x.msg.message, hwnd, min, max)) {
+        found = x.seq;
+        break;
+      }
+      if (is_input(x)) input_waits = true;
+    }
+    auto it = std::find_if(q.entries.begin(), q.entries.end(), [&](const Entry& e) { return found && e.seq == found; });
     if (it == q.entries.end()) break;
     Entry e = *it;
     if (remove) {
@@ -287,7 +392,20 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool with_
       continue;
     }
     *msg = e.msg;
+    if (remove && is_input(e)) win::detail::InputTaken(e.msg);
     return true;
+  }
+  // Nothing posted passes: a window that needs painting gets its WM_PAINT.
+  if (passes(hwnd, WM_PAINT, hwnd, min, max)) {
+    if (HWND p = win::detail::NextPaintWindow(hwnd)) {
+      *msg = MSG{};
+      msg->hwnd = p;
+      msg->message = WM_PAINT;
+      msg->time = GetTickCount();
+      GetCursorPos(&msg->pt);
+      if (remove) win::detail::PaintTaken(p);
+      return true;
+    }
   }
   if (with_quit && q.quit && !hwnd && passes(HWND{}, WM_QUIT, hwnd, min, max)) {
     *msg = MSG{};

@@ -43,6 +43,23 @@ void NullHost::OutputDebugString(std::string_view text) {
   keep(debug_, std::string(text));
 }
 
+UINT NullHost::TrackPopupMenu(HMENU menu, UINT flags, POINT screen, HWND owner) {
+  UINT choice = 0;
+  if (!menu_choices_.empty()) {
+    choice = menu_choices_.front();
+    menu_choices_.pop_front();
+  }
+  keep(menus_, TrackedMenu{menu, flags, screen, owner, choice});
+  return choice;
+}
+
+void NullHost::ModalLoopIdle(HWND dialog) {
+  if (modal_script_) {
+    auto script = modal_script_;  // the script may replace itself
+    script(dialog);
+  }
+}
+
 std::string NullHost::DebugText() const {
   std::string out;
   for (const std::string& s : debug_) out += s;
@@ -54,6 +71,9 @@ void NullHost::Reset() {
   boxes_.clear();
   beeps_.clear();
   debug_.clear();
+  menu_choices_.clear();
+  menus_.clear();
+  modal_script_ = nullptr;
 }
 
 NullHost& TheNullHost() {

@@ -5,12 +5,17 @@
 // the box's default button; every box shown is recorded (owner, text,
 // caption, type and the answer given). Beeps and debug output are recorded
 // too; debug output also goes to stderr when CORVAN_DEBUG_STDERR is set to a
-// value other than "" or "0". Records keep the latest kMaxRecords entries,
-// so a long run without a display does not grow without bound.
+// value other than "" or "0". Pop-up menus (TrackPopupMenu) are answered from
+// a queue of scripted choices (none: nothing chosen) and recorded; a modal
+// loop with nothing to do runs the test's modal script, which drives the
+// dialog (types, clicks, ends it). Window notes are ignored. Records keep
+// the latest kMaxRecords entries, so a long run without a display does not
+// grow without bound.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -26,6 +31,14 @@ struct ShownBox {
   int answer;
 };
 
+struct TrackedMenu {
+  HMENU menu;
+  UINT flags;
+  POINT pt;
+  HWND owner;
+  UINT choice;  // the id answered, 0 for none
+};
+
 class NullHost final : public Host {
  public:
   static constexpr std::size_t kMaxRecords = 10000;
@@ -33,16 +46,24 @@ class NullHost final : public Host {
   int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) override;
   void MessageBeep(UINT type) override;
   void OutputDebugString(std::string_view text) override;
+  UINT TrackPopupMenu(HMENU menu, UINT flags, POINT screen, HWND owner) override;
+  void ModalLoopIdle(HWND dialog) override;
 
   // The script: answers given to the next boxes, in order.
   void QueueAnswer(int id) { answers_.push_back(id); }
   void QueueAnswers(std::initializer_list<int> ids) { answers_.insert(answers_.end(), ids); }
   std::size_t PendingAnswers() const { return answers_.size(); }
+  // The ids chosen in the next pop-up menus, in order.
+  void QueueMenuChoice(UINT id) { menu_choices_.push_back(id); }
+  // Called whenever a modal loop is idle, with its dialog; null: none (a
+  // loop with nothing left that could arrive then ends with -1).
+  void SetModalScript(std::function<void(HWND dialog)> script) { modal_script_ = std::move(script); }
 
   // The record, oldest first.
   const std::deque<ShownBox>& Boxes() const { return boxes_; }
   const std::deque<UINT>& Beeps() const { return beeps_; }
   const std::deque<std::string>& DebugOutput() const { return debug_; }
+  const std::deque<TrackedMenu>& TrackedMenus() const { return menus_; }
   // All recorded debug output joined as it was written.
   std::string DebugText() const;
 
@@ -54,6 +75,9 @@ class NullHost final : public Host {
   std::deque<ShownBox> boxes_;
   std::deque<UINT> beeps_;
   std::deque<std::string> debug_;
+  std::deque<UINT> menu_choices_;
+  std::deque<TrackedMenu> menus_;
+  std::function<void(HWND)> modal_script_;
 };
 
 // The process's null host: the current host when no other is set.

@@ -1,6 +1,7 @@
-// Window classes, the window table and tree, the default window procedure,
-// text, window words and procedure tokens. Called by every layer; the message
-// queue asks it for procedures and top-level windows.
+// Window classes, the window table and tree, creation and destruction, text,
+// window and class words, procedure tokens and window data. Called by every
+// layer; the message queue asks it for procedures and top-level windows. The
+// default procedure is in defwnd.cpp, geometry in wndpos.cpp.
 #include "platform/win/window.h"
 
 #include <algorithm>
@@ -11,45 +12,34 @@
 
 #include "platform/win/atom.h"
 #include "platform/win/handle.h"
+#include "platform/win/host.h"
+#include "platform/win/ipc.h"
 #include "platform/win/le.h"
 #include "platform/win/loop.h"
+#include "platform/win/menu.h"
 #include "platform/win/message.h"
+#include "platform/win/paint.h"
+#include "platform/win/winstate.h"
+#include "platform/win/wndpos.h"
+
+namespace win::detail {
+void RegisterSystemClasses();  // syscls.cpp
+}
 
 namespace {
 
-struct WndClass {
-  WNDCLASS wc;  // the names point at the strings below
-  std::string name;
-  std::string menu_name;
-  bool has_menu_name = false;
-  ATOM atom = 0;
-  int windows = 0;
-};
-
-// Room is left for the display host's state (visibility, z-order, focus).
-struct Window {
-  WndClass* cls = nullptr;
-  WNDPROC proc = nullptr;
-  std::string text;
-  DWORD style = 0;
-  DWORD ex_style = 0;
-  RECT rect;
-  HWND parent;  // the parent of a WS_CHILD window, else the owner
-  std::vector<HWND> children;  // child and owned windows, oldest first
-  WORD id = 0;
-  HMENU menu;
-  HINSTANCE inst;
-  std::vector<BYTE> extra;  // cbWndExtra bytes of window words
-  bool destroying = false;
-  bool placeholder = false;  // keeps HWND_BROADCAST out of use
-};
+using win::detail::Window;
+using win::detail::WndClass;
 
 struct Windows {
   HandleTable<HWND, Window> table;
-  std::vector<HWND> top;  // top-level windows, oldest first
+  std::vector<HWND> top;    // top-level windows, oldest first
+  std::vector<HWND> ztop;   // top-level windows, topmost first
   std::map<std::string, std::unique_ptr<WndClass>> classes;  // by upper-cased name
   std::vector<WNDPROC> tokens;
-  bool broadcast_reserved = false;
+  std::size_t placeholders = 0;
+  HWND desktop;
+  bool system_classes = false;
 };
 
 Windows& windows() {
@@ -58,6 +48,10 @@ Windows& windows() {
 }
 
 constexpr LONG kFirstToken = 0x10000;
+
+// Values SetWindowPos gives a meaning (HWND_BOTTOM, HWND_NOTOPMOST,
+// HWND_TOPMOST and HWND_BROADCAST): never a window's handle.
+bool reserved(HWND h) { return h.raw() == 1 || h.raw() == 0xFFFE || h.raw() == 0xFFFF; }
 
 std::string upper(const char* s) {
   std::string k(s ? s : "");
@@ -69,41 +63,146 @@ std::string upper(const char* s) {
 bool same_text(const std::string& a, const char* b) { return upper(a.c_str()) == upper(b); }
 
 Window* find(HWND h) {
-  if (!h || h == HWND_BROADCAST) return nullptr;
-  return windows().table.Get(h);
+  if (!h || reserved(h)) return nullptr;
+  Window* w = windows().table.Get(h);
+  return w && !w->placeholder ? w : nullptr;
 }
 
 WndClass* find_class(const char* name) {
   if (!name || !*name) return nullptr;
-  auto& cs = windows().classes;
-  auto it = cs.find(upper(name));
-  return it == cs.end() ? nullptr : it->second.get();
+  Windows& ws = windows();
+  auto it = ws.classes.find(upper(name));
+  if (it != ws.classes.end()) return it->second.get();
+  if (!ws.system_classes) {
+    ws.system_classes = true;
+    win::detail::RegisterSystemClasses();
+    it = ws.classes.find(upper(name));
+    if (it != ws.classes.end()) return it->second.get();
+  }
+  return nullptr;
 }
 
 void erase_handle(std::vector<HWND>& v, HWND h) { v.erase(std::remove(v.begin(), v.end(), h), v.end()); }
 
-// The last step of every window: out of the tree, its timers and queued
-// messages gone, its handle freed.
+// The last step of every window: out of the tree and the z-order, focus and
+// capture gone, its timers and queued messages gone, its handle freed.
 void free_window(HWND h) {
   Windows& ws = windows();
   Window* w = find(h);
   if (!w) return;
-  if (Window* p = find(w->parent))
+  win::detail::InputWindowGone(h);
+  win::detail::CaretWindowGone(h);
+  win::detail::MenusWindowGone(h);
+  w = find(h);
+  if (!w) return;
+  if (Window* p = find(w->parent)) {
     erase_handle(p->children, h);
+    erase_handle(p->zorder, h);
+  }
   erase_handle(ws.top, h);
+  erase_handle(ws.ztop, h);
   --w->cls->windows;
-  ws.table.Remove(h);
+  auto gone = ws.table.Remove(h);
   win::KillWindowTimers(h);
   win::detail::DropWindowMessages(h);
+  gone.reset();  // the window data's destructor may call back in: the handle is gone already
+  win::CurrentHost().WindowDestroyed(h);
 }
 
-HWND add_window(std::unique_ptr<Window> w) {
+HWND add_window(std::unique_ptr<Window> (*make)(void*), void* ctx) {
   Windows& ws = windows();
-  HWND h = ws.table.Add(std::move(w));
-  return h;
+  for (;;) {
+    HWND h = ws.table.Add(make(ctx));
+    if (!h || !reserved(h)) return h;
+    ws.table.Get(h)->placeholder = true;  // keep the value taken for good
+    ++ws.placeholders;
+  }
+}
+
+struct NewWindow {
+  WndClass* cls;
+  const char* title;
+  DWORD style;
+  DWORD ex_style;
+  RECT rect;
+  HWND parent;
+  WORD id;
+  HMENU menu;
+  HINSTANCE inst;
+};
+
+std::unique_ptr<Window> make_window(void* ctx) {
+  const NewWindow& n = *static_cast<const NewWindow*>(ctx);
+  auto w = std::make_unique<Window>();
+  if (!n.cls) return w;
+  w->cls = n.cls;
+  w->proc = n.cls->wc.lpfnWndProc;
+  w->text = n.title ? n.title : "";
+  w->style = n.style;
+  w->ex_style = n.ex_style;
+  w->rect = n.rect;
+  w->client = n.rect;
+  w->normal = n.rect;
+  w->parent = n.parent;
+  w->id = n.id;
+  w->menu = n.menu;
+  w->inst = n.inst;
+  w->extra.assign(static_cast<std::size_t>(n.cls->wc.cbWndExtra), 0);
+  return w;
+}
+
+// Where a top-level window given CW_USEDEFAULT goes: cascaded from the top
+// left corner, three quarters of the screen in size.
+RECT default_rect(int x, int y, int cx, int cy, bool child) {
+  if (child) {
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (cx == CW_USEDEFAULT) cx = cy = 0;
+    return RECT{x, y, x + cx, y + cy};
+  }
+  static int cascade = 0;
+  const int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
+  if (x == CW_USEDEFAULT) {
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    x = y = (cascade++ % 8) * step;
+  }
+  if (cx == CW_USEDEFAULT) {
+    cx = sx * 3 / 4;
+    cy = sy * 3 / 4;
+  }
+  return RECT{x, y, x + cx, y + cy};
+}
+
+void send_parent_notify(HWND child, UINT event) {
+  Window* w = find(child);
+  if (!w || !(w->style & WS_CHILD) || (w->ex_style & WS_EX_NOPARENTNOTIFY)) return;
+  const LPARAM lp = MAKELPARAM(child.raw(), w->id);
+  HWND h = child;
+  for (;;) {
+    Window* cw = find(h);
+    if (!cw || !(cw->style & WS_CHILD) || (cw->ex_style & WS_EX_NOPARENTNOTIFY)) return;
+    HWND p = cw->parent;
+    if (!find(p)) return;
+    SendMessage(p, WM_PARENTNOTIFY, event, lp);
+    h = p;
+  }
 }
 
 }  // namespace
+
+namespace win::detail {
+
+Window* Wnd(HWND h) { return find(h); }
+
+WndClass* ClassOf(HWND h) {
+  Window* w = find(h);
+  return w ? w->cls : nullptr;
+}
+
+std::vector<HWND>& TopZOrder() { return windows().ztop; }
+
+void Changed(HWND h, UINT what) { CurrentHost().WindowChanged(h, what); }
+
+}  // namespace win::detail
 
 ATOM RegisterClass(const WNDCLASS* wc) {
   if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || !*wc->lpszClassName) return 0;
@@ -112,9 +211,10 @@ ATOM RegisterClass(const WNDCLASS* wc) {
   c->wc = *wc;
   c->name = wc->lpszClassName;
   c->has_menu_name = wc->lpszMenuName != nullptr;
-  if (c->has_menu_name) c->menu_name = wc->lpszMenuName;
+  if (c->has_menu_name) c->menu_name = win::ResourceNameText(wc->lpszMenuName);
   c->wc.cbWndExtra = std::max(0, wc->cbWndExtra);
   c->wc.cbClsExtra = std::max(0, wc->cbClsExtra);
+  c->extra.assign(static_cast<std::size_t>(c->wc.cbClsExtra), 0);
   c->atom = win::AddClassAtom(wc->lpszClassName);
   if (!c->atom) return 0;
   ATOM atom = c->atom;
@@ -149,6 +249,80 @@ int GetClassName(HWND hwnd, char* buffer, int size) {
   return static_cast<int>(k);
 }
 
+namespace {
+
+bool holds(const std::vector<BYTE>& bytes, int index, std::size_t n) {
+  return index >= 0 && static_cast<std::size_t>(index) <= bytes.size() &&
+         n <= bytes.size() - static_cast<std::size_t>(index);
+}
+
+}  // namespace
+
+WORD GetClassWord(HWND hwnd, int index) {
+  WndClass* c = win::detail::ClassOf(hwnd);
+  if (!c) return 0;
+  if (index >= 0) return holds(c->extra, index, 2) ? le::rd16(c->extra.data(), static_cast<std::size_t>(index)) : 0;
+  switch (index) {
+    case GCW_HBRBACKGROUND: return c->wc.hbrBackground.raw();
+    case GCW_HCURSOR: return c->wc.hCursor.raw();
+    case GCW_HICON: return c->wc.hIcon.raw();
+    case GCW_HMODULE: return c->wc.hInstance.raw();
+    case GCW_CBWNDEXTRA: return static_cast<WORD>(c->wc.cbWndExtra);
+    case GCW_CBCLSEXTRA: return static_cast<WORD>(c->wc.cbClsExtra);
+    case GCW_STYLE: return static_cast<WORD>(c->wc.style);
+    case GCW_ATOM: return c->atom;
+  }
+  return 0;
+}
+
+WORD SetClassWord(HWND hwnd, int index, WORD value) {
+  WndClass* c = win::detail::ClassOf(hwnd);
+  if (!c) return 0;
+  WORD old = GetClassWord(hwnd, index);
+  if (index >= 0) {
+    if (holds(c->extra, index, 2)) le::wr16(c->extra.data(), static_cast<std::size_t>(index), value);
+    return old;
+  }
+  switch (index) {
+    case GCW_HBRBACKGROUND: c->wc.hbrBackground = HBRUSH{value}; break;
+    case GCW_HCURSOR: c->wc.hCursor = HCURSOR{value}; break;
+    case GCW_HICON: c->wc.hIcon = HICON{value}; break;
+    case GCW_STYLE: c->wc.style = value; break;
+    default: return 0;
+  }
+  return old;
+}
+
+LONG GetClassLong(HWND hwnd, int index) {
+  WndClass* c = win::detail::ClassOf(hwnd);
+  if (!c) return 0;
+  if (index >= 0)
+    return holds(c->extra, index, 4) ? static_cast<LONG>(le::rd32(c->extra.data(), static_cast<std::size_t>(index)))
+                                     : 0;
+  if (index == GCL_WNDPROC) return win::ProcToken(c->wc.lpfnWndProc);
+  if (index == GCL_MENUNAME) return 0;
+  return GetClassWord(hwnd, index);
+}
+
+LONG SetClassLong(HWND hwnd, int index, LONG value) {
+  WndClass* c = win::detail::ClassOf(hwnd);
+  if (!c) return 0;
+  if (index >= 0) {
+    if (!holds(c->extra, index, 4)) return 0;
+    LONG old = static_cast<LONG>(le::rd32(c->extra.data(), static_cast<std::size_t>(index)));
+    le::wr32(c->extra.data(), static_cast<std::size_t>(index), static_cast<DWORD>(value));
+    return old;
+  }
+  if (index == GCL_WNDPROC) {
+    WNDPROC p = win::ProcFromToken(value);
+    if (!p) return 0;
+    LONG old = win::ProcToken(c->wc.lpfnWndProc);
+    c->wc.lpfnWndProc = p;
+    return old;
+  }
+  return SetClassWord(hwnd, index, static_cast<WORD>(value));
+}
+
 HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x, int y, int cx,
                     int cy, HWND parent, HMENU menu, HINSTANCE inst, void* param) {
   WndClass* cls = find_class(class_name);
@@ -156,35 +330,38 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   const bool child = (style & WS_CHILD) != 0;
   Window* pw = find(parent);
   if ((parent && !pw) || (child && !pw)) return HWND{};
-
-  auto make = [&] {
-    auto w = std::make_unique<Window>();
-    w->cls = cls;
-    w->proc = cls->wc.lpfnWndProc;
-    w->text = title ? title : "";
-    w->style = style;
-    w->ex_style = ex_style;
-    w->rect = RECT{x, y, x + cx, y + cy};
-    w->parent = parent;
-    w->id = child ? menu.raw() : 0;
-    w->menu = child ? HMENU{} : menu;
-    w->inst = inst;
-    w->extra.assign(static_cast<std::size_t>(cls->wc.cbWndExtra), 0);
-    return w;
-  };
-  Windows& ws = windows();
-  HWND h = add_window(make());
-  if (h == HWND_BROADCAST) {
-    // The broadcast value is no window's: keep it taken for good.
-    ws.table.Get(h)->placeholder = true;
-    ws.broadcast_reserved = true;
-    h = add_window(make());
+  // An owner is always a top-level window.
+  if (!child && pw) {
+    while (pw && (pw->style & WS_CHILD) && find(pw->parent)) {
+      parent = pw->parent;
+      pw = find(parent);
+    }
   }
+  // The window is made hidden; WS_VISIBLE shows it at the end.
+  const bool visible = (style & WS_VISIBLE) != 0;
+  const DWORD minmax = style & (WS_MINIMIZE | WS_MAXIMIZE);
+  style &= ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+
+  NewWindow n{cls, title, style, ex_style, default_rect(x, y, cx, cy, child), parent,
+              static_cast<WORD>(child ? menu.raw() : 0), child ? HMENU{} : menu, inst};
+  if (!child && !n.menu && cls->has_menu_name) n.menu = LoadMenu(inst, cls->menu_name.c_str());
+  Windows& ws = windows();
+  HWND h = add_window(make_window, &n);
   if (!h) return HWND{};
-  if (pw)
+  if (pw) {
     pw->children.push_back(h);
-  else
+    if (child) pw->zorder.push_back(h);  // a new child goes under its older siblings
+  } else {
     ws.top.push_back(h);
+  }
+  if (!child || !pw) {
+    // A new top-level window goes on top (of the topmost ones when it is one).
+    auto& z = ws.ztop;
+    auto at = z.begin();
+    if (!(ex_style & WS_EX_TOPMOST))
+      while (at != z.end() && find(*at) && (find(*at)->ex_style & WS_EX_TOPMOST)) ++at;
+    z.insert(at, h);
+  }
   ++cls->windows;
 
   CREATESTRUCT cs;
@@ -192,10 +369,10 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   cs.hInstance = inst;
   cs.hMenu = menu;
   cs.hwndParent = parent;
-  cs.cx = cx;
-  cs.cy = cy;
-  cs.x = x;
-  cs.y = y;
+  cs.cx = n.rect.right - n.rect.left;
+  cs.cy = n.rect.bottom - n.rect.top;
+  cs.x = n.rect.left;
+  cs.y = n.rect.top;
   cs.style = style;
   cs.lpszName = title;
   cs.lpszClass = class_name;
@@ -218,10 +395,21 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
     return HWND{};
   }
   if (!IsWindow(h)) return HWND{};
+  win::detail::RecalcClient(h);
   if (SendMessage(h, WM_CREATE, 0, lp) == -1) {
     DestroyWindow(h);
     return HWND{};
   }
+  if (!IsWindow(h)) return HWND{};
+  win::CurrentHost().WindowCreated(h);
+  win::detail::SendSizeAndMove(h);
+  if (!IsWindow(h)) return HWND{};
+  send_parent_notify(h, WM_CREATE);
+  if (minmax & WS_MINIMIZE)
+    ShowWindow(h, visible ? SW_SHOWMINIMIZED : SW_SHOWMINNOACTIVE);
+  else if (minmax & WS_MAXIMIZE)
+    ShowWindow(h, SW_SHOWMAXIMIZED);
+  if (visible && IsWindow(h)) ShowWindow(h, SW_SHOW);
   return IsWindow(h) ? h : HWND{};
 }
 
@@ -233,8 +421,11 @@ HWND CreateWindow(const char* class_name, const char* title, DWORD style, int x,
 BOOL DestroyWindow(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return FALSE;
-  if (w->destroying) return TRUE;
+  if (w->destroying || w->desktop) return w->destroying ? TRUE : FALSE;
   w->destroying = true;
+  if (w->style & WS_VISIBLE)
+    SetWindowPos(hwnd, HWND{}, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  send_parent_notify(hwnd, WM_DESTROY);
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   // Children and owned windows, oldest first, also those made meanwhile. One
   // that is already being destroyed further up the stack finishes there.
@@ -283,36 +474,8 @@ HWND FindWindow(const char* class_name, const char* title) {
     if (title && !same_text(w->text, title)) continue;
     return *it;
   }
-  return HWND{};
-}
-
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_NCCREATE: return TRUE;
-    case WM_SETTEXT: {
-      Window* w = find(hwnd);
-      if (!w) return FALSE;
-      const char* text = reinterpret_cast<const char*>(lParam);
-      w->text = text ? text : "";
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      Window* w = find(hwnd);
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (!w || !buffer || wParam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
-      std::memcpy(buffer, w->text.data(), n);
-      buffer[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH: {
-      Window* w = find(hwnd);
-      return w ? static_cast<LRESULT>(w->text.size()) : 0;
-    }
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_QUERYENDSESSION: return TRUE;
-  }
-  return 0;
+  // Not here: another program of the suite may have it (ipc.h).
+  return win::ipc::detail::FindWindowElsewhere(class_name, title);
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -333,19 +496,10 @@ int GetWindowText(HWND hwnd, char* buffer, int size) {
 
 int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
 
-namespace {
-
-bool holds(const Window& w, int index, std::size_t n) {
-  return index >= 0 && static_cast<std::size_t>(index) <= w.extra.size() &&
-         n <= w.extra.size() - static_cast<std::size_t>(index);
-}
-
-}  // namespace
-
 WORD GetWindowWord(HWND hwnd, int index) {
   Window* w = find(hwnd);
   if (!w) return 0;
-  if (index >= 0) return holds(*w, index, 2) ? le::rd16(w->extra.data(), static_cast<std::size_t>(index)) : 0;
+  if (index >= 0) return holds(w->extra, index, 2) ? le::rd16(w->extra.data(), static_cast<std::size_t>(index)) : 0;
   switch (index) {
     case GWW_HINSTANCE: return w->inst.raw();
     case GWW_HWNDPARENT: return find(w->parent) ? w->parent.raw() : 0;
@@ -359,12 +513,24 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
   if (!w) return 0;
   WORD old = 0;
   if (index >= 0) {
-    if (!holds(*w, index, 2)) return 0;
+    if (!holds(w->extra, index, 2)) return 0;
     old = le::rd16(w->extra.data(), static_cast<std::size_t>(index));
     le::wr16(w->extra.data(), static_cast<std::size_t>(index), value);
   } else if (index == GWW_ID) {
     old = w->id;
     w->id = value;
+  } else if (index == GWW_HINSTANCE) {
+    old = w->inst.raw();
+    w->inst = HINSTANCE{value};
+  } else if (index == GWW_HWNDPARENT && !(w->style & WS_CHILD)) {
+    // A new owner for a top-level window.
+    old = find(w->parent) ? w->parent.raw() : 0;
+    HWND owner{value};
+    if (owner == hwnd || (owner && !find(owner))) return 0;
+    if (Window* ow = find(w->parent)) erase_handle(ow->children, hwnd);
+    w->parent = owner;
+    if (Window* nw = find(owner)) nw->children.push_back(hwnd);
+    win::detail::Changed(hwnd, win::kChangeParent);
   }
   return old;
 }
@@ -373,7 +539,8 @@ LONG GetWindowLong(HWND hwnd, int index) {
   Window* w = find(hwnd);
   if (!w) return 0;
   if (index >= 0)
-    return holds(*w, index, 4) ? static_cast<LONG>(le::rd32(w->extra.data(), static_cast<std::size_t>(index))) : 0;
+    return holds(w->extra, index, 4) ? static_cast<LONG>(le::rd32(w->extra.data(), static_cast<std::size_t>(index)))
+                                     : 0;
   switch (index) {
     case GWL_WNDPROC: return win::ProcToken(w->proc);
     case GWL_STYLE: return static_cast<LONG>(w->style);
@@ -387,7 +554,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   if (!w) return 0;
   LONG old = 0;
   if (index >= 0) {
-    if (!holds(*w, index, 4)) return 0;
+    if (!holds(w->extra, index, 4)) return 0;
     std::size_t off = static_cast<std::size_t>(index);
     old = static_cast<LONG>(le::rd32(w->extra.data(), off));
     le::wr32(w->extra.data(), off, static_cast<DWORD>(value));
@@ -404,13 +571,42 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     case GWL_STYLE:
       old = static_cast<LONG>(w->style);
       w->style = static_cast<DWORD>(value);
+      win::detail::Changed(hwnd, win::kChangeStyle);
       return old;
     case GWL_EXSTYLE:
       old = static_cast<LONG>(w->ex_style);
       w->ex_style = static_cast<DWORD>(value);
+      win::detail::Changed(hwnd, win::kChangeStyle);
       return old;
   }
   return 0;
+}
+
+HWND GetDesktopWindow() {
+  Windows& ws = windows();
+  if (find(ws.desktop)) return ws.desktop;
+  static WndClass desktop_class = [] {
+    WndClass c;
+    c.name = "#32769";
+    c.wc.lpfnWndProc = DefWindowProc;
+    c.wc.lpszClassName = "#32769";
+    return c;
+  }();
+  NewWindow n{&desktop_class,
+              "",
+              WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+              0,
+              RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+              HWND{},
+              0,
+              HMENU{},
+              HINSTANCE{}};
+  ws.desktop = add_window(make_window, &n);
+  if (Window* w = find(ws.desktop)) {
+    w->desktop = true;
+    ++desktop_class.windows;
+  }
+  return ws.desktop;
 }
 
 namespace win {
@@ -426,6 +622,11 @@ WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
   WNDPROC old = w->proc;
   w->proc = proc;
   return old;
+}
+
+WNDPROC ClassProc(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? w->cls->wc.lpfnWndProc : nullptr;
 }
 
 LONG ProcToken(WNDPROC proc) {
@@ -459,6 +660,23 @@ std::vector<HWND> ChildWindows(HWND hwnd) {
   return w ? w->children : std::vector<HWND>{};
 }
 
-std::size_t WindowCount() { return windows().table.size() - (windows().broadcast_reserved ? 1 : 0); }
+std::size_t WindowCount() {
+  const Windows& ws = windows();
+  return ws.table.size() - ws.placeholders - (find(ws.desktop) ? 1 : 0);
+}
+
+bool SetWindowData(HWND hwnd, std::unique_ptr<WindowData> data) {
+  Window* w = find(hwnd);
+  if (!w) return false;
+  auto old = std::move(w->data);
+  w->data = std::move(data);
+  old.reset();
+  return true;
+}
+
+WindowData* GetWindowData(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? w->data.get() : nullptr;
+}
 
 }  // namespace win

@@ -1,19 +1,26 @@
-// Window classes and windows: creation, the window tree, text, window words,
-// window procedures and subclassing, FindWindow, DestroyWindow.
+// Window classes and windows: creation, the window tree, text, window and
+// class words, window procedures and subclassing, FindWindow, DestroyWindow.
 //
 // A window is an object behind a 16-bit HWND from a handle table (a freed
-// value is not handed out again soon). It has a class, a procedure, a parent
-// (WS_CHILD) or owner, text, style bits and cbWndExtra bytes of window words.
-// Windows are hidden objects here: position and size are kept as given and
-// nothing is shown; the display host adds geometry, visibility and painting
-// later. Destroying a window sends WM_DESTROY to it, then destroys each child
-// and owned window completely, then sends WM_NCDESTROY: a parent's WM_DESTROY
-// handler still sees its children, and every child is gone before the
-// parent's WM_NCDESTROY. Its timers end and messages posted to it are dropped.
-// A window destroyed while its procedure runs is safe: the layer never keeps
-// a window's address across a call into a procedure. One thread only.
+// value is not handed out again soon; the values that SetWindowPos gives a
+// meaning, 1, 0xFFFE and 0xFFFF, are never a window's). It has a class, a
+// procedure, a parent (WS_CHILD) or owner, text, style bits, cbWndExtra bytes
+// of window words, a window and a client rectangle and, for a class of this
+// layer or above, a piece of class data (WindowData). Geometry, visibility
+// and z-order are in wndpos.h, focus and input in input.h, painting in
+// paint.h; the display host mirrors all of it and is told of each change
+// (host.h). Creation sends WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, then
+// WM_SIZE and WM_MOVE, and shows a WS_VISIBLE window. Destroying a window
+// hides it, sends WM_DESTROY to it, then destroys each child and owned window
+// completely, then sends WM_NCDESTROY: a parent's WM_DESTROY handler still
+// sees its children, and every child is gone before the parent's
+// WM_NCDESTROY. Its timers end, messages posted to it are dropped and focus,
+// capture and activation move on. A window destroyed while its procedure
+// runs is safe: the layer never keeps a window's address across a call into
+// a procedure. One thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/win/windef.h"
@@ -55,6 +62,17 @@ constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMENU;
+constexpr DWORD WS_CHILDWINDOW = WS_CHILD;
+constexpr DWORD WS_TILED = WS_OVERLAPPED;
+constexpr DWORD WS_ICONIC = WS_MINIMIZE;
+constexpr DWORD WS_SIZEBOX = WS_THICKFRAME;
+
+// Extended window styles.
+constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x8000) - 0x10000;  // the 16-bit value 0x8000
 
@@ -65,6 +83,18 @@ constexpr int GWW_HWNDPARENT = -8;
 constexpr int GWW_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
+
+// Class word indexes below 0 (0 and up index the cbClsExtra bytes).
+constexpr int GCL_MENUNAME = -8;
+constexpr int GCW_HBRBACKGROUND = -10;
+constexpr int GCW_HCURSOR = -12;
+constexpr int GCW_HICON = -14;
+constexpr int GCW_HMODULE = -16;
+constexpr int GCW_CBWNDEXTRA = -18;
+constexpr int GCW_CBCLSEXTRA = -20;
+constexpr int GCL_WNDPROC = -24;
+constexpr int GCW_STYLE = -26;
+constexpr int GCW_ATOM = -32;
 
 struct WNDCLASS {
   UINT style = 0;
@@ -112,6 +142,14 @@ ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(const char* class_name, HINSTANCE inst);
 BOOL GetClassInfo(HINSTANCE inst, const char* class_name, WNDCLASS* out);
 int GetClassName(HWND hwnd, char* buffer, int size);
+// Class words of the window's class: the cbClsExtra bytes (0 and up) or the
+// GCW_ / GCL_ values (GCL_WNDPROC as a procedure token, GCL_MENUNAME not
+// readable as a number: 0). The Set forms answer the previous value and
+// change the class for every window of it.
+WORD GetClassWord(HWND hwnd, int index);
+WORD SetClassWord(HWND hwnd, int index, WORD value);
+LONG GetClassLong(HWND hwnd, int index);
+LONG SetClassLong(HWND hwnd, int index, LONG value);
 
 // ---- Windows ------------------------------------------------------------------
 
@@ -171,13 +209,32 @@ WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc);
 LONG ProcToken(WNDPROC proc);
 WNDPROC ProcFromToken(LONG token);
 
-// The window's position and size as created (the display host keeps them
-// later).
+// The window rectangle in its parent's client coordinates (screen
+// coordinates for a window without a parent).
 RECT WindowRect(HWND hwnd);
 // Every top-level window, oldest first; the children of a window, oldest
 // first.
 std::vector<HWND> TopLevelWindows();
 std::vector<HWND> ChildWindows(HWND hwnd);
 std::size_t WindowCount();
+
+// Private state of a window class implemented in code (the standard
+// controls, dialogs, the spreadsheet control): one object per window, kept
+// with the window and deleted when the window is freed, after WM_NCDESTROY.
+class WindowData {
+ public:
+  virtual ~WindowData() = default;
+};
+// Replaces the window's data (the old object is deleted). FALSE for a
+// window that does not exist.
+bool SetWindowData(HWND hwnd, std::unique_ptr<WindowData> data);
+WindowData* GetWindowData(HWND hwnd);
+template <class T>
+T* WindowDataOf(HWND hwnd) {
+  return dynamic_cast<T*>(GetWindowData(hwnd));
+}
+
+// The procedure of the window's class (what a subclass falls back on).
+WNDPROC ClassProc(HWND hwnd);
 
 }  // namespace win
