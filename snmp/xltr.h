@@ -10,8 +10,11 @@
 // block's hwndReply, with its status byte set. iXltrDestroy shuts it down;
 // outstanding requests are then dropped without a reply. Everything runs on
 // the program's one thread, through the translator window's procedure.
-// Table walks and traps are not handled yet: their request types come back
-// with status 25, and an arriving Trap message is only counted.
+// Table walks (request types 4 to 7) fill a block row by row with get-next
+// steps (xltrwalk.cpp). With traps on, an arriving Trap message becomes a
+// block posted to the trap window (WM_XLTR_TRAP); a send-trap request (type
+// 8) is sent once and answered with WM_XLTR_TRAPSENT (xltrtrap.cpp; the
+// layouts in snmp/xltrtrap.h).
 // The agent server (CAgentSrv) is the programs' way in.
 #pragma once
 
@@ -73,7 +76,7 @@ struct Counters {
   WORD trap_ready = 0;    // trap-ready bits
   DWORD unmatched = 0;    // responses that matched no request
   DWORD other_pdus = 0;   // messages that were neither a response nor a trap
-  DWORD traps = 0;        // Trap messages received (dropped until traps are handled)
+  DWORD traps = 0;        // Trap messages received (with traps off, dropped)
   WORD net_default = 0;   // default time-outs in ticks
   WORD async_default = 0;
   std::size_t outstanding = 0;  // slots in use

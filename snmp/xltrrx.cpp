@@ -67,6 +67,8 @@ int DecodeGet(Work& w, const SvcHeader& hdr, std::size_t cursor, const snmp::Mes
   return c::kOk;
 }
 
+}  // namespace
+
 // Gives a short-form block its own copy of a library template (a get-next
 // rewrites the template it ran on; the library's is shared by every request
 // of its service). The copy goes into hTemplate; room behind the OIDs takes
@@ -101,6 +103,8 @@ int OwnTemplate(Work& w, std::size_t bindings) {
   w.req->SetTemplateHandle(h);
   return w.FindTemplate();
 }
+
+namespace {
 
 // The get-next: the reply describes what came back. The values go into a
 // new data block in hData, each object instruction is rewritten to describe
@@ -272,7 +276,8 @@ void HandleResponse(const snmp::Message& m) {
     return;
   }
   slot->countdown = 0;
-  FreeSlot(*slot);  // table walks keep their slot (a later stage)
+  if (slot->walk) return WalkResponse(w, *slot, m);  // a walk keeps its slot
+  FreeSlot(*slot);
   HandleMatched(w, m);
 }
 
@@ -288,12 +293,6 @@ void HandleDatagram(std::size_t n) {
     case snmp::PduType::Trap: HandleTrap(m); break;
     default: ++s.other_pdus; break;
   }
-}
-
-void HandleTrap(const snmp::Message& /*m*/) {
-  // Traps are turned into blocks for the trap window in a later stage; until
-  // then every Trap message is counted and dropped, as with traps off.
-  ++S().traps;
 }
 
 }  // namespace xltr

@@ -2,9 +2,9 @@
 //
 // Internal to the translator: xltrwnd.cpp (window, dispatch and busy guard,
 // start and shut-down, transports, settings, the lock-problem log),
-// xltrtx.cpp (requests, slots, sending, the tick, the hand-back) and
-// xltrrx.cpp (datagrams, response matching and decoding). Nothing outside
-// snmp/xltr*.cpp includes it.
+// xltrtx.cpp (requests, slots, sending, the tick, the hand-back),
+// xltrrx.cpp (datagrams, response matching and decoding) and xltrwalk.cpp
+// (table walks). Nothing outside snmp/xltr*.cpp includes it.
 #pragma once
 
 #include <array>
@@ -33,6 +33,11 @@ namespace code {
 // A get-next rewrites its template; a long-form block whose template is the
 // shared one of the template library cannot have its own copy.
 inline constexpr int kSharedTemplate = -36;
+// A table walk whose rows area holds no row, or a bounded walk whose area
+// holds fewer than two rows (each continuation would repeat its one row).
+inline constexpr int kWalkArea = -59;
+// Not a failure: a send-trap request was answered at once (SendTrap).
+inline constexpr int kTrapAnswered = 1;
 }  // namespace code
 
 // Busy states.
@@ -167,11 +172,38 @@ void DropAllSlots();
 WORD Countdown(WORD timeout_ms, bool serial);
 // The first started IP stack (Novell IP, NetManage, WinSock), or null.
 Stack* FirstIpStack();
+// Sends an encoded message to the block's destination (State::dest) under `tag`.
+int SendBytes(Work& w, DWORD tag, std::span<const BYTE> bytes);
 
 // ---- xltrrx.cpp ----
 // Decodes and handles one datagram of the receive buffer (n bytes).
 void HandleDatagram(std::size_t n);
-// A decoded Trap message (traps are handled in a later stage: counted).
+// A decoded Trap message: xltrtrap.cpp.
+// Gives a short-form block its own copy of a template library template
+// (in hTemplate), with room for `bindings` longer OIDs; the block's
+// template is found again.
+int OwnTemplate(Work& w, std::size_t bindings);
+
+// ---- xltrwalk.cpp ----
+// Starts a table walk (request types 4 to 7) of the locked block, whose
+// destination is in State::dest: the walk state, the data area (the block
+// may be replaced, w then holds the new one), the first GetNextRequest;
+// on success *slot holds the walk's slot.
+int StartWalk(Work& w, Slot* slot);
+// A response matched to a walk's slot (the block is its owner's): stores
+// the rows and sends the next step, or ends the walk and hands it back.
+void WalkResponse(Work& w, Slot& slot, const snmp::Message& m);
+// A walk step's countdown ran out: sent once more, or the walk ends with 3.
+void WalkTimeout(Work& w, Slot& slot);
+
+// ---- xltrtrap.cpp ----
+// A decoded Trap message: counted; with traps on, a block for the trap
+// window (WM_XLTR_TRAP), or freed at once when it is not posted.
 void HandleTrap(const snmp::Message& m);
+// A send-trap request (type 8) of the locked block, its template found and
+// its destination in State::dest: sends the Trap message once, writes the
+// status, releases the block and posts WM_XLTR_TRAPSENT to its hwndReply.
+// Answers code::kTrapAnswered: no slot is taken and no reply follows.
+int SendTrap(Work& w, const SvcHeader& hdr);
 
 }  // namespace xltr

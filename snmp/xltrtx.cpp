@@ -147,6 +147,8 @@ int BuildMessage(Work& w, const SvcHeader& hdr, std::size_t cursor, DWORD reques
   return c::kOk;
 }
 
+}  // namespace
+
 // Sends the encoded message: over the serial link when its library says the
 // destination is out of band, else over the first started IP stack or IPX.
 int SendBytes(Work& w, DWORD tag, std::span<const BYTE> bytes) {
@@ -167,6 +169,8 @@ int SendBytes(Work& w, DWORD tag, std::span<const BYTE> bytes) {
   return c::kSendRefused;
 }
 
+namespace {
+
 // Steps 3 to 8 of a request (the slot is taken by the caller at step 9).
 int Prepare(Work& w, Slot* slot) {
   State& s = S();
@@ -180,9 +184,9 @@ int Prepare(Work& w, Slot* slot) {
   if (hdr.bindings == 0 && hdr.request_type != svctmpl::kSendTrap) return c::kNoBindings;
   req.SetDataOffset(hdr.request_part);
 
-  // Table walks and sending traps come with their own stages; until then
-  // they are refused before anything is sent.
-  if (IsWalk(hdr.request_type) || hdr.request_type == svctmpl::kSendTrap) return c::kRequestType;
+  // A trap is sent once and answered with WM_XLTR_TRAPSENT (xltrtrap.cpp).
+  if (hdr.request_type == svctmpl::kSendTrap) return SendTrap(w, hdr);
+  if (IsWalk(hdr.request_type)) return StartWalk(w, slot);
   // A get-next rewrites its template: a long-form block cannot have its own
   // copy of the template library's shared one.
   if (hdr.request_type == svctmpl::kGetNext && !req.IsShort() && !req.HasInlineTemplate() && !w.tmpl.locked)
@@ -233,7 +237,9 @@ void OnRequest(HGLOBAL block) {
   }
   if (!free_slot) return HandBack(w, c::kNoSlot);
   Slot taken;
-  if (int r = Prepare(w, &taken); r != c::kOk) return HandBack(w, r);
+  const int r = Prepare(w, &taken);
+  if (r == code::kTrapAnswered) return;  // no slot: the block is on its way back
+  if (r != c::kOk) return HandBack(w, r);
   *free_slot = taken;
   w.Release();  // no reply now: the response or the time-out brings it
 }
@@ -256,6 +262,10 @@ void OnTick() {
         CancelSend(slot, 0, xltrreq::kAddrIp);
         FreeSlot(slot);
       }
+      continue;
+    }
+    if (slot.walk && w.req->OwnerKey() == slot.owner) {
+      WalkTimeout(w, slot);  // sent once more, or the walk ends
       continue;
     }
     CancelSend(slot, w.req->Link(), w.req->DestType());

@@ -2,15 +2,19 @@
 // on Linux sockets, one implementation registered three times under the
 // entry names of each stack (include/transport.h).
 //
-// A started stack owns a non-blocking socket bound to an ephemeral port (and,
-// with traps on, a second one bound to the trap port), watched by the event
-// loop. When a socket becomes readable the stack takes every datagram that
+// A started stack owns a non-blocking socket bound to an ephemeral port,
+// watched by the event loop. With traps on, the trap port is one socket
+// that every stack started with traps shares: the first such stack binds
+// it, the others read from it too (a translator reads traps through
+// whichever IP stack it prefers), and it closes with the last of them. When a socket becomes readable the stack takes every datagram that
 // waits (one recvmmsg) into a queue of its own and posts one arrival message
 // per datagram to the translator window; each read hands out the oldest
 // queued datagram. A full queue stops the watch until a read makes room, so
 // the kernel's socket buffer holds the rest. Requests go to the agent port.
 // Both ports are corvan.ini [Velquist] settings of our own, "AgentPort"
-// (default 161) and "TrapPort" (default 162), read at each start. Sends
+// (default 161) and "TrapPort" (default 162), read at each start. A send
+// without a window and with the send tag 1 is a trap: it goes to the trap
+// port of the destination, every other send to its agent port. Sends
 // complete at once (UDP), so cancelling a send has nothing to do.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -61,12 +65,26 @@ struct Socket {
 struct Stack {
   const char* tag = "";  // for debug output
   Socket req;            // requests and responses
-  Socket trap;           // the trap port, with traps on
+  bool trap_user = false;  // started with traps: reads the shared trap port
   HWND hwnd;
   UINT message = 0;
   std::uint16_t agent_port = kDefaultAgentPort;
+  std::uint16_t trap_port = kDefaultTrapPort;
   bool up = false;
 };
+
+// The trap port, shared by the stacks started with traps; `poster` is the
+// one whose window hears of arrivals.
+struct TrapPort {
+  Socket sock;
+  int users = 0;
+  Stack* poster = nullptr;
+};
+
+TrapPort& Traps() {
+  static TrapPort t;
+  return t;
+}
 
 Stack& TheStack(StackId id) {
   static Stack stacks[3];
@@ -168,9 +186,13 @@ bool Open(Socket& sock, std::uint16_t port) {
   return true;
 }
 
+// The stack gives up its share of the trap port; the last one closes it,
+// and when the one that posted arrivals goes, another user takes over.
+void LeaveTrapPort(Stack& s);
+
 void Stop(Stack& s) {
   Close(s.req);
-  Close(s.trap);
+  LeaveTrapPort(s);
   s.up = false;
   s.hwnd = HWND{};
 }
@@ -190,29 +212,59 @@ int Init(StackId id, int traps, HWND hwnd) {
     Stop(s);
     return -1;
   }
-  if (traps == 1) {
-    const int port = PortSetting("TrapPort", kDefaultTrapPort);
-    if (!Open(s.trap, static_cast<std::uint16_t>(port))) {
-      Debug(s, "cannot listen on the trap port " + std::to_string(port) + ": " + std::strerror(errno));
+  s.trap_port = static_cast<std::uint16_t>(PortSetting("TrapPort", kDefaultTrapPort));
+  TrapPort& tp = Traps();
+  if (traps == 1 && tp.users == 0) {
+    if (!Open(tp.sock, s.trap_port)) {
+      Debug(s, "cannot listen on the trap port " + std::to_string(s.trap_port) + ": " + std::strerror(errno));
       Stop(s);
       return -1;
     }
+    tp.poster = &s;
+  }
+  if (traps == 1) {
+    ++tp.users;
+    s.trap_user = true;
   }
   s.up = true;
   Watch(s, s.req);
-  Watch(s, s.trap);
+  if (tp.poster == &s) Watch(s, tp.sock);
   return 0;
+}
+
+void LeaveTrapPort(Stack& s) {
+  TrapPort& tp = Traps();
+  if (!s.trap_user) return;
+  s.trap_user = false;
+  if (--tp.users <= 0) {
+    Close(tp.sock);
+    tp = TrapPort{};
+    return;
+  }
+  if (tp.poster != &s) return;
+  if (tp.sock.watched) win::UnwatchFd(tp.sock.fd);
+  tp.sock.watched = false;
+  tp.poster = nullptr;
+  for (StackId id : {kWinSock, kNetManage, kNovell}) {
+    Stack& other = TheStack(id);
+    if (&other != &s && other.trap_user) {
+      tp.poster = &other;
+      Watch(other, tp.sock);
+      return;
+    }
+  }
 }
 
 void DeInit(StackId id, int /*trap_bit*/) { Stop(TheStack(id)); }
 
-int Send(StackId id, HWND /*hwnd*/, DWORD /*tag*/, const BYTE* data, int len, const BYTE* ip4) {
+int Send(StackId id, HWND hwnd, DWORD tag, const BYTE* data, int len, const BYTE* ip4) {
   Stack& s = TheStack(id);
   if (!s.up || !data || len < 0 || !ip4) return -1;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   std::memcpy(&a.sin_addr.s_addr, ip4, 4);  // the body is in network order already
-  a.sin_port = htons(s.agent_port);
+  // A trap goes without a window and with the send tag 1.
+  a.sin_port = htons(!hwnd && tag == 1 ? s.trap_port : s.agent_port);
   const ssize_t n = ::sendto(s.req.fd, data, static_cast<std::size_t>(len), MSG_DONTWAIT,
                              reinterpret_cast<const sockaddr*>(&a), sizeof a);
   return n == len ? 0 : -1;
@@ -223,12 +275,17 @@ int Send(StackId id, HWND /*hwnd*/, DWORD /*tag*/, const BYTE* data, int len, co
 int Read(StackId id, int mode, BYTE* buf, int size) {
   Stack& s = TheStack(id);
   if (!s.up || !buf || size <= 0) return -1;
-  Socket& sock = mode == transport::kModeTrap ? s.trap : s.req;
+  const bool trap = mode == transport::kModeTrap;
+  if (trap && !s.trap_user) return -1;
+  TrapPort& tp = Traps();
+  Socket& sock = trap ? tp.sock : s.req;
   if (sock.fd < 0 || sock.count == 0) return -1;
   const Datagram& d = (*sock.queue)[sock.head];
   sock.head = (sock.head + 1) % kQueue;
   --sock.count;
-  Watch(s, sock);  // there is room again
+  // There is room again.
+  if (!trap) Watch(s, sock);
+  else if (tp.poster) Watch(*tp.poster, sock);
   if (d.too_long || d.len > static_cast<std::size_t>(size)) {
     Debug(s, "a datagram longer than the " + std::to_string(size) + "-byte buffer; dropped");
     return -1;

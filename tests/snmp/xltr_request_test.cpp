@@ -230,6 +230,8 @@ TEST_F(XltrRequests, RequestsThatFailBeforeSending) {
 
   BlockPlan set_without_data = Plan(4, 6);
   set_without_data.has_data = false;
+  BlockPlan walk_tiny = Plan(9, 4);
+  walk_tiny.cb_data = 2;  // less than one row
   BlockPlan ipx = Plan(1, 7);
   ipx.dest = "0000ABCD:0000C0FFEE01";
   struct Case {
@@ -240,7 +242,7 @@ TEST_F(XltrRequests, RequestsThatFailBeforeSending) {
       {"first instruction not a header", not_header, 2},
       {"a service the library does not have", Plan(999, 2), 1},
       {"a header with no bindings", Plan(8, 3), 15},
-      {"a table walk (not handled yet)", Plan(9, 4), 25},
+      {"a table walk whose rows area holds no row", walk_tiny, 59},
       {"a set without a data area", set_without_data, 16},
       {"an IPX destination with IPX not started", ipx, 11},
   };

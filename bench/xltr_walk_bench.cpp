@@ -1,0 +1,205 @@
+// A table walk of 10,000 rows through the translator beside net-snmp's
+// snmpwalk -v1 of the same table: the counter column of simBigTable on the
+// walk lab agent of the simulated network (sim/devices/walklab.txt,
+// 127.0.0.12). Ours: one walk block (rows of 4 bytes in a 16 KB rows area),
+// submitted again after each status 58 until the walk ends. Theirs:
+// snmpwalk as a child process. Prints wall time and client CPU time (user +
+// system; for snmpwalk the child's) for both, the ratios, and checks that
+// both read the same 10,000 values.
+//
+// The benchmark starts its own simulated network (sim/simnet.sh, run
+// directory under /tmp, port 16173 unless CORVAN_BENCH_PORT says otherwise)
+// and stops it at the end. Usage: xltr_walk_bench [rounds]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "include/builtins.h"
+#include "include/corvan.h"
+#include "platform/win/loop.h"
+#include "platform/win/memory.h"
+#include "platform/win/window.h"
+#include "snmp/xltr.h"
+#include "snmp/xltrreq.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kRows = 10000;
+constexpr const char* kOid = "1.3.6.1.4.1.32473.1.99.4.1.2";
+constexpr WORD kArea = 16384;
+int g_port = 16173;
+
+constexpr const char* kTemplate = R"([service 1]
+# simBigCount: rows of 4 bytes; the index at 0, the row count at 4
+header request=walk part=8 bindings=1
+walk data=4 size=4 row=4
+table oid=1.3.6.1.4.1.32473.1.99.4.1.2 type=counter data=0 size=4
+index type=integer data=0 size=4
+)";
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+double Cpu(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
+}
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Result {
+  double seconds = 0, cpu = 0;
+  std::vector<DWORD> values;
+  int passes = 0;
+  bool ok = false;
+};
+
+// ---- Ours -------------------------------------------------------------------------
+
+HGLOBAL g_reply_block;
+bool g_replied = false;
+
+LRESULT ReplyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_XLTR_REPLY) return DefWindowProc(h, m, w, l);
+  g_reply_block = HGLOBAL{LOWORD(static_cast<std::uintmax_t>(l))};
+  g_replied = true;
+  return 0;
+}
+
+Result RunOurs(HWND reply) {
+  Result r;
+  constexpr std::size_t kPart = 8;
+  HGLOBAL h = GlobalAlloc(xltrreq::kBlockFlags, static_cast<DWORD>(xltrreq::kShortHeader + kPart + kArea));
+  {
+    win::GlobalLockGuard g(h);
+    g.data()[0] = xltrreq::kShortFormat;
+    auto q = XLTRREQ::Over(g);
+    q->SetReplyWindow(reply);
+    q->SetTag(1);
+    q->SetService(1);
+    q->SetKind(xltrreq::kKindRequest);
+    q->SetTimeout(5000);
+    q->SetHasData(1);
+    q->SetDataSize(kArea);
+    const BYTE addr[NETADDR_SIZE] = {NETADDR_IP, 127, 0, 0, 12};
+    std::memcpy(q->Dest().data(), addr, NETADDR_SIZE);
+    q->SetCommunity("public");
+  }
+  r.values.reserve(kRows);
+  const double t0 = Now(), c0 = Cpu(RUSAGE_SELF);
+  for (;;) {
+    g_replied = false;
+    if (iXltrSubmit(h) != 0) break;
+    if (!win::PumpUntil([] { return g_replied; }, 60000)) break;
+    h = g_reply_block;
+    ++r.passes;
+    win::GlobalLockGuard g(h);
+    auto q = XLTRREQ::Over(g);
+    const BYTE* part = g.data() + xltrreq::kShortHeader;
+    const DWORD n = le::rd32(part, 4);
+    for (DWORD i = 0; i < n; ++i) r.values.push_back(le::rd32(part + kPart, 4 * i));
+    if (q->Status() == 0) r.ok = true;
+    if (q->Status() != xltrstatus::kWalkFull) break;
+  }
+  r.seconds = Now() - t0;
+  r.cpu = Cpu(RUSAGE_SELF) - c0;
+  GlobalFree(h);
+  return r;
+}
+
+// ---- Theirs -----------------------------------------------------------------------
+
+Result RunTheirs(const std::string& conf) {
+  Result r;
+  const std::string out = conf + "/walk.out";
+  const std::string cmd = "SNMPCONFPATH='" + conf + "' MIBS= snmpwalk -v1 -c public -On -OQ -t 5 127.0.0.12:" +
+                          std::to_string(g_port) + " " + kOid + " > '" + out + "'";
+  const double t0 = Now(), c0 = Cpu(RUSAGE_CHILDREN);
+  // The shell's own CPU is counted too; it is small beside 10,000 requests.
+  r.ok = Run({"/bin/sh", "-c", cmd}) == 0;
+  r.seconds = Now() - t0;
+  r.cpu = Cpu(RUSAGE_CHILDREN) - c0;
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t eq = line.find(" = ");
+    if (eq != std::string::npos) r.values.push_back(static_cast<DWORD>(std::stoul(line.substr(eq + 3))));
+  }
+  r.passes = 1;
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
+  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
+  const std::string run = (std::filesystem::temp_directory_path() / "xltr-walk-bench").string();
+  const std::string sim = std::string(CORVAN_SOURCE_DIR) + "/sim/simnet.sh";
+  if (Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port), "walklab"}) != 0) {
+    std::fprintf(stderr, "xltr_walk_bench: the simulated network did not start\n");
+    return 1;
+  }
+  const std::string dir = run + "/bench-suite";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/corvan.ini") << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << g_port << "\n";
+  std::ofstream(dir + "/rondel.tpl") << kTemplate;
+  setenv("CORVAN_DIR", dir.c_str(), 1);
+  suite::RegisterBuiltinModules();
+
+  WNDCLASS wc;
+  wc.lpfnWndProc = ReplyProc;
+  wc.lpszClassName = "XltrWalkBenchReply";
+  RegisterClass(&wc);
+  HWND reply = CreateWindow("XltrWalkBenchReply", "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+  HWND xltr;
+  int rc = 0;
+  if (iXltrInit(HINSTANCE{}, reply, "XltrWalkBench", nullptr, 0, 0, &xltr, HGLOBAL{}) != 0) {
+    std::fprintf(stderr, "xltr_walk_bench: the translator did not start\n");
+    rc = 1;
+  }
+  for (int k = 0; k < rounds && rc == 0; ++k) {
+    const Result ours = RunOurs(reply);
+    const Result theirs = RunTheirs(run + "/client");
+    std::printf("round %d: %zu rows\n", k + 1, ours.values.size());
+    std::printf("  translator : %7.3f s wall, %7.3f s CPU, %d passes%s\n", ours.seconds, ours.cpu, ours.passes,
+                ours.ok ? "" : " (did not end in success)");
+    std::printf("  snmpwalk   : %7.3f s wall, %7.3f s CPU%s\n", theirs.seconds, theirs.cpu,
+                theirs.ok ? "" : " (failed)");
+    std::printf("  ratio ours/theirs: wall %.2f, CPU %.2f\n", theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0,
+                theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0);
+    if (ours.values.size() != kRows || ours.values != theirs.values) {
+      std::printf("  the rows differ: %zu against %zu\n", ours.values.size(), theirs.values.size());
+      rc = 1;
+    }
+  }
+  iXltrDestroy();
+  DestroyWindow(reply);
+  win::PumpMessages();
+  Run({"bash", sim, "stop", "--run", run});
+  return rc;
+}
