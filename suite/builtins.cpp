@@ -1,6 +1,7 @@
 // One call that registers every built-in suite module. See include/builtins.h.
 #include "include/builtins.h"
 
+#include "include/kelpie.h"
 #include "include/rondel.h"
 #include "include/transport.h"
 
@@ -11,6 +12,7 @@ void RegisterBuiltinModules() {
   RegisterTpUdpModules();
   RegisterTpNipxModule();
   RegisterRondelModule();
+  kelpie::RegisterKelpieModule();
 }
 
 }  // namespace suite
