@@ -14,8 +14,10 @@ namespace win::gdi {
 
 namespace {
 
+// GDI handles start above the system colour numbers, so that a class brush
+// of COLOR_* + 1 and a real brush can never share a value.
 HandleTable<HGDIOBJ, Object>& Table() {
-  static HandleTable<HGDIOBJ, Object> table;
+  static HandleTable<HGDIOBJ, Object> table(0x0100);
   return table;
 }
 

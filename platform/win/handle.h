@@ -3,7 +3,10 @@
 // A freed value is not handed out again soon: the next value is taken after
 // the last one given, wrapping at 0xFFFF and passing over values in use, so
 // a stale handle kept by a careless caller stays invalid for as long as the
-// table can manage. 0 is never given. A full table gives 0.
+// table can manage. 0 is never given, nor any value below the table's first
+// one (a table whose handles must not be mistaken for small numbers that
+// share their place, such as a class brush's COLOR_* + 1). A full table
+// gives 0.
 #pragma once
 
 #include <memory>
@@ -14,13 +17,15 @@
 template <class H, class T>
 class HandleTable {
  public:
+  explicit HandleTable(WORD first = 1) : first_(first ? first : 1), next_(first_) {}
+
   // Stores the object and returns its new handle, or the null handle when all
   // 65535 values are in use.
   H Add(std::unique_ptr<T> obj) {
-    if (map_.size() >= 0xFFFF) return H{};
+    if (map_.size() >= 0x10000u - first_) return H{};
     WORD v = next_;
-    while (v == 0 || map_.count(v)) v = static_cast<WORD>(v + 1);
-    next_ = static_cast<WORD>(v + 1);
+    while (v < first_ || map_.count(v)) v = v == 0xFFFF ? first_ : static_cast<WORD>(v + 1);
+    next_ = v == 0xFFFF ? first_ : static_cast<WORD>(v + 1);
     map_.emplace(v, std::move(obj));
     return H{v};
   }
@@ -45,5 +50,6 @@ class HandleTable {
 
  private:
   std::unordered_map<WORD, std::unique_ptr<T>> map_;
-  WORD next_ = 1;
+  WORD first_;
+  WORD next_;
 };

@@ -150,6 +150,14 @@ HMENU make_system_menu(HWND h) {
 
 }  // namespace
 
+namespace win::detail {
+
+void AttachMenu(HMENU menu, HWND hwnd) {
+  if (Menu* m = find(menu)) m->window = hwnd;
+}
+
+}  // namespace win::detail
+
 namespace win {
 
 void RegisterMenu(HINSTANCE module, const char* name, MenuTemplate menu) {

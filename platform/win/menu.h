@@ -215,6 +215,12 @@ struct ACCEL {
   WORD cmd = 0;
 };
 
+namespace win::detail {
+// Makes a new window the owner of the menu bar it was created with (the
+// link SetMenu makes for a menu set later).
+void AttachMenu(HMENU menu, HWND hwnd);
+}  // namespace win::detail
+
 namespace win {
 // Registers an accelerator table of a module.
 void RegisterAccelerators(HINSTANCE module, const char* name, std::vector<ACCEL> table);

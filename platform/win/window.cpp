@@ -348,6 +348,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   Windows& ws = windows();
   HWND h = add_window(make_window, &n);
   if (!h) return HWND{};
+  if (n.menu) win::detail::AttachMenu(n.menu, h);
   if (pw) {
     pw->children.push_back(h);
     if (child) pw->zorder.push_back(h);  // a new child goes under its older siblings

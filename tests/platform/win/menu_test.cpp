@@ -115,6 +115,16 @@ TEST_F(MenuTest, ItemsAreInsertedChangedDeletedAndRemoved) {
   DestroyMenu(bar);
 }
 
+TEST_F(MenuTest, AMenuGivenAtCreationBelongsToItsWindow) {
+  HMENU bar = LoadMenu(kModule, MAKEINTRESOURCE(12));
+  HWND w = CreateWindow("STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, HWND{}, bar, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(GetMenu(w), bar);
+  EXPECT_EQ(win::MenuWindow(bar), w);
+  EXPECT_EQ(win::MenuWindow(GetSubMenu(GetSubMenu(bar, 2), 1)), w);
+  DestroyWindow(w);
+}
+
 TEST_F(MenuTest, AWindowsMenuBarAndAPersonsChoice) {
   HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
   HMENU bar = LoadMenu(kModule, MAKEINTRESOURCE(12));

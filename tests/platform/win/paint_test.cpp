@@ -187,6 +187,27 @@ TEST_F(PaintTest, TheClassBrushErasesOnTheRecordingSurface) {
   EXPECT_EQ(in_window, (RECT{1, 1, 101, 51})) << "the client area, inside the border";
 }
 
+TEST_F(PaintTest, ARealBrushAsClassBrushIsNotTakenForASystemColour) {
+  // GDI handles are small numbers too: one must never read as COLOR_* + 1.
+  const COLORREF teal = RGB(0, 128, 128);
+  WNDCLASS wc;
+  wc.lpfnWndProc = wintest::TestProc;
+  wc.hbrBackground = CreateSolidBrush(teal);
+  wc.lpszClassName = "TealBackground";
+  ASSERT_GT(wc.hbrBackground.raw(), COLOR_BTNHIGHLIGHT + 1);
+  static bool once = RegisterClass(&wc) != 0;
+  ASSERT_TRUE(once);
+  HWND w = CreateWindow("TealBackground", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, HWND{}, HMENU{}, HINSTANCE{},
+                        nullptr);
+  Keep(w);
+  win::WindowRecording(w).Clear();
+  InvalidateRect(w, nullptr, TRUE);
+  wintest::Pump();
+  bool teal_fill = false;
+  for (const win::Call* c : win::WindowRecording(w).OfKind(win::CallKind::kFillRect)) teal_fill |= c->color == teal;
+  EXPECT_TRUE(teal_fill) << "the class brush's own colour erases the window";
+}
+
 TEST_F(PaintTest, TheFrameCaptionAndMenuBarArePaintedOnTheWindowSurface) {
   HWND w = Make(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, HWND{}, 0, "Lanvigil (Switch View) - hub1");
   HMENU bar = CreateMenu();
