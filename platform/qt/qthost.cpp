@@ -354,6 +354,18 @@ QtHost* CurrentQtHost() { return g_host; }
 
 // ---- The common dialogs ---------------------------------------------------------
 
+std::optional<std::string> QtHost::AskFileName(const FileDialogRequest& r) {
+  return r.save ? AskSaveFileName(r.owner, r.title, r.filter, r.initial)
+                : AskOpenFileName(r.owner, r.title, r.filter, r.initial);
+}
+
+std::optional<PrinterInfo> QtHost::AskPrinter(HWND owner) {
+  std::string output;
+  std::optional<PrinterInfo> chosen = win::qt::AskPrinter(owner, &output);
+  if (chosen && !output.empty()) SetPdfOutput(output);
+  return chosen;
+}
+
 std::optional<std::string> AskOpenFileName(HWND owner, std::string_view title, std::string_view filter,
                                            std::string_view initial) {
   const QString f = QFileDialog::getOpenFileName(WidgetOf(owner), FromAnsi(title), FromAnsi(initial),

@@ -54,6 +54,8 @@ class QtHost final : public Host {
   std::unique_ptr<Surface> SurfaceForWindow(HWND hwnd) override;
   std::vector<PrinterInfo> Printers() override;
   std::unique_ptr<Surface> StartPrintJob(const PrinterInfo& printer, const PrintJobInfo& job) override;
+  std::optional<std::string> AskFileName(const FileDialogRequest& request) override;
+  std::optional<PrinterInfo> AskPrinter(HWND owner) override;
 
   // The Qt window of a top-level window of the model, null when none.
   TopWindow* WindowOf(HWND top) const;

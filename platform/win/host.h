@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,18 @@ namespace win {
 class Surface;
 struct BitmapBits;
 struct PrinterInfo;
+
+// What a file dialog asks: open or save, its owner and title, the filter
+// as pairs "description|patterns|" ("Tab Files (*.TAB)|*.TAB|"), the
+// initial file name and the default extension (without its dot).
+struct FileDialogRequest {
+  bool save = false;
+  HWND owner;
+  std::string title;
+  std::string filter;
+  std::string initial;
+  std::string default_ext;
+};
 struct PrintJobInfo;
 
 // What changed in a window (Host::WindowChanged), as bits.
@@ -142,6 +155,14 @@ class Host {
   // A job starts on the printer (StartDoc): the surface its pages go to, or
   // null when it cannot start. Default: a recording (win::PrintedDocuments).
   virtual std::unique_ptr<Surface> StartPrintJob(const PrinterInfo& printer, const PrintJobInfo& job);
+
+  // ---- Common dialogs (commdlg.h) ----
+  // A file dialog: the path the person chose, or none when they cancel.
+  // The default (and the null host's, without a script) cancels.
+  virtual std::optional<std::string> AskFileName(const FileDialogRequest& request);
+  // The print dialog: the printer chosen, or none when the person cancels.
+  // The default chooses the first of Printers() without asking.
+  virtual std::optional<PrinterInfo> AskPrinter(HWND owner);
  private:
   std::string clipboard_;
 };

@@ -2,6 +2,8 @@
 // programs showed, beeped and wrote as diagnostics.
 #include "platform/win/nullhost.h"
 
+#include "platform/win/gdi.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,26 @@ void NullHost::Reset() {
   menu_choices_.clear();
   menus_.clear();
   modal_script_ = nullptr;
+  file_answers_.clear();
+  file_dialogs_.clear();
+  print_cancels_ = 0;
+}
+
+std::optional<std::string> NullHost::AskFileName(const FileDialogRequest& request) {
+  file_dialogs_.push_back(request);
+  if (file_dialogs_.size() > kMaxRecords) file_dialogs_.pop_front();
+  if (file_answers_.empty()) return std::nullopt;
+  std::optional<std::string> answer = std::move(file_answers_.front());
+  file_answers_.pop_front();
+  return answer;
+}
+
+std::optional<PrinterInfo> NullHost::AskPrinter(HWND owner) {
+  if (print_cancels_ > 0) {
+    --print_cancels_;
+    return std::nullopt;
+  }
+  return Host::AskPrinter(owner);
 }
 
 NullHost& TheNullHost() {

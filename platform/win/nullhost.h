@@ -48,6 +48,8 @@ class NullHost final : public Host {
   void OutputDebugString(std::string_view text) override;
   UINT TrackPopupMenu(HMENU menu, UINT flags, POINT screen, HWND owner) override;
   void ModalLoopIdle(HWND dialog) override;
+  std::optional<std::string> AskFileName(const FileDialogRequest& request) override;
+  std::optional<PrinterInfo> AskPrinter(HWND owner) override;
 
   // The script: answers given to the next boxes, in order.
   void QueueAnswer(int id) { answers_.push_back(id); }
@@ -58,12 +60,18 @@ class NullHost final : public Host {
   // Called whenever a modal loop is idle, with its dialog; null: none (a
   // loop with nothing left that could arrive then ends with -1).
   void SetModalScript(std::function<void(HWND dialog)> script) { modal_script_ = std::move(script); }
+  // The answers of the next file dialogs, in order (none: cancel); with no
+  // answer queued a file dialog is cancelled.
+  void QueueFileAnswer(std::optional<std::string> path) { file_answers_.push_back(std::move(path)); }
+  // The next print dialog is cancelled (otherwise it takes the first printer).
+  void QueuePrintCancel() { ++print_cancels_; }
 
   // The record, oldest first.
   const std::deque<ShownBox>& Boxes() const { return boxes_; }
   const std::deque<UINT>& Beeps() const { return beeps_; }
   const std::deque<std::string>& DebugOutput() const { return debug_; }
   const std::deque<TrackedMenu>& TrackedMenus() const { return menus_; }
+  const std::deque<FileDialogRequest>& FileDialogs() const { return file_dialogs_; }
   // All recorded debug output joined as it was written.
   std::string DebugText() const;
 
@@ -78,6 +86,9 @@ class NullHost final : public Host {
   std::deque<UINT> menu_choices_;
   std::deque<TrackedMenu> menus_;
   std::function<void(HWND)> modal_script_;
+  std::deque<std::optional<std::string>> file_answers_;
+  std::deque<FileDialogRequest> file_dialogs_;
+  int print_cancels_ = 0;
 };
 
 // The process's null host: the current host when no other is set.

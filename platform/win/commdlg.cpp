@@ -1,0 +1,108 @@
+// The common dialogs over the host: request records to a FileDialogRequest
+// and back, the default extension, the printer DC of PrintDlg. Called by
+// the class library's file and print dialogs.
+#include "platform/win/commdlg.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/win/gdi.h"
+#include "platform/win/host.h"
+
+namespace {
+
+DWORD g_error = 0;
+
+// "a\0b\0c\0d\0\0" to "a|b|c|d|".
+std::string FilterText(const char* filter) {
+  std::string out;
+  if (!filter) return out;
+  for (const char* p = filter; *p; p += std::strlen(p) + 1) {
+    out += p;
+    out += '|';
+  }
+  return out;
+}
+
+BOOL AskFile(OPENFILENAME* ofn, bool save) {
+  g_error = 0;
+  if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
+    g_error = CDERR_INITIALIZATION;
+    return FALSE;
+  }
+  win::FileDialogRequest req;
+  req.save = save;
+  req.owner = ofn->hwndOwner;
+  req.title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+  req.filter = FilterText(ofn->lpstrFilter);
+  req.initial.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+  if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && req.initial.find('/') == std::string::npos)
+    req.initial = std::string(ofn->lpstrInitialDir) + "/" + req.initial;
+  req.default_ext = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+  std::optional<std::string> chosen = win::CurrentHost().AskFileName(req);
+  if (!chosen || chosen->empty()) return FALSE;
+  std::string path = *chosen;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  if ((dot == std::string::npos || dot < name) && !req.default_ext.empty()) {
+    path += "." + req.default_ext;
+    dot = path.rfind('.');
+  }
+  if (path.size() + 1 > ofn->nMaxFile || path.size() > 0xFFFF) {
+    g_error = FNERR_BUFFERTOOSMALL;
+    return FALSE;
+  }
+  std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
+  ofn->nFileOffset = static_cast<WORD>(name);
+  ofn->nFileExtension = static_cast<WORD>(dot != std::string::npos && dot >= name ? dot + 1 : 0);
+  return TRUE;
+}
+
+}  // namespace
+
+namespace win {
+
+std::optional<std::string> Host::AskFileName(const FileDialogRequest&) { return std::nullopt; }
+
+std::optional<PrinterInfo> Host::AskPrinter(HWND) {
+  std::vector<PrinterInfo> printers = Printers();
+  if (printers.empty()) return std::nullopt;
+  return printers.front();
+}
+
+}  // namespace win
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) { return AskFile(ofn, false); }
+
+BOOL GetSaveFileName(OPENFILENAME* ofn) { return AskFile(ofn, true); }
+
+BOOL PrintDlg(PRINTDLG* pd) {
+  g_error = 0;
+  if (!pd) {
+    g_error = CDERR_INITIALIZATION;
+    return FALSE;
+  }
+  std::optional<win::PrinterInfo> printer;
+  if (pd->Flags & PD_RETURNDEFAULT) {
+    std::vector<win::PrinterInfo> printers = win::CurrentHost().Printers();
+    if (printers.empty()) {
+      g_error = PDERR_NODEFAULTPRN;
+      return FALSE;
+    }
+    printer = printers.front();
+  } else {
+    printer = win::CurrentHost().AskPrinter(pd->hwndOwner);
+    if (!printer) return FALSE;
+  }
+  if (pd->Flags & PD_RETURNDC) {
+    pd->hDC = win::CreatePrinterDC(*printer);
+    if (!pd->hDC) {
+      g_error = CDERR_INITIALIZATION;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+DWORD CommDlgExtendedError() { return g_error; }
