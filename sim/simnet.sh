@@ -18,6 +18,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 python=/usr/bin/python3
+# shellcheck source-path=SCRIPTDIR source=peerlib.sh
+source "$here/peerlib.sh"
 
 usage() {
   sed -n '5,7p' "$0" | sed 's/^# *//' >&2
@@ -38,75 +40,30 @@ while (($#)); do
     *) devices+=("$1"); shift ;;
   esac
 done
-[[ $port =~ ^[0-9]+$ ]] && ((port > 0 && port < 65536)) || { echo "simnet: bad port '$port'" >&2; exit 2; }
-[[ $action != start ]] || mkdir -p "$run"
-if ! run=$(cd "$run" 2>/dev/null && pwd); then
+peer_tag=simnet
+peer_prog=snmpsimd
+check_port
+if ! open_run "$run"; then
   echo "simnet: not running"
   [[ $action == status ]] && exit 3
   exit 0
 fi
 pidfile=$run/snmpsimd.pid
-
-# True while process PID exists and has not exited.
-alive() {
-  local state
-  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-  [[ -n $state && $state != Z ]]
-}
-
-# True when some UDP socket (IPv4 or IPv6, any address) is bound to port $1.
-port_in_use() {
-  local hex
-  hex=$(printf '%04X' "$1")
-  awk -v p="$hex" 'FNR > 1 { split($2, a, ":"); if (a[length(a)] == p) found = 1 }
-                   END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null
-}
-
-# The pid recorded in the run directory, if that process is still our
-# snmpsimd serving this run directory (a stale file or a reused pid is not).
-running_pid() {
-  [[ -f $pidfile ]] || return 1
-  local pid
-  pid=$(<"$pidfile")
-  [[ $pid =~ ^[0-9]+$ ]] && alive "$pid" || return 1
-  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null |
-    grep -qF -- "snmpsimd --v2c-arch --data-dir=$run/data " || return 1
-  echo "$pid"
-}
+peer_cmdline="snmpsimd --v2c-arch --data-dir=$run/data "
 
 # One SNMPv1 request to ADDRESS:port; true when the device answers.
 answers() {
   SNMPCONFPATH=$run/client snmpgetnext -v1 -c "$2" -r 0 -t 0.3 "$1:$port" 1.3 >/dev/null 2>&1
 }
 
-# Ends process PID: TERM, and KILL if it is still there after 5 seconds.
-end_pid() {
-  kill -TERM "$1" 2>/dev/null || true
-  for _ in $(seq 50); do
-    alive "$1" || return 0
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null || true
-}
-
-stop() {
-  local pid
-  if ! pid=$(running_pid); then
-    rm -f "$pidfile"
-    echo "simnet: not running"
-    return 0
-  fi
-  end_pid "$pid"
-  rm -f "$pidfile"
-  echo "simnet: stopped snmpsimd (pid $pid)"
+# True when device ADDRESS, the k-th endpoint, answers with its read community.
+device_answers() {
+  answers "$1" "$(read_community "$2")"
 }
 
 start() {
   umask 022
-  if running_pid >/dev/null; then
-    echo "simnet: an earlier snmpsimd of $run is still running; stopping it"
-    stop
-  fi
+  stop_earlier
 
   local files=() d
   if ((${#devices[@]} == 0)); then
@@ -117,10 +74,7 @@ start() {
     done
   fi
   # Whatever answers on the port must be the responder started here.
-  if port_in_use "$port"; then
-    echo "simnet: UDP port $port is already in use" >&2
-    exit 1
-  fi
+  refuse_taken_port
   "$python" "$here/gen.py" --out "$run" "${files[@]}"
 
   # Client settings for the readiness probe and for anyone talking to the
@@ -134,9 +88,8 @@ start() {
   rm -rf "$run/cache"
   mkdir -p "$run/cache"
   local user_args=()
-  if (($(id -u) == 0)); then
+  if drop_root "$run/cache"; then
     user_args=(--process-user=nobody --process-group=nogroup)
-    chown nobody:nogroup "$run/cache"
     if command -v setpriv >/dev/null &&
        ! setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -r "$run/endpoints" -a -w "$run/cache"; then
       echo "simnet: user nobody cannot reach $run; choose a --run directory it can read" >&2
@@ -164,18 +117,14 @@ start() {
   for ((i = 0; i < ${#addresses[@]}; i++)); do
     address=${addresses[i]}
     ready=0
-    for _ in $(seq 200); do
-      if ! alive "$pid"; then
-        echo "simnet: snmpsimd exited during start-up; its log:" >&2
-        tail -n 30 "$run/snmpsimd.log" >&2
-        rm -f "$pidfile"
-        exit 1
-      fi
-      if answers "$address" "$(read_community "$i")"; then ready=1; break; fi
-      # A closed port fails at once; give the responder time to bind.
-      sleep 0.1
-    done
-    if ((!ready)); then
+    await_ready "$pid" device_answers "$address" "$i" || ready=$?
+    if ((ready == 2)); then
+      echo "simnet: snmpsimd exited during start-up; its log:" >&2
+      tail -n 30 "$run/snmpsimd.log" >&2
+      rm -f "$pidfile"
+      exit 1
+    fi
+    if ((ready)); then
       echo "simnet: $address:$port does not answer; stopping" >&2
       tail -n 30 "$run/snmpsimd.log" >&2
       end_pid "$pid"

@@ -23,6 +23,7 @@
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
+#include "tests/common/tempsuite.h"
 
 namespace fs = std::filesystem;
 
@@ -55,14 +56,10 @@ class AgentSrvPeer : public ::testing::Test {
  protected:
   void Begin(const char* addr, int port) {
     suite::RegisterBuiltinModules();
-    std::string tmpl = (fs::temp_directory_path() / "agentsrv-peer-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    setenv("CORVAN_DIR", dir_.c_str(), 1);
-    const char* src = std::getenv("CORVAN_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    fs::copy_file(std::string(src) + "/etc/profiles.ini", dir_ + "/profiles.ini");
-    std::ofstream(dir_ + "/corvan.ini") << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << port << "\n";
+    ASSERT_NO_FATAL_FAILURE(suite_.Make("agentsrv-peer-XXXXXX"));
+    dir_ = suite_.dir();
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
+    suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" + std::to_string(port) + "\n");
     std::string error;
     ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
     win::TheNullHost().Reset();
@@ -92,9 +89,6 @@ class AgentSrvPeer : public ::testing::Test {
     auto all = win::GlobalBlocks();
     EXPECT_EQ(all.size(), blocks_) << win::GlobalLeakReport(all);
     EXPECT_EQ(kelpie::OpenLookups(), 0);
-    unsetenv("CORVAN_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // The reply to request `id` (bounded real wait).
@@ -134,6 +128,7 @@ class AgentSrvPeer : public ::testing::Test {
     return out;
   }
 
+  corvan::test::TempSuite suite_;
   std::string dir_;
   std::size_t blocks_ = 0;
   HWND frame_;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "snmp/pdu.h"
+#include "tests/common/udp.h"
 
 extern char** environ;
 
@@ -28,16 +29,7 @@ using Bytes = std::vector<BYTE>;
 // A UDP socket on 127.0.0.1 with a port of the system's choosing.
 class Listener {
  public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-  }
+  Listener() { fd_ = corvan::test::BindLoopbackUdp(&port_); }
   ~Listener() { close(fd_); }
   int port() const { return port_; }
 

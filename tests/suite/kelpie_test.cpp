@@ -23,6 +23,8 @@
 #include "platform/win/memory.h"
 #include "platform/win/module.h"
 #include "snmp/pdu.h"
+#include "tests/common/tempsuite.h"
+#include "tests/common/udp.h"
 
 namespace fs = std::filesystem;
 
@@ -30,16 +32,7 @@ namespace {
 
 class Agent {
  public:
-  Agent() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
+  Agent() { fd_ = corvan::test::BindLoopbackUdp(&port_, SOCK_CLOEXEC); }
   ~Agent() { close(fd_); }
   int port() const { return port_; }
   // The next request (bounded real wait); false when none came.
@@ -73,14 +66,10 @@ class KelpieTest : public ::testing::Test {
  protected:
   void SetUp() override {
     suite::RegisterBuiltinModules();
-    std::string tmpl = (fs::temp_directory_path() / "kelpie-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    setenv("CORVAN_DIR", dir_.c_str(), 1);
-    const char* src = std::getenv("CORVAN_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    fs::copy_file(std::string(src) + "/etc/profiles.ini", dir_ + "/profiles.ini");
-    std::ofstream(dir_ + "/corvan.ini") << "[Velquist]\nAgentPort=" << agent_.port() << "\n";
+    ASSERT_NO_FATAL_FAILURE(suite_.Make("kelpie-XXXXXX"));
+    dir_ = suite_.dir();
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
+    suite_.WriteCorvanIni("[Velquist]\nAgentPort=" + std::to_string(agent_.port()) + "\n");
     std::string error;
     ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
     win::UseManualClock(1000);
@@ -103,9 +92,6 @@ class KelpieTest : public ::testing::Test {
     EXPECT_EQ(kelpie::OpenLookups(), 0);
     EXPECT_EQ(win::GlobalBlocks().size(), blocks_) << win::GlobalLeakReport(win::GlobalBlocks());
     win::UseRealClock();
-    unsetenv("CORVAN_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // Polls (bounded real time) until the answer is no longer pending.
@@ -132,6 +118,7 @@ class KelpieTest : public ::testing::Test {
   }
 
   Agent agent_;
+  corvan::test::TempSuite suite_;
   std::string dir_;
   std::size_t blocks_ = 0;
   HINSTANCE lib_;

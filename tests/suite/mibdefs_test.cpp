@@ -11,6 +11,8 @@
 #include <fstream>
 #include <optional>
 
+#include "tests/common/oidtext.h"
+
 namespace {
 
 std::string SourceDir() {
@@ -18,17 +20,7 @@ std::string SourceDir() {
   return s ? s : CORVAN_SOURCE_FALLBACK;
 }
 
-std::vector<std::uint32_t> Oid(std::string_view text) {
-  std::vector<std::uint32_t> v;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t dot = text.find('.', pos);
-    if (dot == std::string_view::npos) dot = text.size();
-    v.push_back(static_cast<std::uint32_t>(std::stoul(std::string(text.substr(pos, dot - pos)))));
-    pos = dot + 1;
-  }
-  return v;
-}
+using corvan::test::Oid;
 
 // A fresh directory for definition files, removed at the end.
 class ScratchDir {

@@ -21,6 +21,7 @@
 #include "platform/win/window.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
+#include "tests/common/tempsuite.h"
 
 namespace fs = std::filesystem;
 
@@ -48,15 +49,10 @@ class VarhopPeer : public ::testing::Test {
  protected:
   void SetUp() override {
     suite::RegisterBuiltinModules();
-    std::string tmpl = (fs::temp_directory_path() / "varhop-peer.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    setenv("CORVAN_DIR", dir_.c_str(), 1);
-    const char* src = std::getenv("CORVAN_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    fs::copy_file(std::string(src) + "/etc/profiles.ini", dir_ + "/profiles.ini");
-    std::ofstream(dir_ + "/corvan.ini")
-        << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << AgentPort() << "\n";
+    ASSERT_NO_FATAL_FAILURE(suite_.Make("varhop-peer.XXXXXX"));
+    dir_ = suite_.dir();
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
+    suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" + std::to_string(AgentPort()) + "\n");
     std::string error;
     ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
     win::TheNullHost().Reset();
@@ -82,9 +78,6 @@ class VarhopPeer : public ::testing::Test {
     win::PumpMessages();
     win::UseRealClock();
     EXPECT_EQ(win::GlobalBlocks().size(), blocks_) << win::GlobalLeakReport(win::GlobalBlocks());
-    unsetenv("CORVAN_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // As the agent server builds a request: names to a request (under the
@@ -153,6 +146,7 @@ class VarhopPeer : public ::testing::Test {
     return out;
   }
 
+  corvan::test::TempSuite suite_;
   std::string dir_;
   std::size_t blocks_ = 0;
   HWND reply_;

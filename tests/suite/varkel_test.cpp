@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/win/memory.h"
+#include "tests/common/oidtext.h"
 
 namespace fs = std::filesystem;
 
@@ -21,17 +22,7 @@ std::string SourceDir() {
   return s ? s : "";
 }
 
-std::vector<std::uint32_t> Oid(std::string_view text) {
-  std::vector<std::uint32_t> v;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t dot = text.find('.', pos);
-    if (dot == std::string_view::npos) dot = text.size();
-    v.push_back(static_cast<std::uint32_t>(std::stoul(std::string(text.substr(pos, dot - pos)))));
-    pos = dot + 1;
-  }
-  return v;
-}
+using corvan::test::Oid;
 
 // A fresh suite directory holding the shipped profile file.
 class Varkel : public ::testing::Test {

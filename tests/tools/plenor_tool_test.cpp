@@ -21,6 +21,8 @@
 #include "platform/win/loop.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
+#include "tests/common/heard.h"
+#include "tests/common/tempsuite.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -32,30 +34,16 @@ struct Result {
   std::string out, err;
 };
 
-std::vector<MSG>& Heard() {
-  static std::vector<MSG> h;
-  return h;
-}
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m >= 0xC000) Heard().push_back({h, m, w, l, 0, {}});
-  return DefWindowProc(h, m, w, l);
-}
+using corvan::test::Heard;
 
 class PlenorTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "plenor-tool-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    setenv("CORVAN_DIR", dir_.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(suite_.Make("plenor-tool-XXXXXX"));
+    dir_ = suite_.dir();
     unsetenv("XDG_RUNTIME_DIR");
     Heard().clear();
-    static bool registered = [] {
-      WNDCLASS wc;
-      wc.lpfnWndProc = Proc;
-      wc.lpszClassName = "PlenorToolTest";
-      return RegisterClass(&wc) != 0;
-    }();
+    static const bool registered = corvan::test::RegisterHeardClass("PlenorToolTest");
     ASSERT_TRUE(registered);
     ASSERT_TRUE(win::ipc::Start());
     wnd_ = CreateWindow("PlenorToolTest", "Lanvigil", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
@@ -63,9 +51,6 @@ class PlenorTool : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(wnd_);
     win::ipc::Stop();
-    unsetenv("CORVAN_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // Runs plenor with the arguments and this text on standard input.
@@ -100,6 +85,7 @@ class PlenorTool : public ::testing::Test {
     return s.str();
   }
 
+  corvan::test::TempSuite suite_;
   std::string dir_;
   HWND wnd_;
 };

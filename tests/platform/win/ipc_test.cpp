@@ -26,36 +26,24 @@
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/wndpos.h"
+#include "tests/common/heard.h"
+#include "tests/common/tempsuite.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<MSG>& Heard() {
-  static std::vector<MSG> h;
-  return h;
-}
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m >= 0xC000) Heard().push_back({h, m, w, l, 0, {}});
-  return DefWindowProc(h, m, w, l);
-}
+using corvan::test::Heard;
 
 class IpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ipc-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    setenv("CORVAN_DIR", dir_.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(suite_.Make("ipc-XXXXXX"));
+    dir_ = suite_.dir();
     unsetenv("XDG_RUNTIME_DIR");
     Heard().clear();
-    static bool registered = [] {
-      WNDCLASS wc;
-      wc.lpfnWndProc = Proc;
-      wc.lpszClassName = "IpcTestWindow";
-      return RegisterClass(&wc) != 0;
-    }();
+    static const bool registered = corvan::test::RegisterHeardClass("IpcTestWindow");
     ASSERT_TRUE(registered);
     ASSERT_TRUE(win::ipc::Start());
   }
@@ -63,9 +51,6 @@ class IpcTest : public ::testing::Test {
     for (HWND h : windows_) DestroyWindow(h);
     win::ipc::Stop();
     EXPECT_TRUE(win::WatchedFds().empty());
-    unsetenv("CORVAN_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   HWND Make(const char* title) {
     HWND h = CreateWindow("IpcTestWindow", title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, HWND{}, HMENU{},
@@ -100,6 +85,7 @@ class IpcTest : public ::testing::Test {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
   }
+  corvan::test::TempSuite suite_;
   std::string dir_;
   std::vector<HWND> windows_;
 };

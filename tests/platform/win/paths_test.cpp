@@ -19,21 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& content) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+using corvan::test::ReadFile;
+using corvan::test::WriteFile;
 
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;

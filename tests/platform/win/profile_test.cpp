@@ -22,22 +22,14 @@
 #include <vector>
 
 #include "platform/win/paths.h"
+#include "tests/common/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& content) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+using corvan::test::ReadFile;
+using corvan::test::WriteFile;
 
 std::string Golden(const std::string& name) {
   const char* src = std::getenv("CORVAN_SOURCE_DIR");
