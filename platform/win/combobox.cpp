@@ -229,12 +229,8 @@ POINT point_of(LPARAM lParam) {
                static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
 }
 
-std::string text_arg(LPARAM lParam) {
-  const char* s = reinterpret_cast<const char*>(lParam);
-  return s ? std::string(s) : std::string();
-}
-
-int index_arg(WPARAM wParam) { return static_cast<short>(static_cast<WORD>(wParam)); }
+using win::detail::ItemIndexArg;
+using win::detail::ItemTextArg;
 
 void layout_children(HWND h) {
   Combo* c = data(h);
@@ -306,10 +302,10 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       if (!c) return FALSE;
       if (has_edit(h)) {
-        set_edit_text(h, text_arg(lParam));
+        set_edit_text(h, ItemTextArg(lParam));
         return TRUE;
       }
-      const int i = c->list.Find(-1, text_arg(lParam), 0, true);
+      const int i = c->list.Find(-1, ItemTextArg(lParam), 0, true);
       if (i < 0) return CB_ERR;
       select(h, i);
       return TRUE;
@@ -438,22 +434,21 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       break;
     case CB_ADDSTRING: {
       if (!c) return CB_ERR;
-      const int at = c->list.Add(text_arg(c->list.has_strings ? lParam : 0), static_cast<DWORD>(c->list.has_strings ? 0 : lParam));
+      const int at = c->list.AddArg(lParam);
       if (c->cursel >= at) ++c->cursel;
       changed(h);
       return at;
     }
     case CB_INSERTSTRING: {
       if (!c) return CB_ERR;
-      const int at = c->list.Insert(index_arg(wParam), text_arg(c->list.has_strings ? lParam : 0),
-                                    static_cast<DWORD>(c->list.has_strings ? 0 : lParam));
+      const int at = c->list.InsertArg(ItemIndexArg(wParam), lParam);
       if (at < 0) return CB_ERR;
       if (c->cursel >= at) ++c->cursel;
       changed(h);
       return at;
     }
     case CB_DELETESTRING: {
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       if (!c || !c->list.Delete(i)) return CB_ERR;
       if (c->cursel == i) select(h, -1);
       else if (c->cursel > i) --c->cursel;
@@ -469,43 +464,29 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     case CB_GETCURSEL: return c ? c->cursel : CB_ERR;
     case CB_SETCURSEL: {
       if (!c) return CB_ERR;
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       select(h, i);
       return c->list.Valid(i) ? i : CB_ERR;
     }
     case CB_GETLBTEXT: {
-      const int i = index_arg(wParam);
-      char* buf = reinterpret_cast<char*>(lParam);
-      if (!c || !c->list.Valid(i) || !buf) return CB_ERR;
-      if (!c->list.has_strings) {
-        DWORD d = c->list.At(i).data;
-        std::memcpy(buf, &d, sizeof d);
-        return sizeof d;
-      }
-      const std::string& t = c->list.At(i).text;
-      std::memcpy(buf, t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
+      const LRESULT n = c ? c->list.CopyText(ItemIndexArg(wParam), reinterpret_cast<char*>(lParam)) : -1;
+      return n < 0 ? CB_ERR : n;
     }
     case CB_GETLBTEXTLEN: {
-      const int i = index_arg(wParam);
-      if (!c || !c->list.Valid(i)) return CB_ERR;
-      return c->list.has_strings ? static_cast<LRESULT>(c->list.At(i).text.size()) : 4;
+      const LRESULT n = c ? c->list.TextLength(ItemIndexArg(wParam)) : -1;
+      return n < 0 ? CB_ERR : n;
     }
     case CB_GETITEMDATA: {
-      const int i = index_arg(wParam);
-      return c && c->list.Valid(i) ? static_cast<LRESULT>(c->list.At(i).data) : CB_ERR;
+      const LRESULT d = c ? c->list.Data(ItemIndexArg(wParam)) : -1;
+      return d < 0 ? CB_ERR : d;
     }
-    case CB_SETITEMDATA: {
-      const int i = index_arg(wParam);
-      if (!c || !c->list.Valid(i)) return CB_ERR;
-      c->list.At(i).data = static_cast<DWORD>(lParam);
-      return CB_OKAY;
-    }
+    case CB_SETITEMDATA:
+      return c && c->list.SetData(ItemIndexArg(wParam), static_cast<DWORD>(lParam)) ? CB_OKAY : CB_ERR;
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
     case CB_SELECTSTRING: {
       if (!c) return CB_ERR;
-      const int i = c->list.Find(index_arg(wParam), c->list.has_strings ? text_arg(lParam) : std::string(),
+      const int i = c->list.Find(ItemIndexArg(wParam), c->list.has_strings ? ItemTextArg(lParam) : std::string(),
                                  static_cast<DWORD>(lParam), m == CB_FINDSTRINGEXACT);
       if (i < 0) return CB_ERR;
       if (m == CB_SELECTSTRING) select(h, i);

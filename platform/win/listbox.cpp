@@ -5,7 +5,6 @@
 // with LBS_NOTIFY, tell the parent (LBN_SELCHANGE, LBN_DBLCLK); the
 // program's messages change it silently.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "platform/win/controls.h"
@@ -276,12 +275,8 @@ POINT point_of(LPARAM lParam) {
                static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
 }
 
-std::string text_arg(LPARAM lParam) {
-  const char* s = reinterpret_cast<const char*>(lParam);
-  return s ? std::string(s) : std::string();
-}
-
-int index_arg(WPARAM wParam) { return static_cast<short>(static_cast<WORD>(wParam)); }
+using win::detail::ItemIndexArg;
+using win::detail::ItemTextArg;
 
 void after_insert(HWND h, int at) {
   ListBox* lb = data(h);
@@ -411,20 +406,19 @@ LRESULT listbox_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     }
     case LB_ADDSTRING: {
       if (!lb) return LB_ERR;
-      const int at = lb->list.Add(text_arg(lb->list.has_strings ? lParam : 0), static_cast<DWORD>(lb->list.has_strings ? 0 : lParam));
+      const int at = lb->list.AddArg(lParam);
       after_insert(h, at);
       return at;
     }
     case LB_INSERTSTRING: {
       if (!lb) return LB_ERR;
-      const int at = lb->list.Insert(index_arg(wParam), text_arg(lb->list.has_strings ? lParam : 0),
-                                     static_cast<DWORD>(lb->list.has_strings ? 0 : lParam));
+      const int at = lb->list.InsertArg(ItemIndexArg(wParam), lParam);
       if (at < 0) return LB_ERR;
       after_insert(h, at);
       return at;
     }
     case LB_DELETESTRING: {
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       if (!lb || !lb->list.Valid(i)) return LB_ERR;
       delete_notice(h, i);
       if (!(lb = data(h)) || !lb->list.Valid(i)) return LB_ERR;
@@ -446,36 +440,22 @@ LRESULT listbox_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       return 0;
     case LB_GETCOUNT: return lb ? lb->list.Count() : 0;
     case LB_GETTEXT: {
-      const int i = index_arg(wParam);
-      char* buf = reinterpret_cast<char*>(lParam);
-      if (!lb || !lb->list.Valid(i) || !buf) return LB_ERR;
-      if (!lb->list.has_strings) {
-        DWORD d = lb->list.At(i).data;
-        std::memcpy(buf, &d, sizeof d);
-        return sizeof d;
-      }
-      const std::string& t = lb->list.At(i).text;
-      std::memcpy(buf, t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
+      const LRESULT n = lb ? lb->list.CopyText(ItemIndexArg(wParam), reinterpret_cast<char*>(lParam)) : -1;
+      return n < 0 ? LB_ERR : n;
     }
     case LB_GETTEXTLEN: {
-      const int i = index_arg(wParam);
-      if (!lb || !lb->list.Valid(i)) return LB_ERR;
-      return lb->list.has_strings ? static_cast<LRESULT>(lb->list.At(i).text.size()) : 4;
+      const LRESULT n = lb ? lb->list.TextLength(ItemIndexArg(wParam)) : -1;
+      return n < 0 ? LB_ERR : n;
     }
     case LB_GETITEMDATA: {
-      const int i = index_arg(wParam);
-      return lb && lb->list.Valid(i) ? static_cast<LRESULT>(lb->list.At(i).data) : LB_ERR;
+      const LRESULT d = lb ? lb->list.Data(ItemIndexArg(wParam)) : -1;
+      return d < 0 ? LB_ERR : d;
     }
-    case LB_SETITEMDATA: {
-      const int i = index_arg(wParam);
-      if (!lb || !lb->list.Valid(i)) return LB_ERR;
-      lb->list.At(i).data = static_cast<DWORD>(lParam);
-      return 0;
-    }
+    case LB_SETITEMDATA:
+      return lb && lb->list.SetData(ItemIndexArg(wParam), static_cast<DWORD>(lParam)) ? 0 : LB_ERR;
     case LB_SETCURSEL: {
       if (!lb || multi(h)) return LB_ERR;
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       lb->cursel = lb->list.Valid(i) ? i : -1;
       if (lb->cursel >= 0) {
         lb->caret = i;
@@ -501,7 +481,7 @@ LRESULT listbox_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case LB_GETSEL: {
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       if (!lb || !lb->list.Valid(i)) return LB_ERR;
       return multi(h) ? (lb->list.At(i).selected ? 1 : 0) : (i == lb->cursel ? 1 : 0);
     }
@@ -530,7 +510,7 @@ LRESULT listbox_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     case LB_FINDSTRINGEXACT:
     case LB_SELECTSTRING: {
       if (!lb) return LB_ERR;
-      const int i = lb->list.Find(index_arg(wParam), lb->list.has_strings ? text_arg(lParam) : std::string(),
+      const int i = lb->list.Find(ItemIndexArg(wParam), lb->list.has_strings ? ItemTextArg(lParam) : std::string(),
                                   static_cast<DWORD>(lParam), m == LB_FINDSTRINGEXACT);
       if (i < 0) return LB_ERR;
       if (m == LB_SELECTSTRING) {
@@ -543,7 +523,7 @@ LRESULT listbox_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETTOPINDEX: return lb ? lb->top : 0;
     case LB_SETTOPINDEX: {
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       if (!lb || !lb->list.Valid(i)) return LB_ERR;
       lb->top = i;
       changed(h);
@@ -551,7 +531,7 @@ LRESULT listbox_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETCARETINDEX: return lb ? lb->caret : 0;
     case LB_SETCARETINDEX: {
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       if (!lb || !lb->list.Valid(i)) return LB_ERR;
       lb->caret = i;
       make_visible(h, i);
@@ -559,7 +539,7 @@ LRESULT listbox_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case LB_GETITEMRECT: {
-      const int i = index_arg(wParam);
+      const int i = ItemIndexArg(wParam);
       RECT* out = reinterpret_cast<RECT*>(lParam);
       if (!lb || !out || (!lb->list.Valid(i) && !(i == 0 && lb->list.Count() == 0))) return LB_ERR;
       RECT c;

@@ -1,6 +1,8 @@
 // List items of list boxes and combo boxes (listmodel.h).
 #include "platform/win/listmodel.h"
 
+#include <cstring>
+
 namespace win::detail {
 
 namespace {
@@ -15,6 +17,13 @@ int CompareItemText(const std::string& a, const std::string& b) {
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
+
+std::string ItemTextArg(LPARAM lParam) {
+  const char* s = reinterpret_cast<const char*>(lParam);
+  return s ? std::string(s) : std::string();
+}
+
+int ItemIndexArg(WPARAM wParam) { return static_cast<short>(static_cast<WORD>(wParam)); }
 
 int ListModel::Add(const std::string& text, DWORD data) {
   std::size_t at = items_.size();
@@ -44,6 +53,14 @@ int ListModel::Insert(int index, const std::string& text, DWORD data) {
   return static_cast<int>(at);
 }
 
+int ListModel::AddArg(LPARAM lParam) {
+  return Add(ItemTextArg(has_strings ? lParam : 0), static_cast<DWORD>(has_strings ? 0 : lParam));
+}
+
+int ListModel::InsertArg(int index, LPARAM lParam) {
+  return Insert(index, ItemTextArg(has_strings ? lParam : 0), static_cast<DWORD>(has_strings ? 0 : lParam));
+}
+
 bool ListModel::Delete(int index) {
   if (!Valid(index)) return false;
   items_.erase(items_.begin() + index);
@@ -66,6 +83,31 @@ int ListModel::Find(int start, const std::string& text, DWORD data, bool exact) 
       return i;
   }
   return -1;
+}
+
+LRESULT ListModel::CopyText(int i, char* buf) const {
+  if (!Valid(i) || !buf) return -1;
+  if (!has_strings) {
+    const DWORD d = At(i).data;
+    std::memcpy(buf, &d, sizeof d);
+    return sizeof d;
+  }
+  const std::string& t = At(i).text;
+  std::memcpy(buf, t.c_str(), t.size() + 1);
+  return static_cast<LRESULT>(t.size());
+}
+
+LRESULT ListModel::TextLength(int i) const {
+  if (!Valid(i)) return -1;
+  return has_strings ? static_cast<LRESULT>(At(i).text.size()) : 4;
+}
+
+LRESULT ListModel::Data(int i) const { return Valid(i) ? static_cast<LRESULT>(At(i).data) : -1; }
+
+bool ListModel::SetData(int i, DWORD data) {
+  if (!Valid(i)) return false;
+  At(i).data = data;
+  return true;
 }
 
 }  // namespace win::detail
