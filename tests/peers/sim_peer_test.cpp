@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -273,6 +274,43 @@ TEST_F(SimulatedSwitch, ForwardingTableWalksToItsLastStation) {
 // rates of sim/devices/switch24.txt. Two reads taken around other work are
 // compared with the rate over the time measured around them: the responder
 // read its clock somewhere inside each measured interval.
+// The switch's own tables (mibs/switch.mib): every column holds the same
+// rows, in index order.
+TEST_F(SimulatedSwitch, OwnTablesWalkWithEveryRowInEachColumn) {
+  struct Case {
+    const char* entry;
+    size_t columns;
+    size_t rows;
+  } cases[] = {
+      {"1.3.6.1.4.1.32473.1.2.1.1", 8, 4},   // topology: three hubs and one behind the uplink
+      {"1.3.6.1.4.1.32473.1.2.3.1", 8, 24},  // port configuration
+      {"1.3.6.1.4.1.32473.1.2.4.1", 7, 18},  // nodes on ports 1-18
+      {"1.3.6.1.4.1.32473.1.2.6.1", 8, 2},   // the two links of the trunk
+  };
+  for (const Case& c : cases) {
+    const Output walk = snmp("snmpwalk", "public", target_, {c.entry}, {"-r", "1", "-t", "2", "-Ox"});
+    ASSERT_EQ(walk.status, 0) << c.entry << ": " << walk.err;
+    std::map<long, std::vector<std::vector<long>>> rowsOfColumn;
+    for (const auto& b : bindings(walk.out)) {
+      auto parts = below(b.oid, c.entry);
+      ASSERT_GE(parts.size(), 2u) << b.oid;
+      const long column = parts[0];
+      parts.erase(parts.begin());
+      rowsOfColumn[column].push_back(parts);
+    }
+    ASSERT_EQ(rowsOfColumn.size(), c.columns) << c.entry;
+    const auto& first = rowsOfColumn.begin()->second;
+    EXPECT_EQ(first.size(), c.rows) << c.entry;
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end())) << c.entry;
+    for (const auto& [column, rows] : rowsOfColumn) EXPECT_EQ(rows, first) << c.entry << " column " << column;
+  }
+  // The first topology row: the hub on port 3, on the port's own segment.
+  const Output hub = snmp("snmpget", "public", target_,
+                          {"1.3.6.1.4.1.32473.1.2.1.1.4.1.3.1", "1.3.6.1.4.1.32473.1.2.1.1.6.1.3.1"});
+  ASSERT_EQ(hub.status, 0) << hub.err;
+  EXPECT_EQ(hub.out, ".1.3.6.1.4.1.32473.1.2.1.1.4.1.3.1 127.0.0.21\n.1.3.6.1.4.1.32473.1.2.1.1.6.1.3.1 1\n");
+}
+
 TEST_F(SimulatedSwitch, CountersGrowAtTheDescribedRate) {
   struct Growth {
     const char* what;

@@ -60,11 +60,12 @@ class ShippedDefinitions : public ::testing::Test {
 };
 
 TEST_F(ShippedDefinitions, LoadWithoutError) {
-  ASSERT_EQ(files_.size(), 4u);
+  ASSERT_EQ(files_.size(), 5u);
   EXPECT_TRUE(files_[0].ends_with("/q4hub.mib"));
   EXPECT_TRUE(files_[1].ends_with("/q7hub.mib"));
   EXPECT_TRUE(files_[2].ends_with("/simtest.mib"));
   EXPECT_TRUE(files_[3].ends_with("/standard.mib")) << "README.md is no definitions file";
+  EXPECT_TRUE(files_[4].ends_with("/switch.mib"));
   EXPECT_EQ(rc_, mib::kOk) << error_;
   EXPECT_EQ(error_, "");
 }
@@ -236,6 +237,90 @@ TEST_F(ShippedDefinitions, NoSettableDisplayStringSendsANul) {
     EXPECT_TRUE(counted || o->value.length != 0) << o->name << " type " << int(o->value.type);
   }
   EXPECT_GE(settable, 5);  // sysContact, sysName, sysLocation and the RMON owners
+}
+
+// Every switch object that the object sets of lvgil.ini name, with its OID
+// under the switch branch and its kind.
+TEST_F(ShippedDefinitions, EverySwitchObjectOfTheObjectSetsIsDefined) {
+  struct Case {
+    const char* name;
+    const char* oid;
+    mib::Kind kind;
+  } cases[] = {
+      {"swMib", "1.3.6.1.4.1.32473.1.2", mib::Kind::kNode},
+      // [TOPOLOGY]
+      {"swTopoTable", "1.3.6.1.4.1.32473.1.2.1", mib::Kind::kTable},
+      {"swTopoSlot", "1.3.6.1.4.1.32473.1.2.1.1.1", mib::Kind::kColumn},
+      {"swTopoPort", "1.3.6.1.4.1.32473.1.2.1.1.2", mib::Kind::kColumn},
+      {"swTopoIpAddr", "1.3.6.1.4.1.32473.1.2.1.1.4", mib::Kind::kColumn},
+      {"swTopoMacAddr", "1.3.6.1.4.1.32473.1.2.1.1.5", mib::Kind::kColumn},
+      {"swTopoLocalSeg", "1.3.6.1.4.1.32473.1.2.1.1.6", mib::Kind::kColumn},
+      {"swTopoSegId", "1.3.6.1.4.1.32473.1.2.1.1.7", mib::Kind::kColumn},
+      {"swTopoIfIpAddr", "1.3.6.1.4.1.32473.1.2.1.1.8", mib::Kind::kColumn},
+      // [TOPOBASE]
+      {"swTopoBaseTable", "1.3.6.1.4.1.32473.1.2.2", mib::Kind::kTable},
+      {"swTopoBaseSlot", "1.3.6.1.4.1.32473.1.2.2.1.1", mib::Kind::kColumn},
+      {"swTopoBasePort", "1.3.6.1.4.1.32473.1.2.2.1.2", mib::Kind::kColumn},
+      {"swTopoBaseIpAddr", "1.3.6.1.4.1.32473.1.2.2.1.4", mib::Kind::kColumn},
+      {"swTopoBaseMacAddr", "1.3.6.1.4.1.32473.1.2.2.1.5", mib::Kind::kColumn},
+      {"swTopoBaseLocalSeg", "1.3.6.1.4.1.32473.1.2.2.1.6", mib::Kind::kColumn},
+      {"swTopoBaseSegId", "1.3.6.1.4.1.32473.1.2.2.1.7", mib::Kind::kColumn},
+      {"swTopoBaseIfIpAddr", "1.3.6.1.4.1.32473.1.2.2.1.8", mib::Kind::kColumn},
+      // [PORTCFG]
+      {"swPortCfgTable", "1.3.6.1.4.1.32473.1.2.3", mib::Kind::kTable},
+      {"swPortCfgSlot", "1.3.6.1.4.1.32473.1.2.3.1.1", mib::Kind::kColumn},
+      {"swPortCfgPort", "1.3.6.1.4.1.32473.1.2.3.1.2", mib::Kind::kColumn},
+      {"swPortCfgDomainId", "1.3.6.1.4.1.32473.1.2.3.1.3", mib::Kind::kColumn},
+      {"swPortCfgPart", "1.3.6.1.4.1.32473.1.2.3.1.4", mib::Kind::kColumn},
+      {"swPortCfgLinkStatus", "1.3.6.1.4.1.32473.1.2.3.1.5", mib::Kind::kColumn},
+      {"swPortCfgMedia", "1.3.6.1.4.1.32473.1.2.3.1.6", mib::Kind::kColumn},
+      {"swPortCfgLink", "1.3.6.1.4.1.32473.1.2.3.1.7", mib::Kind::kColumn},
+      {"swPortCfgSpeed", "1.3.6.1.4.1.32473.1.2.3.1.8", mib::Kind::kColumn},
+      // [SHOWNODES]
+      {"swShowNodesTable", "1.3.6.1.4.1.32473.1.2.4", mib::Kind::kTable},
+      {"swShowNodesMacAddr", "1.3.6.1.4.1.32473.1.2.4.1.1", mib::Kind::kColumn},
+      {"swShowNodesSlot", "1.3.6.1.4.1.32473.1.2.4.1.2", mib::Kind::kColumn},
+      {"swShowNodesPort", "1.3.6.1.4.1.32473.1.2.4.1.3", mib::Kind::kColumn},
+      {"swShowNodesStatus", "1.3.6.1.4.1.32473.1.2.4.1.4", mib::Kind::kColumn},
+      {"swShowNodesDce", "1.3.6.1.4.1.32473.1.2.4.1.5", mib::Kind::kColumn},
+      {"swShowNodesVendorType", "1.3.6.1.4.1.32473.1.2.4.1.6", mib::Kind::kColumn},
+      {"swShowNodesAuthStatus", "1.3.6.1.4.1.32473.1.2.4.1.7", mib::Kind::kColumn},
+      // [DOMAINCHG]
+      {"swDomainTable", "1.3.6.1.4.1.32473.1.2.5", mib::Kind::kTable},
+      {"swDomainId", "1.3.6.1.4.1.32473.1.2.5.1.1", mib::Kind::kColumn},
+      {"swDomainConfChngs", "1.3.6.1.4.1.32473.1.2.5.1.2", mib::Kind::kColumn},
+      {"swDomainConfLstChng", "1.3.6.1.4.1.32473.1.2.5.1.3", mib::Kind::kColumn},
+      // [TRUNKLIST]
+      {"swTrunkTable", "1.3.6.1.4.1.32473.1.2.6", mib::Kind::kTable},
+      {"swTrunkFromLsId", "1.3.6.1.4.1.32473.1.2.6.1.2", mib::Kind::kColumn},
+      {"swTrunkFromSlot", "1.3.6.1.4.1.32473.1.2.6.1.3", mib::Kind::kColumn},
+      {"swTrunkFromPort", "1.3.6.1.4.1.32473.1.2.6.1.4", mib::Kind::kColumn},
+      {"swTrunkToLsId", "1.3.6.1.4.1.32473.1.2.6.1.5", mib::Kind::kColumn},
+      {"swTrunkToSlot", "1.3.6.1.4.1.32473.1.2.6.1.6", mib::Kind::kColumn},
+      {"swTrunkToPort", "1.3.6.1.4.1.32473.1.2.6.1.7", mib::Kind::kColumn},
+      {"swTrunkState", "1.3.6.1.4.1.32473.1.2.6.1.8", mib::Kind::kColumn},
+      // [MATRIXSTATUS]: the standard matrix control entry
+      {"matrixControlStatus", "1.3.6.1.2.1.16.6.1.1.6", mib::Kind::kColumn},
+      // [MATRIXSDBULK]
+      {"swMatrixBulkTable", "1.3.6.1.4.1.32473.1.2.7", mib::Kind::kTable},
+      {"swMatrixBulkData", "1.3.6.1.4.1.32473.1.2.7.1.3", mib::Kind::kColumn},
+  };
+  for (const Case& c : cases) {
+    const mib::Object* o = registry_.Find(c.name);
+    ASSERT_NE(o, nullptr) << c.name << " is not defined";
+    EXPECT_EQ(o->kind, c.kind) << c.name;
+    EXPECT_EQ(mib::OidToText(o->oid), c.oid) << c.name;
+  }
+  // Slot and port are the instance record's bytes 4 and 5, as in the hub
+  // tables; the bulk value holds a page of up to 42 24-byte records.
+  const mib::Object& topo = Get("swTopoTable");
+  ASSERT_EQ(topo.indexes.size(), 3u);
+  EXPECT_EQ(topo.indexes[0].offset, 4u);
+  EXPECT_EQ(topo.indexes[1].offset, 5u);
+  EXPECT_EQ(topo.indexes[2].offset, 0u);
+  EXPECT_EQ(Get("swTopoIpAddr").value, (mib::Field{5, 11, 0}));
+  EXPECT_EQ(Get("swTrunkFromLsId").value, (mib::Field{3, 8, 0}));
+  EXPECT_EQ(Get("swMatrixBulkData").value, (mib::Field{16, 42 * 24 + 4, 0}));
 }
 
 // Every q7 and q4 object name that the programs ask for.
