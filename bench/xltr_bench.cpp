@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "include/builtins.h"
 #include "include/corvan.h"
 #include "platform/win/loop.h"
@@ -65,36 +66,6 @@ struct Result {
   int failed = 0;
   double rps() const { return seconds > 0 ? (ok + failed) / seconds : 0; }
 };
-
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
-}
-
-double UserSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return Seconds(u.ru_utime);
-}
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-int Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // ---- Ours: the translator --------------------------------------------------------
 
@@ -165,12 +136,12 @@ Result RunOurs() {
     std::fprintf(stderr, "xltr_bench: the translator did not start\n");
     std::exit(1);
   }
-  const double t0 = Now(), c0 = CpuSeconds(), u0 = UserSeconds();
+  const double t0 = bench::Now(), c0 = bench::Cpu(), u0 = bench::UserCpu();
   for (int n = ToSend(o.submitted, o.answered); n > 0; --n) SubmitNext();
   win::PumpUntil([&] { return o.answered >= g_total; }, 120000);
-  o.r.seconds = Now() - t0;
-  o.r.cpu = CpuSeconds() - c0;
-  o.r.user = UserSeconds() - u0;
+  o.r.seconds = bench::Now() - t0;
+  o.r.cpu = bench::Cpu() - c0;
+  o.r.user = bench::UserCpu() - u0;
   iXltrDestroy();
   DestroyWindow(o.reply);
   g_ours = nullptr;
@@ -230,7 +201,7 @@ Result RunTheirs() {
     snmp_perror("xltr_bench: snmp_open");
     std::exit(1);
   }
-  const double t0 = Now(), c0 = CpuSeconds(), u0 = UserSeconds();
+  const double t0 = bench::Now(), c0 = bench::Cpu(), u0 = bench::UserCpu();
   for (int n = ToSend(t.sent, t.answered); n > 0; --n) SendTheirs();
   while (t.answered < g_total) {
     int fds = 0, block = 1;
@@ -244,9 +215,9 @@ Result RunTheirs() {
     else if (n == 0)
       snmp_timeout();
   }
-  t.r.seconds = Now() - t0;
-  t.r.cpu = CpuSeconds() - c0;
-  t.r.user = UserSeconds() - u0;
+  t.r.seconds = bench::Now() - t0;
+  t.r.cpu = bench::Cpu() - c0;
+  t.r.user = bench::UserCpu() - u0;
   snmp_close(t.ss);
   g_theirs = nullptr;
   return t.r;
@@ -274,7 +245,7 @@ int main(int argc, char** argv) {
   // Our own snmpd, and a suite directory of our own for the translator.
   const std::string run = "/tmp/corvan-xltr-bench-" + std::to_string(getpid());
   const std::string script = source + "/tests/peers/snmpd.sh";
-  if (Run({"bash", script, "start", run + "/snmpd", std::to_string(g_port)}) != 0) {
+  if (bench::Run({"bash", script, "start", run + "/snmpd", std::to_string(g_port)}) != 0) {
     std::fprintf(stderr, "xltr_bench: snmpd did not start\n");
     return 1;
   }
@@ -320,7 +291,7 @@ int main(int argc, char** argv) {
   }
 
   snmp_shutdown("xltr_bench");
-  Run({"bash", script, "stop", run + "/snmpd", std::to_string(g_port)});
+  bench::Run({"bash", script, "stop", run + "/snmpd", std::to_string(g_port)});
   std::error_code ec;
   std::filesystem::remove_all(run, ec);
   return failed ? 1 : 0;

@@ -10,6 +10,8 @@
 // The benchmark starts its own simulated network (sim/simnet.sh, run
 // directory under /tmp, port 16173 unless CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end. Usage: xltr_walk_bench [rounds]
+#include "bench/benchutil.h"
+
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,28 +50,6 @@ walk data=4 size=4 row=4
 table oid=1.3.6.1.4.1.32473.1.99.4.1.2 type=counter data=0 size=4
 index type=integer data=0 size=4
 )";
-
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-double Cpu(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
-}
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-int Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Result {
   double seconds = 0, cpu = 0;
@@ -110,7 +90,7 @@ Result RunOurs(HWND reply) {
     q->SetCommunity("public");
   }
   r.values.reserve(kRows);
-  const double t0 = Now(), c0 = Cpu(RUSAGE_SELF);
+  const double t0 = bench::Now(), c0 = bench::Cpu(RUSAGE_SELF);
   for (;;) {
     g_replied = false;
     if (iXltrSubmit(h) != 0) break;
@@ -125,8 +105,8 @@ Result RunOurs(HWND reply) {
     if (q->Status() == 0) r.ok = true;
     if (q->Status() != xltrstatus::kWalkFull) break;
   }
-  r.seconds = Now() - t0;
-  r.cpu = Cpu(RUSAGE_SELF) - c0;
+  r.seconds = bench::Now() - t0;
+  r.cpu = bench::Cpu(RUSAGE_SELF) - c0;
   GlobalFree(h);
   return r;
 }
@@ -138,11 +118,11 @@ Result RunTheirs(const std::string& conf) {
   const std::string out = conf + "/walk.out";
   const std::string cmd = "SNMPCONFPATH='" + conf + "' MIBS= snmpwalk -v1 -c public -On -OQ -t 5 127.0.0.12:" +
                           std::to_string(g_port) + " " + kOid + " > '" + out + "'";
-  const double t0 = Now(), c0 = Cpu(RUSAGE_CHILDREN);
+  const double t0 = bench::Now(), c0 = bench::Cpu(RUSAGE_CHILDREN);
   // The shell's own CPU is counted too; it is small beside 10,000 requests.
-  r.ok = Run({"/bin/sh", "-c", cmd}) == 0;
-  r.seconds = Now() - t0;
-  r.cpu = Cpu(RUSAGE_CHILDREN) - c0;
+  r.ok = bench::Run({"/bin/sh", "-c", cmd}) == 0;
+  r.seconds = bench::Now() - t0;
+  r.cpu = bench::Cpu(RUSAGE_CHILDREN) - c0;
   std::ifstream in(out);
   std::string line;
   while (std::getline(in, line)) {
@@ -160,7 +140,7 @@ int main(int argc, char** argv) {
   if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
   const std::string run = (std::filesystem::temp_directory_path() / "xltr-walk-bench").string();
   const std::string sim = std::string(CORVAN_SOURCE_DIR) + "/sim/simnet.sh";
-  if (Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port), "walklab"}) != 0) {
+  if (bench::Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port), "walklab"}) != 0) {
     std::fprintf(stderr, "xltr_walk_bench: the simulated network did not start\n");
     return 1;
   }
@@ -200,6 +180,6 @@ int main(int argc, char** argv) {
   iXltrDestroy();
   DestroyWindow(reply);
   win::PumpMessages();
-  Run({"bash", sim, "stop", "--run", run});
+  bench::Run({"bash", sim, "stop", "--run", run});
   return rc;
 }

@@ -288,45 +288,40 @@ void ClearContinuation(BOOL* cont, HGLOBAL* saved) {
   if (saved) *saved = HGLOBAL{};
 }
 
-}  // namespace
-
-int iRequestMib(CAgentSrv* server, UINT message, const char* objects, WORD count, WORD requestType, HWND notify,
-                WORD* requestId, BOOL* cont, HGLOBAL* savedBlock, const BYTE* instrec) {
+// Continues the saved walk when there is one, else sends the fresh request;
+// then clears the continuation and reports the result.
+template <class Fresh>
+int RequestOrContinue(CAgentSrv* server, UINT message, const char* objects, WORD requestType, HWND notify,
+                      WORD* requestId, BOOL* cont, HGLOBAL* savedBlock, Fresh fresh) {
   if (!server) {
     ClearContinuation(cont, savedBlock);
     return ReportRequest(server, objects, AS_ERR);
   }
   const bool resume = (cont && *cont) || (savedBlock && *savedBlock);
-  int result;
-  if (resume) {
-    result = server->iContinueRequest(nullptr, message, savedBlock ? *savedBlock : HGLOBAL{}, requestId,
-                                      requestType, notify);
-  } else {
-    const BYTE zero[UT_INSTREC_SIZE] = {};
-    result = server->iRequestObjects(nullptr, message, objects, count, nullptr, requestType, instrec ? instrec : zero,
-                                     requestId, 1, 1, FALSE, notify);
-  }
+  const int result = resume ? server->iContinueRequest(nullptr, message, savedBlock ? *savedBlock : HGLOBAL{},
+                                                       requestId, requestType, notify)
+                            : fresh();
   ClearContinuation(cont, savedBlock);
   return ReportRequest(server, objects, result);
 }
 
+}  // namespace
+
+int iRequestMib(CAgentSrv* server, UINT message, const char* objects, WORD count, WORD requestType, HWND notify,
+                WORD* requestId, BOOL* cont, HGLOBAL* savedBlock, const BYTE* instrec) {
+  return RequestOrContinue(server, message, objects, requestType, notify, requestId, cont, savedBlock, [&] {
+    const BYTE zero[UT_INSTREC_SIZE] = {};
+    return server->iRequestObjects(nullptr, message, objects, count, nullptr, requestType, instrec ? instrec : zero,
+                                   requestId, 1, 1, FALSE, notify);
+  });
+}
+
 int iRequestMibRange(CAgentSrv* server, UINT message, const char* objects, WORD count, WORD requestType, HWND notify,
                      WORD* requestId, BOOL* cont, HGLOBAL* savedBlock, const BYTE* lower, const BYTE* upper) {
-  if (!server) {
-    ClearContinuation(cont, savedBlock);
-    return ReportRequest(server, objects, AS_ERR);
-  }
-  const bool resume = (cont && *cont) || (savedBlock && *savedBlock);
-  int result;
-  if (resume) {
-    result = server->iContinueRequest(nullptr, message, savedBlock ? *savedBlock : HGLOBAL{}, requestId,
-                                      requestType, notify);
-  } else {
-    result = server->iRequestObjectRange(nullptr, message, objects, count, nullptr, requestType, lower, upper,
-                                         requestId, 1, 1, FALSE, notify);
-  }
-  ClearContinuation(cont, savedBlock);
-  return ReportRequest(server, objects, result);
+  return RequestOrContinue(server, message, objects, requestType, notify, requestId, cont, savedBlock, [&] {
+    return server->iRequestObjectRange(nullptr, message, objects, count, nullptr, requestType, lower, upper,
+                                       requestId, 1, 1, FALSE, notify);
+  });
 }
 
 // ---- Walk bounds and reply codes --------------------------------------------------------------
