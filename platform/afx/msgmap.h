@@ -10,14 +10,18 @@
 // is written. Lookup walks the table of the most derived class first, each
 // table top to bottom; the first match handles the message.
 //
-// Entry kinds so far: window messages by number (ON_MESSAGE and the ON_WM_
-// entries) and messages whose number is read from a variable when a message
-// arrives (ON_REGISTERED_MESSAGE: registered and atom-numbered messages).
-// Commands (ON_COMMAND, ranges, ON_UPDATE_COMMAND_UI with CCmdUI) are further
-// kinds over the same entry: they use nCode, nID, nLastID and the call's
-// nID/pCmdUI fields, and their own lookup beside AfxFindMessageEntry.
+// Entry kinds: window messages by number (ON_MESSAGE and the ON_WM_ entries),
+// messages whose number is read from a variable when a message arrives
+// (ON_REGISTERED_MESSAGE: registered and atom-numbered messages), commands
+// and control notifications by id range and code (ON_COMMAND, ranges,
+// ON_CONTROL and the ON_BN_/ON_EN_/ON_LBN_/ON_CBN_ entries), update handlers
+// (ON_UPDATE_COMMAND_UI with CCmdUI), and custom-control events whose code is
+// a registered event name read when the event arrives (ON_VBXEVENT, in the
+// control-hosting header). Commands have their own search, AfxFindCommandEntry,
+// used by CCmdTarget::OnCmdMsg.
 #pragma once
 
+#include "platform/win/controls.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/windef.h"
@@ -36,6 +40,7 @@ struct AFX_MSGCALL {
   UINT nID = 0;              // command entries: the command id
   UINT nCode = 0;            // command entries: the notification code
   CCmdUI* pCmdUI = nullptr;  // update entries
+  void* pExtra = nullptr;    // custom-control events: their arguments
   LRESULT result = 0;
 };
 
@@ -47,7 +52,14 @@ enum class AfxEntryKind : BYTE {
   End,                // closes a table
   Message,            // nMessage
   RegisteredMessage,  // *pnMessage (0: not registered, matches nothing)
+  Command,            // nCode (CN_COMMAND or a notification) for ids nID..nLastID
+  UpdateCommandUI,    // CN_UPDATE_COMMAND_UI for ids nID..nLastID
+  ControlEvent,       // *pnMessage (a registered event code) from control nID
 };
+
+// The codes OnCmdMsg gets besides control notifications.
+constexpr int CN_COMMAND = 0;               // a menu, accelerator or button command
+constexpr int CN_UPDATE_COMMAND_UI = -1;    // pExtra is the CCmdUI to update
 
 struct AFX_MSGMAP_ENTRY {
   AfxEntryKind kind = AfxEntryKind::End;
@@ -67,6 +79,9 @@ struct AFX_MSGMAP {
 // The entry that handles window message `message`, searching the table and
 // then its bases; null when none does.
 const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message);
+// The entry that handles command or notification nCode from id nID (for
+// ControlEvent entries nCode is the event's registered code); null when none.
+const AFX_MSGMAP_ENTRY* AfxFindCommandEntry(const AFX_MSGMAP* map, int nCode, UINT nID);
 
 #define DECLARE_MESSAGE_MAP()                       \
  protected:                                         \
@@ -144,3 +159,69 @@ const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message)
                      afx_call.result = 0;                                                        \
                      return TRUE;                                                                \
                    }},
+
+// An entry for the commands nID..nLastID with code nCode; `call` is the
+// statement that runs the handler (afx_call.nID is the command id).
+#define AFX_ON_COMMAND_ENTRY(code, id, last_id, call)                                    \
+  AFX_MSGMAP_ENTRY{.kind = AfxEntryKind::Command,                                        \
+                   .nCode = static_cast<UINT>(code),                                     \
+                   .nID = (id),                                                          \
+                   .nLastID = (last_id),                                                 \
+                   .pfn = [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> BOOL {    \
+                     [[maybe_unused]] ThisClass* afx_this = static_cast<ThisClass*>(afx_target); \
+                     call;                                                               \
+                     return TRUE;                                                        \
+                   }},
+
+// void handler() for command id.
+#define ON_COMMAND(id, memberFxn) AFX_ON_COMMAND_ENTRY(CN_COMMAND, id, id, afx_this->memberFxn())
+// void handler(UINT nID) for the commands id..last_id.
+#define ON_COMMAND_RANGE(id, last_id, memberFxn) \
+  AFX_ON_COMMAND_ENTRY(CN_COMMAND, id, last_id, afx_this->memberFxn(afx_call.nID))
+// BOOL handler(UINT nID): FALSE lets the command go on to the next target.
+#define ON_COMMAND_EX(id, memberFxn)                                                      \
+  AFX_MSGMAP_ENTRY{.kind = AfxEntryKind::Command,                                         \
+                   .nCode = static_cast<UINT>(CN_COMMAND),                                \
+                   .nID = (id),                                                           \
+                   .nLastID = (id),                                                       \
+                   .pfn = [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> BOOL {     \
+                     return static_cast<ThisClass*>(afx_target)->memberFxn(afx_call.nID); \
+                   }},
+// void handler() for notification code from the control with child id id.
+#define ON_CONTROL(code, id, memberFxn) AFX_ON_COMMAND_ENTRY(code, id, id, afx_this->memberFxn())
+// void handler(UINT nID) for notification code from the controls id..last_id.
+#define ON_CONTROL_RANGE(code, id, last_id, memberFxn) \
+  AFX_ON_COMMAND_ENTRY(code, id, last_id, afx_this->memberFxn(afx_call.nID))
+
+// The standard control notifications (codes in platform/win/controls.h).
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
+#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
+#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(EN_UPDATE, id, memberFxn)
+#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
+#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
+#define ON_EN_MAXTEXT(id, memberFxn) ON_CONTROL(EN_MAXTEXT, id, memberFxn)
+#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
+#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
+#define ON_LBN_SETFOCUS(id, memberFxn) ON_CONTROL(LBN_SETFOCUS, id, memberFxn)
+#define ON_LBN_KILLFOCUS(id, memberFxn) ON_CONTROL(LBN_KILLFOCUS, id, memberFxn)
+#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
+#define ON_CBN_DBLCLK(id, memberFxn) ON_CONTROL(CBN_DBLCLK, id, memberFxn)
+#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
+#define ON_CBN_EDITUPDATE(id, memberFxn) ON_CONTROL(CBN_EDITUPDATE, id, memberFxn)
+#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(CBN_SETFOCUS, id, memberFxn)
+#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(CBN_KILLFOCUS, id, memberFxn)
+#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
+#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(CBN_CLOSEUP, id, memberFxn)
+
+// void handler(CCmdUI*) for command id, and for id..last_id.
+#define ON_UPDATE_COMMAND_UI_RANGE(id, last_id, memberFxn)                             \
+  AFX_MSGMAP_ENTRY{.kind = AfxEntryKind::UpdateCommandUI,                              \
+                   .nCode = static_cast<UINT>(CN_UPDATE_COMMAND_UI),                   \
+                   .nID = (id),                                                        \
+                   .nLastID = (last_id),                                               \
+                   .pfn = [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> BOOL {  \
+                     static_cast<ThisClass*>(afx_target)->memberFxn(afx_call.pCmdUI);  \
+                     return TRUE;                                                      \
+                   }},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn) ON_UPDATE_COMMAND_UI_RANGE(id, id, memberFxn)

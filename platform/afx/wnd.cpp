@@ -3,6 +3,9 @@
 // dispatch, destruction and the default handlers.
 #include "platform/afx/wnd.h"
 
+#include "platform/afx/cmdui.h"
+#include "platform/win/menu.h"
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -244,6 +247,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const AFX_MSGMAP_ENTRY* e = AfxFindMessageEntry(GetMessageMap(), message);
+  if (!e && message == WM_COMMAND) {
+    if (!OnCommand(wParam, lParam)) return FALSE;
+    *result = 0;
+    return TRUE;
+  }
   if (!e) return FALSE;
   AFX_MSGCALL call;
   call.message = message;
@@ -278,3 +286,21 @@ void CWnd::OnNcDestroy() {
   Detach();
   PostNcDestroy();  // may delete this
 }
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT nID = LOWORD(wParam);
+  const HWND control{LOWORD(lParam)};
+  int nCode = HIWORD(lParam);
+  if (!control) {
+    // A menu item or an accelerator: refused when its update handler
+    // disables it (the menu may have been shown before the state changed).
+    nCode = CN_COMMAND;
+    CTestCmdUI state;
+    state.m_nID = nID;
+    OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    if (!state.m_bEnabled) return TRUE;
+  }
+  return OnCmdMsg(nID, nCode, nullptr, nullptr);
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}

@@ -8,17 +8,22 @@
 // gives the object of any window: the permanent one, or a temporary object
 // that lives until DeleteTempMap. On WM_NCDESTROY the object detaches and
 // PostNcDestroy runs last; a class may delete itself there, and nothing here
-// touches the object afterwards. Hidden windows only for now: frames, views,
-// dialogs and painting come with the display host. One thread only.
+// touches the object afterwards. WM_COMMAND becomes OnCommand, which routes
+// the command or notification through OnCmdMsg (frames pass it on to their
+// views, documents and the application). One thread only.
 #pragma once
 
 #include "platform/afx/cmdtarg.h"
 #include "platform/afx/cstring.h"
+#include "platform/win/wndpos.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 
 // The class of windows that CreateEx makes when given no class name.
 constexpr const char* kAfxWndClass = "AfxWnd";
+
+class CDataExchange;
+class CFrameWnd;
 
 class CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
@@ -74,6 +79,90 @@ class CWnd : public CCmdTarget {
   // The object of the parent (or owner) window, maybe temporary; null when
   // there is none.
   CWnd* GetParent() const;
+  // The nearest frame among the parents (not this window itself), or null;
+  // GetTopLevelFrame: the outermost one (this window when it is a frame).
+  CFrameWnd* GetParentFrame() const;
+  CFrameWnd* GetTopLevelFrame() const;
+  CWnd* GetTopLevelParent() const;
+  // The child (at any depth) with child id nID, or null.
+  CWnd* GetDescendantWindow(int nID, BOOL only_permanent = FALSE) const;
+  // Sends the message to every child window, and with deep to theirs.
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE,
+                                BOOL only_permanent = FALSE);
+  // Lays out the child control bars (ids first..last) from the edges of the
+  // client area with WM_SIZEPARENT, then gives the rest to child id_left_over
+  // (see afxres.h). With reposQuery only the room left is returned in
+  // rect_param. client_rect: lay out in this rectangle instead of the client
+  // area.
+  enum RepositionFlags { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+  void RepositionBars(UINT first, UINT last, UINT id_left_over, UINT flags = reposDefault,
+                      RECT* rect_param = nullptr, const RECT* client_rect = nullptr, BOOL stretch = TRUE);
+
+  // Thin calls on the window.
+  int GetDlgCtrlID() const;
+  CWnd* GetDlgItem(int nID) const;
+  void SetDlgItemText(int nID, const char* text);
+  int GetDlgItemText(int nID, char* buffer, int size) const;
+  int GetDlgItemText(int nID, CString& text) const;
+  void SetDlgItemInt(int nID, UINT value, BOOL is_signed = TRUE);
+  UINT GetDlgItemInt(int nID, BOOL* translated = nullptr, BOOL is_signed = TRUE) const;
+  void CheckDlgButton(int nID, UINT check);
+  UINT IsDlgButtonChecked(int nID) const;
+  void CheckRadioButton(int first, int last, int check);
+  LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  BOOL ShowWindow(int cmd);
+  void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
+  void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+  BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+  void GetClientRect(RECT* rect) const;
+  void GetWindowRect(RECT* rect) const;
+  void ClientToScreen(POINT* point) const;
+  void ClientToScreen(RECT* rect) const;
+  void ScreenToClient(POINT* point) const;
+  void ScreenToClient(RECT* rect) const;
+  void Invalidate(BOOL erase = TRUE);
+  void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
+  void ValidateRect(const RECT* rect);
+  void UpdateWindow();
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowEnabled() const;
+  BOOL IsWindowVisible() const;
+  BOOL IsIconic() const;
+  BOOL IsZoomed() const;
+  BOOL IsChild(const CWnd* wnd) const;
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+  static CWnd* GetActiveWindow();
+  CWnd* SetActiveWindow();
+  void BringWindowToTop();
+  CWnd* GetWindow(UINT cmd) const;
+  CWnd* GetTopWindow() const;
+  CWnd* GetNextWindow(UINT flag = GW_HWNDNEXT) const;
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  // Removes then adds style bits; with flags, SetWindowPos(flags) after it.
+  BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+  BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+  HMENU GetMenu() const;
+  BOOL SetMenu(HMENU menu);
+  void DrawMenuBar();
+  void SetFont(HFONT font, BOOL redraw = TRUE);
+  HFONT GetFont() const;
+  UINT SetTimer(UINT id, UINT elapse_ms);
+  BOOL KillTimer(UINT id);
+  // Centres the window over alternate (or its owner, else the screen).
+  void CenterWindow(CWnd* alternate = nullptr);
+  int MessageBox(const char* text, const char* caption = nullptr, UINT type = 0);
+  BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
+
+  // Dialog data exchange: DoDataExchange moves data between the controls and
+  // the object's members; UpdateData(TRUE) reads and validates (FALSE when a
+  // check failed: the failing control has the focus and the user was told),
+  // UpdateData(FALSE) fills the controls.
+  BOOL UpdateData(BOOL save_and_validate = TRUE);
+  virtual void DoDataExchange(CDataExchange* dx);
 
   // A look at a message before it is translated and dispatched; TRUE keeps
   // it from being dispatched.
@@ -85,7 +174,13 @@ class CWnd : public CCmdTarget {
 
  protected:
   // Runs the message map; FALSE when no entry handled the message.
+  // WM_COMMAND goes to OnCommand when no entry takes it first.
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // WM_COMMAND: wParam the id, lParam MAKELPARAM(control, code) (a menu or
+  // an accelerator: no control). A menu or accelerator command whose update
+  // handler disables it is dropped. Routes through OnCmdMsg; TRUE when some
+  // target handled it.
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // The window's previous procedure, or the platform's DefWindowProc.
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // The last call of a window's life, after detaching.

@@ -1,0 +1,92 @@
+// The class library's exceptions: the few places where it throws.
+//
+// Memory that cannot be had (CMemoryException), a resource that cannot be
+// loaded (CResourceException), a file call that fails in a form without a
+// result (CFileException), and the silent exception that dialog data
+// validation throws once it has told the user what is wrong
+// (CUserException). Everything else in the class library reports errors as
+// results. Exceptions are thrown by pointer-free value here: catch them as
+// `const CException&` (or the derived class).
+#pragma once
+
+#include <string>
+
+#include "platform/afx/object.h"
+#include "platform/win/windef.h"
+
+class CException : public CObject {
+  DECLARE_DYNAMIC(CException)
+
+ public:
+  CException() = default;
+  CException(const CException&) : CObject() {}
+  CException& operator=(const CException&) { return *this; }
+  // A message for the user; FALSE when the exception has none.
+  virtual BOOL GetErrorMessage(char* buffer, UINT size, UINT* help_context = nullptr) const;
+};
+
+class CMemoryException : public CException {
+  DECLARE_DYNAMIC(CMemoryException)
+
+ public:
+  BOOL GetErrorMessage(char* buffer, UINT size, UINT* help_context = nullptr) const override;
+};
+
+class CResourceException : public CException {
+  DECLARE_DYNAMIC(CResourceException)
+
+ public:
+  BOOL GetErrorMessage(char* buffer, UINT size, UINT* help_context = nullptr) const override;
+};
+
+// Thrown by dialog data validation after the message box (nothing to show).
+class CUserException : public CException {
+  DECLARE_DYNAMIC(CUserException)
+};
+
+class CFileException : public CException {
+  DECLARE_DYNAMIC(CFileException)
+
+ public:
+  enum {
+    none = 0,
+    generic,
+    fileNotFound,
+    badPath,
+    tooManyOpenFiles,
+    accessDenied,
+    invalidFile,
+    removeCurrentDir,
+    directoryFull,
+    badSeek,
+    hardIO,
+    sharingViolation,
+    lockViolation,
+    diskFull,
+    endOfFile
+  };
+
+  explicit CFileException(int cause = none, LONG os_error = -1, const char* file_name = nullptr)
+      : m_cause(cause), m_lOsError(os_error), m_strFileName(file_name ? file_name : "") {}
+  CFileException(const CFileException& other)
+      : CException(other), m_cause(other.m_cause), m_lOsError(other.m_lOsError), m_strFileName(other.m_strFileName) {}
+  CFileException& operator=(const CFileException& other) {
+    m_cause = other.m_cause;
+    m_lOsError = other.m_lOsError;
+    m_strFileName = other.m_strFileName;
+    return *this;
+  }
+
+  // The cause for a C library errno value.
+  static int ErrnoToException(int error);
+  BOOL GetErrorMessage(char* buffer, UINT size, UINT* help_context = nullptr) const override;
+
+  int m_cause;
+  LONG m_lOsError;
+  std::string m_strFileName;
+};
+
+[[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowResourceException();
+[[noreturn]] void AfxThrowUserException();
+[[noreturn]] void AfxThrowFileException(int cause, LONG os_error = -1, const char* file_name = nullptr);
