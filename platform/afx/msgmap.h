@@ -169,6 +169,7 @@ const AFX_MSGMAP_ENTRY* AfxFindCommandEntry(const AFX_MSGMAP* map, int nCode, UI
                    .nLastID = (last_id),                                                 \
                    .pfn = [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> BOOL {    \
                      [[maybe_unused]] ThisClass* afx_this = static_cast<ThisClass*>(afx_target); \
+                     static_cast<void>(afx_call);                                        \
                      call;                                                               \
                      return TRUE;                                                        \
                    }},
