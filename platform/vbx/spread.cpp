@@ -530,6 +530,24 @@ void SpreadSheet::GoToCell() {
   }
 }
 
+void SpreadSheet::SetTopLeft(LONG col, LONG row) {
+  LONG c = std::clamp<LONG>(col, std::min(colsFrozen_ + 1, std::max<LONG>(maxCols(), 1)), std::max<LONG>(maxCols(), 1));
+  LONG r = std::clamp<LONG>(row, std::min(rowsFrozen_ + 1, std::max<LONG>(maxRows(), 1)), std::max<LONG>(maxRows(), 1));
+  if (c == leftCol_ && r == topRow_) return;
+  leftCol_ = c;
+  topRow_ = r;
+  ++revision_;
+}
+
+void SpreadSheet::SetActiveCell(LONG col, LONG row) {
+  LONG c = std::clamp<LONG>(col, 1, std::max<LONG>(maxCols(), 1));
+  LONG r = std::clamp<LONG>(row, 1, std::max<LONG>(maxRows(), 1));
+  if (c == activeCol_ && r == activeRow_) return;
+  activeCol_ = c;
+  activeRow_ = r;
+  ++revision_;
+}
+
 bool SpreadSheet::TakeScrollRequest(ScrollRequest& out) {
   if (!scrollPending_) return false;
   out = scroll_;

@@ -177,6 +177,11 @@ class SpreadSheet : public Control {
   // The last go-to request not yet taken by the view (position other than 0
   // needs the view's size); false when there is none.
   bool TakeScrollRequest(ScrollRequest& out);
+  // The window moves these as the person scrolls and moves about; values
+  // are clamped to the sheet (the scrolling part starts after the frozen
+  // rows and columns).
+  void SetTopLeft(LONG col, LONG row);
+  void SetActiveCell(LONG col, LONG row);
 
   // ---- Selection ------------------------------------------------------------
   // Selected rows are kept in every mode; the mode decides what clicks do.
@@ -226,6 +231,9 @@ class SpreadSheet : public Control {
   const std::vector<PrintJob>& printJobs() const { return printJobs_; }
   // Goes up with every change of cells, looks, sizes or settings.
   unsigned long revision() const { return revision_; }
+  // Called after a property set or action that changed the revision (the
+  // window repaints from it); null: none.
+  void SetChangeHook(std::function<void()> hook) { changed_ = std::move(hook); }
 
   static LONG ColWidthToTwips(float width);
   static LONG RowHeightToTwips(float height);
@@ -236,6 +244,7 @@ class SpreadSheet : public Control {
   int DoSet(const PropDesc& p, int arrayIndex, const Value& v) override;
 
  private:
+  int SetProperty(const PropDesc& p, int arrayIndex, const Value& v);
   using StyleId = std::uint32_t;  // 0: none, inherit
   struct Cell {
     std::string text;
@@ -323,6 +332,7 @@ class SpreadSheet : public Control {
   LONG clientCx_ = 0, clientCy_ = 0;
   TextMeasure measure_;
   PrintHandler printer_;
+  std::function<void()> changed_;
   std::vector<PrintJob> printJobs_;
   unsigned long revision_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/vbx/spreadwnd.h"
 #include "platform/win/module.h"
 
 namespace vbx {
@@ -93,6 +94,7 @@ LONG SpreadGetMultiSelItem(HWND hwnd, LONG after) {
 }
 
 HINSTANCE RegisterSpreadModule() {
+  RegisterSpreadWindowClass();
   RegisterControlClass(kSpreadModule, kSpreadClass, &MakeSpread);
   return win::RegisterModule(kSpreadModule, {
                                                 {"_SpreadGetText", &SpreadGetText},

@@ -6,8 +6,9 @@
 // CSpreadSheet does, with win::GetProc and the function types below). A
 // handle that shows no spreadsheet gives a null text, 0 or FALSE, and so does
 // a null result pointer. RegisterSpreadModule is an explicit call at
-// start-up (no static initializer): it registers the module with its exports
-// and the control class "SpreadSheet" for the class library.
+// start-up (no static initializer): it registers the module with its exports,
+// the control class "SpreadSheet" for the class library and the window class
+// of the same name.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +59,9 @@ SpreadSheet* SpreadOf(HWND hwnd);
 // Texts handed out by _SpreadGetText and not yet released.
 std::size_t OutstandingTexts();
 
-// Registers "SSPP20.VBX" and the class "SpreadSheet"; answers the module's
-// handle. Calling it again changes nothing.
+// Registers "SSPP20.VBX", the control class "SpreadSheet" for the class
+// library and the window class "SpreadSheet" (spreadwnd.h); answers the
+// module's handle. Calling it again changes nothing.
 HINSTANCE RegisterSpreadModule();
 
 }  // namespace vbx

@@ -407,6 +407,17 @@ int SpreadSheet::DoGet(const PropDesc& p, int arrayIndex, Value& out) {
 // ---- Setting ----------------------------------------------------------------------
 
 int SpreadSheet::DoSet(const PropDesc& p, int arrayIndex, const Value& v) {
+  unsigned long before = revision_;
+  int rc = SetProperty(p, arrayIndex, v);
+  if (revision_ != before && changed_) {
+    // The hook may read the sheet; it must not outlive a copy of itself.
+    std::function<void()> hook = changed_;
+    hook();
+  }
+  return rc;
+}
+
+int SpreadSheet::SetProperty(const PropDesc& p, int arrayIndex, const Value& v) {
   int rc = kOk;
   if (IsCellProp(p.index)) {
     rc = SetCellProp(p.index, v);
