@@ -4,6 +4,7 @@
 #include "platform/afx/wnd.h"
 
 #include "platform/afx/cmdui.h"
+#include "platform/afx/ddx.h"
 #include "platform/win/menu.h"
 
 #include <memory>
@@ -291,6 +292,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT nID = LOWORD(wParam);
   const HWND control{LOWORD(lParam)};
   int nCode = HIWORD(lParam);
+  // Notifications of the controls UpdateData is filling are not dispatched.
+  if (control && m_hWnd && AfxLockoutNotifyWindow() == m_hWnd) return TRUE;
   if (!control) {
     // A menu item or an accelerator: refused when its update handler
     // disables it (the menu may have been shown before the state changed).

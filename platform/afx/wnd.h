@@ -178,7 +178,8 @@ class CWnd : public CCmdTarget {
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // WM_COMMAND: wParam the id, lParam MAKELPARAM(control, code) (a menu or
   // an accelerator: no control). A menu or accelerator command whose update
-  // handler disables it is dropped. Routes through OnCmdMsg; TRUE when some
+  // handler disables it is dropped, and so is a notification of a control
+  // while UpdateData fills the window's controls. Routes through OnCmdMsg; TRUE when some
   // target handled it.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // The window's previous procedure, or the platform's DefWindowProc.

@@ -1,0 +1,42 @@
+// The shell calls of the application and the frame: opening documents from
+// the file manager, registering the document types, accepting dropped
+// files. On Linux nothing is registered with the desktop (no desktop entry
+// or MIME type is written for the user): each call is recorded, so that a
+// test can see what the program asked for, and the window style says that
+// the frame takes dropped files.
+#include "platform/afx/app.h"
+#include "platform/afx/doctmpl.h"
+#include "platform/afx/frame.h"
+
+void CWinApp::EnableShellOpen() { afx_detail::ShellRecord().shell_open_enabled = true; }
+
+void CWinApp::RegisterShellFileTypes() {
+  AfxShellRecord& record = afx_detail::ShellRecord();
+  ++record.register_calls;
+  for (CDocTemplate* t : DocTemplates()) {
+    AfxShellFileType type;
+    CString text;
+    if (t->GetDocString(text, CDocTemplate::filterExt)) type.ext = text;
+    if (t->GetDocString(text, CDocTemplate::regFileTypeId)) type.type_id = text;
+    if (t->GetDocString(text, CDocTemplate::regFileTypeName)) type.type_name = text;
+    if (t->GetDocString(text, CDocTemplate::filterName)) type.filter = text;
+    // A template without a file type has nothing to register.
+    if (type.type_id.empty() && type.ext.empty()) continue;
+    auto same = [&type](const AfxShellFileType& t2) { return t2.type_id == type.type_id && t2.ext == type.ext; };
+    bool known = false;
+    for (const AfxShellFileType& have : record.file_types) known = known || same(have);
+    if (!known) record.file_types.push_back(type);
+  }
+}
+
+void CFrameWnd::DragAcceptFiles(BOOL accept) {
+  if (!m_hWnd) return;
+  ModifyStyleEx(accept ? 0 : WS_EX_ACCEPTFILES, accept ? WS_EX_ACCEPTFILES : 0);
+  auto& targets = afx_detail::ShellRecord().drop_targets;
+  std::erase(targets, m_hWnd);
+  if (accept) targets.push_back(m_hWnd);
+}
+
+const AfxShellRecord& AfxShellCalls() { return afx_detail::ShellRecord(); }
+
+void AfxClearShellCalls() { afx_detail::ShellRecord() = AfxShellRecord{}; }
