@@ -17,6 +17,7 @@
 #include "platform/afx/gdiobj.h"
 #include "platform/afx/menu.h"
 #include "platform/afx/msgbox.h"
+#include "platform/afx/vbxhost.h"
 #include "platform/afx/wnd.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/loop.h"
@@ -98,6 +99,8 @@ CWinApp::CWinApp(const char* app_name) : m_pszAppName(app_name) {
 CWinApp::~CWinApp() {
   for (CDocTemplate* t : m_templates) delete t;
   m_templates.clear();
+  // The message boxes' caption may point into this object.
+  if (afxCurrentAppName == m_pszAppName) afxCurrentAppName = "";
   if (g_app == this) {
     g_app = nullptr;
     win::SetPumpDispatcher(nullptr);
@@ -252,7 +255,9 @@ int CWinApp::ExitInstance() {
     for (UINT i = 0; i < m_nMaxMRU; ++i) {
       char key[16];
       std::snprintf(key, sizeof key, "File%u", i + 1);
-      WriteProfileString(kRecentSection, key, i < m_recentFiles.size() ? static_cast<const char*>(m_recentFiles[i]) : nullptr);
+      // Entries past the list's end are removed.
+      const char* name = i < m_recentFiles.size() ? static_cast<const char*>(m_recentFiles[i]) : nullptr;
+      WriteProfileString(kRecentSection, key, name);
     }
     m_bMRUChanged = FALSE;
   }
@@ -319,7 +324,10 @@ void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
   look.set = true;
 }
 
-void CWinApp::EnableVBX() { m_bVBXEnabled = TRUE; }
+void CWinApp::EnableVBX() {
+  m_bVBXEnabled = TRUE;
+  AfxEnableVBX();
+}
 
 COLORREF AfxGetDialogBkColor() { return dialog_look().background; }
 COLORREF AfxGetDialogTextColor() { return dialog_look().text; }

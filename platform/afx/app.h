@@ -95,7 +95,8 @@ class CWinApp : public CCmdTarget {
   // The background and text colour of the program's dialogs and message
   // boxes (AfxGetDialogBkColor, AfxGetDialogBkBrush).
   void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));
-  // Custom controls in dialog templates are allowed (recorded).
+  // Custom controls in dialog templates are allowed: registers the item
+  // class of hosted controls (vbxhost.h).
   void EnableVBX();
   BOOL VBXEnabled() const { return m_bVBXEnabled; }
 

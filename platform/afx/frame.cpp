@@ -41,6 +41,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
   ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
   ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 namespace afx_detail {
@@ -133,7 +134,16 @@ CFrameWnd* CWnd::GetTopLevelFrame() const {
 
 CFrameWnd::CFrameWnd() = default;
 
-CFrameWnd::~CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() {
+  // A main frame deleted while its window exists ends the loop as its
+  // destruction would (the window goes in CWnd's destructor, where this
+  // class's handlers no longer run).
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == this) {
+    app->m_pMainWnd = nullptr;
+    if (m_hWnd) ::PostQuitMessage(0);
+  }
+}
 
 void CFrameWnd::PostNcDestroy() { delete this; }
 
@@ -532,4 +542,11 @@ void CFrameWnd::OnNcDestroy() {
     ::PostQuitMessage(0);
   }
   CWnd::OnNcDestroy();  // may delete this
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
+  int vk = VK_CAPITAL;
+  if (ui->m_nID == ID_INDICATOR_NUM) vk = VK_NUMLOCK;
+  else if (ui->m_nID == ID_INDICATOR_SCRL) vk = VK_SCROLL;
+  ui->Enable((::GetKeyState(vk) & 1) != 0);
 }

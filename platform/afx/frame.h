@@ -92,8 +92,6 @@ class CFrameWnd : public CWnd {
   // Shows or hides a control bar and lays the frame out again (delay: at
   // idle time).
   void ShowControlBar(CWnd* bar, BOOL show, BOOL delay);
-  // Marks the frame as a drop target for files (recorded, see app.h).
-  void DragAcceptFiles(BOOL accept = TRUE);
 
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handler_info) override;
@@ -132,6 +130,9 @@ class CFrameWnd : public CWnd {
   afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   afx_msg BOOL OnBarCheck(UINT nID);
   afx_msg void OnUpdateControlBarMenu(CCmdUI* ui);
+  // The CAP, NUM and SCRL indicator panes show their text while the key's
+  // lock is on.
+  afx_msg void OnUpdateKeyIndicator(CCmdUI* ui);
   afx_msg void OnHelp();
   afx_msg void OnHelpIndex();
   afx_msg void OnHelpUsing();

@@ -1,6 +1,6 @@
 // The shell calls of the application and the frame: opening documents from
-// the file manager, registering the document types, accepting dropped
-// files. On Linux nothing is registered with the desktop (no desktop entry
+// the file manager, registering the document types, a window accepting
+// dropped files. On Linux nothing is registered with the desktop (no desktop entry
 // or MIME type is written for the user): each call is recorded, so that a
 // test can see what the program asked for, and the window style says that
 // the frame takes dropped files.
@@ -29,7 +29,7 @@ void CWinApp::RegisterShellFileTypes() {
   }
 }
 
-void CFrameWnd::DragAcceptFiles(BOOL accept) {
+void CWnd::DragAcceptFiles(BOOL accept) {
   if (!m_hWnd) return;
   ModifyStyleEx(accept ? 0 : WS_EX_ACCEPTFILES, accept ? WS_EX_ACCEPTFILES : 0);
   auto& targets = afx_detail::ShellRecord().drop_targets;

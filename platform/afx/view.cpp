@@ -12,6 +12,7 @@
 #include "platform/afx/doc.h"
 #include "platform/afx/frame.h"
 #include "platform/afx/printinfo.h"
+#include "platform/afx/splitter.h"
 #include "platform/afx/wmmap.h"
 #include "platform/win/input.h"
 #include "platform/win/paint.h"
@@ -25,9 +26,16 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
   ON_WM_PAINT()
   ON_WM_MOUSEACTIVATE()
   ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+  ON_COMMAND_EX(ID_NEXT_PANE, OnNextPaneCmd)
+  ON_COMMAND_EX(ID_PREV_PANE, OnNextPaneCmd)
 END_MESSAGE_MAP()
 
 CView::~CView() {
+  // Deleted while its window exists: the frame forgets it as WM_DESTROY
+  // would have told it.
+  if (m_hWnd)
+    if (CFrameWnd* frame = GetParentFrame())
+      if (frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
   if (m_pDocument) m_pDocument->RemoveView(this);  // may close and delete the document
 }
 
@@ -185,11 +193,9 @@ void CScrollView::ScrollToDevicePosition(POINT device) {
 }
 
 void CScrollView::UpdateBars() {
-  if (!m_hWnd || m_nMapMode == 0) return;
-  static bool inside = false;  // the bars' own WM_SIZE comes back here
-  if (inside) return;
-  inside = true;
-  const CPoint pos = GetDeviceScrollPosition();
+  if (!m_hWnd || m_nMapMode == 0 || m_bInsideUpdate) return;  // the bars' own WM_SIZE comes back here
+  m_bInsideUpdate = TRUE;
+  const CPoint before = GetDeviceScrollPosition();
   // Twice: a bar that appears takes room from the other direction.
   for (int pass = 0; pass < 2; ++pass) {
     RECT client;
@@ -199,11 +205,10 @@ void CScrollView::UpdateBars() {
     ::SetScrollRange(m_hWnd, SB_HORZ, 0, max_x, TRUE);
     ::SetScrollRange(m_hWnd, SB_VERT, 0, max_y, TRUE);
   }
-  inside = false;
-  // The position stays where it was, within the new ranges.
-  ::SetScrollPos(m_hWnd, SB_HORZ, 0, FALSE);
-  ::SetScrollPos(m_hWnd, SB_VERT, 0, FALSE);
-  ScrollToDevicePosition(pos);
+  m_bInsideUpdate = FALSE;
+  // The bars keep the position inside the new ranges; the contents follow.
+  const CPoint after = GetDeviceScrollPosition();
+  if (after != before) ::ScrollWindow(m_hWnd, before.x - after.x, before.y - after.y, nullptr, nullptr);
   Invalidate(TRUE);
 }
 
@@ -255,4 +260,13 @@ void CScrollView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
     dc->SetViewportOrg(-origin.x, -origin.y);
   }
   CView::OnPrepareDC(dc, info);
+}
+
+BOOL CView::OnNextPaneCmd(UINT nID) {
+  CWnd* parent = GetParent();
+  auto* splitter = parent && parent->IsKindOf(RUNTIME_CLASS(CSplitterWnd)) ? static_cast<CSplitterWnd*>(parent) : nullptr;
+  const BOOL prev = nID == ID_PREV_PANE;
+  if (!splitter || !splitter->CanActivateNext(prev)) return FALSE;
+  splitter->ActivateNext(prev);
+  return TRUE;
 }

@@ -70,6 +70,9 @@ class CView : public CWnd {
   afx_msg void OnPaint();
   afx_msg int OnMouseActivate(CWnd* top, UINT hit, UINT message);
   afx_msg LRESULT OnInitialUpdateMessage(WPARAM wParam, LPARAM lParam);
+  // Next and previous pane (F6, Shift+F6) in the splitter holding the view;
+  // FALSE (the command goes on) when the view is in none.
+  afx_msg BOOL OnNextPaneCmd(UINT nID);
 
   DECLARE_MESSAGE_MAP()
 
@@ -104,6 +107,7 @@ class CScrollView : public CView {
   CSize m_totalDev;
   CSize m_pageDev;
   CSize m_lineDev;
+  BOOL m_bInsideUpdate = FALSE;
 
   // One scroll step of a bar (SB_HORZ / SB_VERT); FALSE when nothing moved.
   BOOL OnScroll(int bar, UINT code, UINT pos);

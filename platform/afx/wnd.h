@@ -156,6 +156,9 @@ class CWnd : public CCmdTarget {
   void CenterWindow(CWnd* alternate = nullptr);
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = 0);
   BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
+  // Marks the window as a drop target for files (recorded only: see the
+  // shell calls in app.h).
+  void DragAcceptFiles(BOOL accept = TRUE);
 
   // Dialog data exchange: DoDataExchange moves data between the controls and
   // the object's members; UpdateData(TRUE) reads and validates (FALSE when a

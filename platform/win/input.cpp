@@ -496,11 +496,14 @@ bool route_mouse(const RawInput& r, MSG* out) {
   UINT m = message;
   if (is_down(message)) {
     if (!captured) {
+      // Every press outside the active window itself asks first: a child
+      // is never the active window, so a press in a child of the active
+      // frame is asked about too (a frame activates the view clicked).
       HWND top = top_level(target);
-      if (top != in.active) {
+      if (target != in.active) {
         LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, top.raw(),
                                  MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
-        if (ma != MA_NOACTIVATE && ma != MA_NOACTIVATEANDEAT) activate(top, WA_CLICKACTIVE);
+        if (top != in.active && ma != MA_NOACTIVATE && ma != MA_NOACTIVATEANDEAT) activate(top, WA_CLICKACTIVE);
         if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT || !Wnd(target)) return false;
       }
     }

@@ -5,11 +5,48 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/afx/statbar.h"
 #include "tests/platform/afx/frametest.h"
 
 using namespace frametest;
 
 namespace {
+
+// A frame with the class library's own status bar.
+class CBarFrame : public CFrameWnd {
+ public:
+  CStatusBar bar;
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
+    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
+    if (!bar.Create(this) || !bar.SetIndicators(indicators, 2)) return -1;
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBarFrame, CFrameWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+// A frame whose creation fails, as one that cannot reach its device.
+class CFailFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CFailFrame)
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
+    return -1;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CFailFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CFailFrame, CFrameWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
 
 class FrameTest : public AppFixture {};
 
@@ -250,6 +287,17 @@ TEST_F(FrameTest, StatusBarShowsTheHighlightedItemsPromptThenReady) {
   EXPECT_EQ(frame->status.Last(), "Getting Configuration...");
 }
 
+TEST_F(FrameTest, TheStatusBarsFirstPaneShowsThePrompts) {
+  auto* frame = new CBarFrame;
+  ASSERT_TRUE(frame->LoadFrame(kRes));
+  app_->m_pMainWnd = frame;
+  const HMENU popup = GetSubMenu(frame->GetMenu(), 1);
+  frame->SendMessage(WM_MENUSELECT, kCmdAll, MAKELPARAM(MF_STRING, popup.raw()));
+  EXPECT_EQ(frame->bar.GetPaneText(0), "Draw a line chart");
+  win::EndMenuSession(frame->m_hWnd);
+  EXPECT_EQ(frame->bar.GetPaneText(0), "Ready");
+}
+
 TEST_F(FrameTest, IdleTimeUpdatesTheFramesChildrenThroughTheRouting) {
   AddTemplate();
   CTestFrame* frame = NewDocument();
@@ -353,6 +401,32 @@ TEST_F(FrameTest, ClosingTheMainFrameAsksTheModifiedDocumentAndEndsTheLoop) {
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
   EXPECT_TRUE(win::QuitPending());
   EXPECT_EQ(win::TheNullHost().Boxes().size(), 2u);
+}
+
+TEST_F(FrameTest, AFrameThatCannotBeMadeLeavesNothingBehind) {
+  app_->AddDocTemplate(
+      new CSingleDocTemplate(kRes, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CFailFrame), RUNTIME_CLASS(CTestView)));
+  app_->OnFileNew();
+  EXPECT_EQ(app_->m_pMainWnd, nullptr);
+  EXPECT_EQ(DocsAlive(), 0) << "the new document went with the frame";
+  ASSERT_EQ(win::TheNullHost().Boxes().size(), 1u);
+  EXPECT_EQ(win::TheNullHost().Boxes()[0].text, "Failed to create empty document.");
+  // A frame whose menu resource is missing is not made (and deletes itself).
+  auto* frame = new CTestFrame;
+  EXPECT_FALSE(frame->Create(nullptr, "x", WS_OVERLAPPEDWINDOW, rectDefault, nullptr, MAKEINTRESOURCE(999)));
+  EXPECT_EQ(win::WindowCount(), before_);
+}
+
+TEST_F(FrameTest, DeletingTheMainFrameEndsTheLoopAndItsDocument) {
+  AddTemplate();
+  CTestFrame* frame = NewDocument();
+  ASSERT_NE(frame, nullptr);
+  const HWND hwnd = frame->m_hWnd;
+  delete frame;  // as a program's close path deletes its frames
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(app_->m_pMainWnd, nullptr);
+  EXPECT_TRUE(win::QuitPending());
+  EXPECT_EQ(DocsAlive(), 0);
 }
 
 TEST_F(FrameTest, LoadFrameWithoutATemplateMakesItsOwnViewlessFrame) {

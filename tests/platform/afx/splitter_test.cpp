@@ -256,4 +256,22 @@ TEST_F(SplitterTest, TheNextPaneBecomesActiveInTurn) {
   }
 }
 
+TEST_F(SplitterTest, NextPaneCommandsMoveThroughTheSplitterAndPassOnOutsideOne) {
+  Make(1, 2);
+  ASSERT_TRUE(split.CreateView(0, 0, RUNTIME_CLASS(GraphView), CSize(100, 0), &context));
+  ASSERT_TRUE(split.CreateView(0, 1, RUNTIME_CLASS(ListView), CSize(0, 0), &context));
+  split.SetActivePane(0, 0);
+  // F6 and Shift+F6 arrive as commands and go to the active view.
+  frame->SendMessage(WM_COMMAND, ID_NEXT_PANE, 0);
+  EXPECT_EQ(frame->GetActiveView(), split.GetPane(0, 1));
+  frame->SendMessage(WM_COMMAND, ID_PREV_PANE, 0);
+  EXPECT_EQ(frame->GetActiveView(), split.GetPane(0, 0));
+  // A view outside any splitter declines the command (views delete
+  // themselves with their window).
+  auto* lone = new ListView;
+  ASSERT_TRUE(lone->Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 10, 10), frame, 4711, &context));
+  EXPECT_FALSE(lone->OnCmdMsg(ID_NEXT_PANE, CN_COMMAND, nullptr, nullptr));
+  lone->DestroyWindow();
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -169,6 +171,25 @@ TEST_F(StatusBarTest, UpdateHandlersBlankOrSetIndicatorPanes) {
     EXPECT_EQ((bar.GetPaneStyle(c.index) & SBPS_DISABLED) != 0, c.disabled) << c.index;
   }
   EXPECT_EQ(PaintedTexts(), (std::vector<std::string>{"Ready", "busy", "STATUS"})) << "a disabled pane is blank";
+}
+
+TEST_F(StatusBarTest, KeyIndicatorsShowWhileTheirLockIsOn) {
+  const UINT ids[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+  ASSERT_TRUE(bar.SetIndicators(ids, 4));
+  BYTE keys[256] = {};
+  keys[VK_CAPITAL] = 1;  // Caps Lock on; Num and Scroll Lock off
+  SetKeyboardState(keys);
+  bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_EQ(bar.GetPaneStyle(1) & SBPS_DISABLED, 0u);
+  EXPECT_NE(bar.GetPaneStyle(2) & SBPS_DISABLED, 0u);
+  EXPECT_NE(bar.GetPaneStyle(3) & SBPS_DISABLED, 0u);
+  keys[VK_CAPITAL] = 0;
+  keys[VK_NUMLOCK] = 1;
+  SetKeyboardState(keys);
+  bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_NE(bar.GetPaneStyle(1) & SBPS_DISABLED, 0u);
+  EXPECT_EQ(bar.GetPaneStyle(2) & SBPS_DISABLED, 0u);
+  SetKeyboardState(std::array<BYTE, 256>{}.data());
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ TEST_F(ViewTest, PaintingAndUpdatesReachTheViewsOfTheDocument) {
   second->DestroyWindow();
   EXPECT_EQ(frame->GetActiveView(), nullptr) << "a destroyed view is no longer active";
   EXPECT_EQ(doc_->ViewCount(), 1);
+  frame->SetActiveView(first);
+  delete first;  // deleted, not destroyed: the frame and the document forget it too
+  EXPECT_EQ(frame->GetActiveView(), nullptr);
+  EXPECT_EQ(DocsAlive(), 0) << "its last view gone, the document closed";
 }
 
 TEST_F(ViewTest, PrintingDefaultsPrintOnePageUnlessTheViewKnowsMore) {
@@ -150,6 +154,14 @@ TEST_F(ViewTest, ScrollViewMovesItsBarsAndTheViewportOrigin) {
   auto* view = new CTestScroll;
   ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, frame, 1234));
   view->SetScrollSizes(MM_TEXT, SIZE{1000, 800}, SIZE{100, 50}, SIZE{10, 5});
+  // A child window moves with the contents.
+  const HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, view->m_hWnd);
+  auto child_at = [&] {
+    RECT r;
+    GetWindowRect(child, &r);
+    view->ScreenToClient(&r);
+    return CPoint(r.left, r.top);
+  };
   RECT client;
   view->GetClientRect(&client);
   EXPECT_LT(client.right, 200) << "a vertical bar took room";
@@ -188,6 +200,7 @@ TEST_F(ViewTest, ScrollViewMovesItsBarsAndTheViewportOrigin) {
   view->UpdateWindow();
   ASSERT_EQ(view->origins.size(), 1u);
   EXPECT_EQ(view->origins[0], CPoint(-110, -40));
+  EXPECT_EQ(child_at(), CPoint(10 - 110, 10 - 40));
 
   view->ScrollToPosition(POINT{5000, -3});
   EXPECT_EQ(view->GetScrollPosition(), CPoint(max_x, 0));
@@ -197,6 +210,7 @@ TEST_F(ViewTest, ScrollViewMovesItsBarsAndTheViewportOrigin) {
   EXPECT_EQ(client.right, 200);
   EXPECT_EQ(client.bottom, 100);
   EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+  EXPECT_EQ(child_at(), CPoint(10, 10)) << "back where it was, not moved twice";
   EXPECT_FALSE(view->OnScroll(SB_VERT, SB_LINEDOWN, 0));
   view->DestroyWindow();
 }
