@@ -35,8 +35,7 @@ const win::StringTable kStrings = {
 class BubbleQtTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ASSERT_TRUE(win::qt::InstallHostIfDisplay());
+    ASSERT_TRUE(qttest::InstallOffscreenHost());
   }
   void SetUp() override {
     host = win::qt::CurrentQtHost();

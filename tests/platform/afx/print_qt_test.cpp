@@ -64,8 +64,7 @@ END_MESSAGE_MAP()
 class PrintQtTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ASSERT_TRUE(win::qt::InstallHostIfDisplay());
+    ASSERT_TRUE(qttest::InstallOffscreenHost());
   }
   void SetUp() override {
     host_ = win::qt::CurrentQtHost();

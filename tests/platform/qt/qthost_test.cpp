@@ -29,8 +29,7 @@ using namespace qttest;
 class QtHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ASSERT_TRUE(win::qt::InstallHostIfDisplay());
+    ASSERT_TRUE(qttest::InstallOffscreenHost());
   }
   void SetUp() override {
     host = win::qt::CurrentQtHost();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@
 #include "platform/win/wndpos.h"
 
 namespace qttest {
+
+// Installs the Qt host on the offscreen platform (no display needed); FALSE
+// when it cannot start.
+inline bool InstallOffscreenHost() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return win::qt::InstallHostIfDisplay();
+}
 
 constexpr COLORREF kFill = RGB(0, 128, 255);      // the custom area
 constexpr UINT kIdButton = 10;

@@ -50,8 +50,7 @@ LRESULT TopProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m,
 class SpreadQtTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ASSERT_TRUE(win::qt::InstallHostIfDisplay());
+    ASSERT_TRUE(qttest::InstallOffscreenHost());
     vbx::RegisterSpreadModule();
     WNDCLASS wc;
     wc.lpfnWndProc = TopProc;
