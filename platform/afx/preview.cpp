@@ -294,12 +294,15 @@ BOOL CPreviewView::Create(CWnd* frame) {
   return TRUE;
 }
 
+bool CPreviewView::ViewAlive() const {
+  return view_ && ::IsWindow(view_hwnd_) && CWnd::FromHandlePermanent(view_hwnd_) == view_;
+}
+
 void CPreviewView::EndJob() {
   if (ended_) return;
   ended_ = true;
   // The view may be gone already when the frame is being destroyed.
-  if (view_ && ::IsWindow(view_hwnd_) && CWnd::FromHandlePermanent(view_hwnd_) == view_)
-    view_->OnEndPrinting(dc_.get(), info_.get());
+  if (ViewAlive()) view_->OnEndPrinting(dc_.get(), info_.get());
 }
 
 void CPreviewView::PostNcDestroy() {
@@ -380,6 +383,7 @@ void CPreviewView::Layout() {
 }
 
 bool CPreviewView::PageExists(UINT page) {
+  if (!ViewAlive()) return false;
   if (page < info_->GetMinPage() || page > info_->GetMaxPage()) return false;
   const int saved = dc_->SaveDC();
   info_->m_nCurPage = page;
@@ -427,15 +431,17 @@ void CPreviewView::SetNumPages(UINT pages) {
 
 void CPreviewView::Close() {
   const HWND view = view_hwnd_;
+  const bool alive = ViewAlive();
   EndJob();
   DestroyWindow();  // deletes this
-  if (::IsWindow(view)) ::SetFocus(view);
+  if (alive && ::IsWindow(view)) ::SetFocus(view);
 }
 
 void CPreviewView::Print() {
   const HWND view = view_hwnd_;
+  const bool alive = ViewAlive();
   Close();
-  if (::IsWindow(view)) ::SendMessage(view, WM_COMMAND, ID_FILE_PRINT, 0);
+  if (alive && ::IsWindow(view)) ::SendMessage(view, WM_COMMAND, ID_FILE_PRINT, 0);
 }
 
 void CPreviewView::Scroll(int bar, UINT code, int pos) {
@@ -461,6 +467,7 @@ void CPreviewView::Scroll(int bar, UINT code, int pos) {
 }
 
 std::shared_ptr<win::Recording> CPreviewView::RecordPage(UINT page) {
+  if (!ViewAlive()) return nullptr;
   if (page < info_->GetMinPage() || page > info_->GetMaxPage()) return nullptr;
   auto recording = std::make_shared<win::Recording>();
   win::Host& real = win::CurrentHost();

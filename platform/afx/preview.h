@@ -83,6 +83,9 @@ class CPreviewView : public CWnd {
   bool PageExists(UINT page);
   // OnEndPrinting, once, while the view is still there.
   void EndJob();
+  // The view the job is for still exists (a frame may destroy it, and the
+  // object with it, while the preview stays open).
+  bool ViewAlive() const;
   void Layout();
   void UpdateButtons();
   void Scroll(int bar, UINT code, int pos);

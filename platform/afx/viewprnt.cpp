@@ -124,8 +124,12 @@ class DisabledWhile {
   explicit DisabledWhile(HWND hwnd) : hwnd_(hwnd), was_enabled_(hwnd && ::IsWindowEnabled(hwnd)) {
     if (was_enabled_) ::EnableWindow(hwnd_, FALSE);
   }
-  ~DisabledWhile() {
+  ~DisabledWhile() { Restore(); }
+  // Enabled again now (once): before the job's own window goes, so the
+  // activation returns to this window.
+  void Restore() {
     if (was_enabled_ && ::IsWindow(hwnd_)) ::EnableWindow(hwnd_, TRUE);
+    was_enabled_ = false;
   }
   DisabledWhile(const DisabledWhile&) = delete;
   DisabledWhile& operator=(const DisabledWhile&) = delete;
@@ -240,6 +244,7 @@ void CView::OnFilePrint() {
 
   OnEndPrinting(&dc, &info);
   dc.SetAbortProc(nullptr);
+  disabled.Restore();
   if (g_printing) ::DestroyWindow(g_printing);
   g_printing = HWND{};
   g_busy = false;

@@ -351,3 +351,46 @@ TEST_F(PrintTest, PrintFromThePreviewPrintsTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view under an open preview may be replaced (a frame command destroys
+// it): the preview then draws and pages without it, and closing it calls
+// nothing on the view that is gone.
+TEST_F(PrintTest, APreviewOutlivingItsViewNeverCallsTheViewAgain) {
+  g_script.max_page = 2;
+  frame_->ShowWindow(SW_SHOW);
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+  CPreviewView* preview = CPreviewView::FromFrame(frame_);
+  ASSERT_NE(preview, nullptr);
+  const HWND preview_hwnd = preview->m_hWnd;
+  view_->DestroyWindow();  // the view (and its document) delete themselves
+  view_ = nullptr;
+  ::InvalidateRect(preview_hwnd, nullptr, TRUE);
+  ::UpdateWindow(preview_hwnd);
+  ::SendMessage(preview_hwnd, WM_COMMAND, AFX_ID_PREVIEW_NEXT, 0);
+  ::SendMessage(preview_hwnd, WM_COMMAND, AFX_ID_PREVIEW_ZOOMIN, 0);
+  ::SendMessage(preview_hwnd, WM_COMMAND, AFX_ID_PREVIEW_PRINT, 0);
+  EXPECT_FALSE(::IsWindow(preview_hwnd));
+  EXPECT_EQ(g_seen.log, "prepare begin") << "no step reached the view that is gone";
+  EXPECT_TRUE(win::PrintedDocuments().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The main window is enabled again before the printing window goes, so the
+// activation comes back to it rather than to some other window (or none).
+TEST_F(PrintTest, AfterTheJobTheMainWindowIsActiveAgain) {
+  frame_->ShowWindow(SW_SHOW);
+  ::SetActiveWindow(frame_->m_hWnd);
+  ASSERT_EQ(::GetActiveWindow(), frame_->m_hWnd);
+  g_script.max_page = 1;
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+  ASSERT_EQ(PagesPrinted(), 1);
+  EXPECT_TRUE(::IsWindowEnabled(frame_->m_hWnd));
+  EXPECT_EQ(::GetActiveWindow(), frame_->m_hWnd);
+}
+
+}  // namespace
