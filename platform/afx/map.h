@@ -76,10 +76,13 @@ class CMap : public CObject {
   void InitHashTable(UINT size, BOOL alloc_now = TRUE) {
     (void)alloc_now;
     if (size == 0) size = 1;
+    // The new buckets first: when they cannot be had the map stays as it was.
+    std::vector<Node*> fresh;
+    afx_detail::Grow([&] { fresh.assign(size, nullptr); });
     std::vector<Node*> old;
     old.swap(buckets_);
+    buckets_.swap(fresh);
     size_ = size;
-    afx_detail::Grow([&] { buckets_.assign(size_, nullptr); });
     for (UINT b = 0; b < old.size(); ++b) {
       for (Node* n = old[b]; n;) {
         Node* next = n->next;

@@ -199,20 +199,22 @@ BOOL CWnd::DestroyWindow() {
   const HWND h = m_hWnd;
   State& s = state();
   const bool permanent = FromHandlePermanent(h) == this;
+  // A subclassed object is detached by its own WM_NCDESTROY and may be
+  // deleted there; it is not touched afterwards. That message may also come
+  // later than this call's return: when the window is already being
+  // destroyed further up the stack, the platform finishes it there.
+  const bool routed = permanent && (m_pfnSuper || win::GetWindowProc(h) == AfxWndProc);
   BOOL r = ::DestroyWindow(h);
+  if (routed) return r;
   if (!permanent) {
     m_hWnd = HWND{};  // a temporary or unmapped object is not deleted by the destruction
     return r;
   }
-  // A subclassed object was detached by OnNcDestroy and may be deleted: only
-  // an object still in the map (one attached without subclassing, which never
-  // saw WM_NCDESTROY) is alive, and is detached here.
+  // Attached without subclassing: it never sees WM_NCDESTROY, so it lets go
+  // of its window here.
   auto it = s.permanent.find(h);
-  if (it != s.permanent.end()) {
-    CWnd* still = it->second;
-    s.permanent.erase(it);
-    still->m_hWnd = HWND{};
-  }
+  if (it != s.permanent.end() && it->second == this) s.permanent.erase(it);
+  m_hWnd = HWND{};
   return r;
 }
 

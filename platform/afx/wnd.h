@@ -67,7 +67,8 @@ class CWnd : public CCmdTarget {
   virtual BOOL Create(const char* class_name, const char* title, DWORD style, const RECT& rect, CWnd* parent,
                       UINT nID, void* context = nullptr);
   // Destroys the window; an object that deletes itself in PostNcDestroy is
-  // gone when this returns.
+  // gone when this returns (when the window was already being destroyed
+  // further up the stack, once that destruction ends).
   virtual BOOL DestroyWindow();
 
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -94,6 +94,7 @@ class CSelfDeleting : public CWnd {
   int create_result = 0;
   CWnd* child = nullptr;  // made in OnCreate when asked
   bool make_child = false;
+  bool destroy_again = false;  // OnDestroy asks for the destruction again
   static int alive;
   CSelfDeleting() { ++alive; }
   ~CSelfDeleting() override { --alive; }
@@ -109,6 +110,8 @@ class CSelfDeleting : public CWnd {
   }
   afx_msg void OnDestroy() {
     g_log.push_back("destroy");
+    // As an owner told of the closing might: the window is already going.
+    if (destroy_again) g_log.push_back(DestroyWindow() ? "again" : "again refused");
     Default();
   }
   afx_msg LRESULT OnSuicide(WPARAM, LPARAM) {
@@ -247,6 +250,20 @@ TEST_F(WndTest, ASelfDeletingObjectLivesExactlyAsLongAsItsWindow) {
   EXPECT_FALSE(IsWindow(h));
   std::vector<std::string> want{"destroy", "destroy", "post-nc-destroy", "post-nc-destroy"};
   EXPECT_EQ(g_log, want);
+}
+
+TEST_F(WndTest, DestroyingAgainWhileTheWindowGoesStillEndsInPostNcDestroy) {
+  auto* w = new CSelfDeleting;
+  w->destroy_again = true;
+  ASSERT_TRUE(w->CreateEx(0, nullptr, "twice", 0, 0, 0, 0, 0, HWND{}, HMENU{}));
+  const HWND h = w->m_hWnd;
+  g_log.clear();
+  EXPECT_TRUE(::DestroyWindow(h));
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"destroy", "again", "post-nc-destroy"}))
+      << "the object stays attached until its WM_NCDESTROY";
+  EXPECT_EQ(CSelfDeleting::alive, 0) << "its PostNcDestroy deleted it";
 }
 
 TEST_F(WndTest, FailedCreationLeavesTheObjectDetached) {
