@@ -331,6 +331,7 @@ void PaintCells(HDC dc, SpreadSheet& s, const SheetLayout& l, const PaintOptions
                    PixelsToTwips(c.rect.bottom, o.dpiY),
                    0};
     s.Fire("DRAWITEM", std::span<LONG>(args));
+    if (o.alive && !o.alive()) return;  // the sheet and its window are gone
     RestoreDC(dc, level);
   }
 }

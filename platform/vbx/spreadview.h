@@ -9,9 +9,11 @@
 // GDI calls only: backgrounds, texts in their fonts, colours and alignment,
 // grid lines, borders, the header look and the selection; owner-drawn cells
 // raise "DRAWITEM" with the device context and the cell in twips of that
-// device, clipped to the cell. Nothing here keeps state between calls.
+// device, clipped to the cell (a handler may destroy the sheet: see
+// PaintOptions::alive). Nothing here keeps state between calls.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/vbx/spread.h"
@@ -62,6 +64,9 @@ struct PaintOptions {
   bool fillGray = false;
   // A block the person marked (shown as selected); none when col1 is 0.
   LONG blockCol1 = 0, blockRow1 = 0, blockCol2 = 0, blockRow2 = 0;
+  // Asked after each "DRAWITEM": false when its handler destroyed the
+  // sheet, and painting stops at once. Null: the sheet outlives the paint.
+  std::function<bool()> alive;
 };
 
 void PaintCells(HDC dc, SpreadSheet& s, const SheetLayout& l, const PaintOptions& o);

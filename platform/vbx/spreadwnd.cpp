@@ -29,6 +29,7 @@ struct SheetWnd : win::WindowData {
   bool editing = false;
   LONG editCol = 0, editRow = 0;
   std::string editOriginal;
+  std::string editText;  // the cell's text as the edit last left it
   bool rowChanged = false;  // a CHANGE happened in the active row
   // A block marked with the mouse.
   bool dragging = false;
@@ -173,6 +174,19 @@ void EndEdit(HWND h, SheetWnd& d) {
   d.editing = false;
 }
 
+// Whether an edit in place is still going on. It is over once the program
+// moved the active cell or changed the cell (its text set, rows or columns
+// deleted or inserted under it) since the edit last wrote it: the next
+// character starts a new edit, and Escape never writes the old text into
+// whatever cell now sits there.
+bool Editing(SheetWnd& d) {
+  const SpreadSheet& s = *d.sheet;
+  if (d.editing && (s.activeCol() != d.editCol || s.activeRow() != d.editRow ||
+                    s.CellText(d.editCol, d.editRow) != d.editText))
+    d.editing = false;
+  return d.editing;
+}
+
 void ClearBlock(HWND h, SheetWnd& d) {
   if (d.blockCol1 == 0) return;
   d.blockCol1 = d.blockRow1 = d.blockCol2 = d.blockRow2 = 0;
@@ -277,8 +291,10 @@ void OnKeyDown(HWND h, SheetWnd& d, WPARAM wp) {
   if (key == 0 || !Alive(h, d)) return;
   auto rowSize = [&](LONG r) { return RowPixels(s, r, d.dpiY); };
   auto colSize = [&](LONG c) { return ColPixels(s, c, d.dpiX); };
-  LONG col = s.activeCol(), row = s.activeRow();
   const LONG maxC = std::max<LONG>(s.maxCols(), 1), maxR = std::max<LONG>(s.maxRows(), 1);
+  // The sheet may have shrunk under the active cell: move from the nearest
+  // cell that is still there.
+  LONG col = std::min(s.activeCol(), maxC), row = std::min(s.activeRow(), maxR);
   const bool ctrl = (args[1] & 2) != 0, shift = (args[1] & 1) != 0;
   const SheetLayout l = LayOut(s, Request(h, d));
   LONG page = 0;
@@ -309,7 +325,7 @@ void OnKeyDown(HWND h, SheetWnd& d, WPARAM wp) {
       EndEdit(h, d);
       return;
     case VK_ESCAPE:
-      if (d.editing) {
+      if (Editing(d)) {
         d.editing = false;
         if (s.CellText(d.editCol, d.editRow) != d.editOriginal) {
           s.SetCellText(d.editCol, d.editRow, d.editOriginal);
@@ -345,14 +361,15 @@ void OnChar(HWND h, SheetWnd& d, WPARAM wp) {
   if (!Editable(s, col, row)) return;
   const char c = static_cast<char>(wp & 0xFF);
   if (c == '\r' || c == '\x1b' || c == '\t') return;
-  std::string text = d.editing ? s.CellText(col, row) : std::string();
+  const bool editing = Editing(d);
+  std::string text = editing ? s.CellText(col, row) : std::string();
   if (c == '\b') {
-    if (!d.editing) return;
+    if (!editing) return;
     if (text.empty()) return;
     text.pop_back();
   } else {
     if (!Accepts(s.StyleAt(col, row), text, c)) return;
-    if (!d.editing) {
+    if (!editing) {
       d.editing = true;
       d.editCol = col;
       d.editRow = row;
@@ -361,9 +378,13 @@ void OnChar(HWND h, SheetWnd& d, WPARAM wp) {
     text.push_back(c);
   }
   s.SetCellText(col, row, text);
+  d.editText = s.CellText(col, row);
   d.rowChanged = true;
   s.Fire("CHANGE", {col, row});
-  if (Alive(h, d)) InvalidateRect(h, nullptr, FALSE);
+  if (!Alive(h, d)) return;
+  // What the CHANGE handler made of the text belongs to the edit.
+  if (d.editing) d.editText = s.CellText(col, row);
+  InvalidateRect(h, nullptr, FALSE);
 }
 
 void OnScroll(HWND h, SheetWnd& d, int bar, WPARAM wp, LPARAM lp) {
@@ -384,7 +405,8 @@ void OnScroll(HWND h, SheetWnd& d, int bar, WPARAM wp, LPARAM lp) {
     case SB_PAGEUP: pos -= page; break;
     case SB_PAGEDOWN: pos += page; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = static_cast<short>(LOWORD(static_cast<DWORD>(lp))); break;
+    // The position is a 16-bit word; ranges start at 1, so it is unsigned.
+    case SB_THUMBPOSITION: pos = LOWORD(static_cast<DWORD>(lp)); break;
     case SB_TOP: pos = lo; break;
     case SB_BOTTOM: pos = hi; break;
     default: return;
@@ -410,9 +432,11 @@ void OnPaint(HWND h, SheetWnd& d) {
     o.gray = static_cast<COLORREF>(s.StoredNum(sp::GrayAreaBackColor));
     o.fillGray = true;
     o.blockCol1 = d.blockCol1, o.blockRow1 = d.blockRow1, o.blockCol2 = d.blockCol2, o.blockRow2 = d.blockRow2;
+    o.alive = [h, &d] { return Alive(h, d); };
     d.painting = true;
     PaintCells(dc, s, LayOut(s, Request(h, d)), o);
-    d.painting = false;
+    // An owner-draw handler may have destroyed the window (and d with it).
+    if (Alive(h, d)) d.painting = false;
   }
   EndPaint(h, &ps);
 }

@@ -31,7 +31,8 @@
 //   - typing on an editable cell (mode 0, not locked, not static text or
 //     owner-drawn) edits its text in place: the first character replaces
 //     the text, more append, Backspace takes one off, Escape restores the
-//     text the edit started with, Enter or a move ends the edit; every
+//     text the edit started with, Enter or a move ends the edit (so does
+//     the program moving the active cell or changing the cell); every
 //     change raises "CHANGE" (column, row). Integer cells take digits and a
 //     leading '-', float cells also one '.'.
 // Outside every cell a press raises nothing. One thread only.

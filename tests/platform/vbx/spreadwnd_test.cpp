@@ -213,6 +213,34 @@ TEST_F(SpreadWndTest, ScrollBarsAndKeysScrollThePartAfterTheFrozenRows) {
   EXPECT_EQ(s->topRow(), 2);
 }
 
+// The thumb's position arrives as a 16-bit word: rows past 32767 are
+// positions like the others, not negative numbers.
+TEST_F(SpreadWndTest, TheThumbReachesRowsPast32767) {
+  Set(sp::MaxRows, 60000);
+  int lo = 0, hi = 0;
+  GetScrollRange(sheet, SB_VERT, &lo, &hi);
+  ASSERT_GT(hi, 50000);
+  for (UINT code : {UINT{SB_THUMBTRACK}, UINT{SB_THUMBPOSITION}}) {
+    SendMessage(sheet, WM_VSCROLL, code, MAKELPARAM(40000, 0));
+    EXPECT_EQ(s->topRow(), 40000) << code;
+    SendMessage(sheet, WM_VSCROLL, SB_TOP, 0);
+  }
+}
+
+// Lowering MaxRows or MaxCols below the active cell leaves the keys
+// working: they move from the nearest cell that is still there.
+TEST_F(SpreadWndTest, KeysMoveAfterTheSheetShrankUnderTheActiveCell) {
+  SetFocus(sheet);
+  Key(VK_END, false, true);
+  ASSERT_EQ(s->activeRow(), 20);
+  ASSERT_EQ(s->activeCol(), 3);
+  Set(sp::MaxRows, 10);
+  Set(sp::MaxCols, 2);
+  Key(VK_UP);
+  EXPECT_EQ(s->activeRow(), 9);
+  EXPECT_EQ(s->activeCol(), 2);
+}
+
 struct EventCase {
   const char* name;
   std::function<void(SpreadWndTest&)> setup;  // may be null
@@ -380,6 +408,72 @@ TEST_F(SpreadWndTest, ASinkMayDestroyTheWindowFromAnEvent) {
     s = nullptr;
   }
   sink.script = nullptr;
+}
+
+// An edit in place belongs to one cell holding the text typed so far. When
+// the program moves the active cell or changes what the cell holds (rows
+// deleted, the text set), the edit is over: typing starts a new one and
+// Escape never writes the old text into whatever cell now sits there.
+TEST_F(SpreadWndTest, AnEditEndsWhenTheProgramChangesTheSheetUnderIt) {
+  struct Case {
+    const char* name;
+    std::function<void(SpreadWndTest&)> program;  // runs between typing and Escape
+    std::string typed;                            // typed after the program ran
+    std::vector<std::pair<LONG, std::string>> column1;  // rows 1..4 of column 1 afterwards
+  };
+  const Case cases[] = {
+      {"rows deleted under the edit",
+       [](SpreadWndTest& t) {
+         t.Set(sp::Row, 1);
+         t.Set(sp::Action, sa::DeleteRows);
+       },
+       "", {{1, "r2"}, {2, "r3"}, {3, "r4"}}},
+      {"the active cell moved by the program",
+       [](SpreadWndTest& t) {
+         t.Set(sp::Row, 3);
+         t.Set(sp::Col, 1);
+         t.Set(sp::Action, sa::GoToCell);
+       },
+       "y", {{1, "x"}, {2, "r2"}, {3, "r3"}}},
+      {"the cell's text set by the program",
+       [](SpreadWndTest& t) { t.Put(1, 1, "set"); },
+       "", {{1, "set"}, {2, "r2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s->SetEventSink(nullptr);
+    DestroyWindow(sheet);
+    MakeSheet();
+    SetFocus(sheet);
+    wintest::Type("x");
+    ASSERT_EQ(s->CellText(1, 1), "x");
+    c.program(*this);
+    if (!c.typed.empty()) {
+      wintest::Type(c.typed);
+      EXPECT_EQ(s->CellText(s->activeCol(), s->activeRow()), c.typed) << "a new edit replaces the text";
+    }
+    Key(VK_ESCAPE);  // restores what the new edit replaced, or does nothing
+    for (const auto& [row, text] : c.column1) EXPECT_EQ(s->CellText(1, row), text) << row;
+  }
+}
+
+// An owner-draw handler may destroy the window while it is painted.
+TEST_F(SpreadWndTest, ASinkMayDestroyTheWindowWhileItIsPainted) {
+  Set(sp::Col, 2);
+  Set(sp::Row, -1);
+  Set(sp::CellType, vbx::kCellOwnerDrawn);
+  UpdateWindow(sheet);
+  sink.script = [this](const std::string& e, std::span<LONG>) {
+    if (e == "DRAWITEM" && IsWindow(sheet)) DestroyWindow(sheet);
+  };
+  sink.log.clear();
+  InvalidateRect(sheet, nullptr, TRUE);
+  UpdateWindow(sheet);
+  EXPECT_FALSE(IsWindow(sheet));
+  EXPECT_EQ(std::count(sink.log.begin(), sink.log.end(), sink.log.front()), 1) << "no more drawing after it";
+  sink.script = nullptr;
+  s = nullptr;
+  EXPECT_EQ(win::DcCount(), 0u);
 }
 
 TEST_F(SpreadWndTest, PaintingDrawsCellsAndHandsOwnerDrawnCellsToDrawItem) {
