@@ -331,6 +331,9 @@ bool SpreadSheet::ResizeRows(LONG n) {
   if (n < 0 || n > kMaxRowLimit) return false;
   rows_.resize(static_cast<std::size_t>(n) + 1, NewRow());
   if (selAnchor_ > n) selAnchor_ = 0;
+  // The active cell and the first row shown stay inside the sheet.
+  activeRow_ = std::min(activeRow_, std::max<LONG>(n, 1));
+  topRow_ = std::min(topRow_, std::max<LONG>(n, 1));
   ++revision_;
   return true;
 }
@@ -340,6 +343,8 @@ bool SpreadSheet::ResizeCols(LONG n) {
   cols_.resize(static_cast<std::size_t>(n) + 1, NewCol());
   for (RowData& r : rows_)
     if (r.cells.size() > static_cast<std::size_t>(n) + 1) r.cells.resize(static_cast<std::size_t>(n) + 1);
+  activeCol_ = std::min(activeCol_, std::max<LONG>(n, 1));
+  leftCol_ = std::min(leftCol_, std::max<LONG>(n, 1));
   ++revision_;
   return true;
 }

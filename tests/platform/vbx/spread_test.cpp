@@ -112,9 +112,16 @@ TEST_F(SpreadTest, LoweringMaxRowsAndMaxColsDropsWhatLayBeyond) {
   s.SetColItemData(3, 8);
   s.SelectRow(3, true);
   SetF(sp::ColWidth, 20.0f, 3);
+  s.SetActiveCell(3, 3);
+  s.SetTopLeft(3, 3);
 
   Size(2, 2);
   EXPECT_EQ(s.SelectedCount(), 0);
+  // The active cell and the first cell shown come back inside the sheet.
+  EXPECT_EQ(s.activeCol(), 2);
+  EXPECT_EQ(s.activeRow(), 2);
+  EXPECT_EQ(s.leftCol(), 2);
+  EXPECT_EQ(s.topRow(), 2);
   EXPECT_EQ(Num(sp::DataRowCnt), 2);
   EXPECT_EQ(s.SetNum(sp::ColWidth, 5, 3), vbx::kErrBadArrayIndex) << "column 3 is gone";
 
