@@ -220,8 +220,8 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT nID) {
     return nullptr;
   }
   auto* view = static_cast<CWnd*>(object);
-  // A view whose window could not be made has deleted itself.
-  if (!view->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, RECT{0, 0, 0, 0}, this, nID, context)) return nullptr;
+  // A view whose window could not be made is gone.
+  if (!afx_detail::CreatePaneWindow(view, AFX_WS_DEFAULT_VIEW, RECT{0, 0, 0, 0}, this, nID, context)) return nullptr;
   return view;
 }
 
@@ -321,6 +321,7 @@ void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
   CView* old = m_pViewActive;
   if (view == old) return;
   m_pViewActive = view;
+  if (view) view->m_hWndActiveFrame = m_hWnd;
   if (notify && old) old->OnActivateView(FALSE, view, old);
   if (notify && view) view->OnActivateView(TRUE, view, old);
 }

@@ -74,10 +74,9 @@ BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* view_class,
     context = &own;
   }
   const CRect rect(0, 0, std::max<int>(0, size.cx), std::max<int>(0, size.cy));
-  // A window that failed during creation was already cleaned up by its
-  // own PostNcDestroy (a view deletes itself).
-  if (!wnd->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, this,
-                   static_cast<UINT>(IdFromRowCol(row, col)), context))
+  // A view whose window could not be made is gone.
+  if (!afx_detail::CreatePaneWindow(wnd, WS_CHILD | WS_VISIBLE, rect, this, static_cast<UINT>(IdFromRowCol(row, col)),
+                                    context))
     return FALSE;
   RecalcLayout();
   // A frame left without an active view (its view was just replaced)

@@ -60,6 +60,9 @@ CToolBar::CToolBar() {
 
 CToolBar::~CToolBar() {
   // The window goes first, so nothing paints with the strip once it is gone.
+  // The object is already being deleted: its window's end must not delete
+  // it again.
+  m_bAutoDelete = FALSE;
   if (m_hWnd) DestroyWindow();
 }
 
@@ -92,6 +95,7 @@ void CToolBar::SetBitmap(HBITMAP bitmap) {
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {
   if (count < 0) return FALSE;
+  DropPress();
   m_buttons.assign(static_cast<std::size_t>(count), Button{});
   int image = 0;
   for (std::size_t i = 0; ids && i < m_buttons.size(); ++i) {
@@ -102,7 +106,6 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
     b.iImage = image++;
   }
   m_nCount = count;
-  m_iButtonCapture = -1;
   RecalcParent();
   return TRUE;
 }
@@ -189,7 +192,7 @@ void CToolBar::SetButtonInfo(int index, UINT nID, UINT style, int image) {
   b.nID = nID;
   b.nStyle = style;
   b.iImage = image;
-  if (index == m_iButtonCapture) m_iButtonCapture = -1;
+  if (index == m_iButtonCapture) DropPress();
   RecalcParent();
 }
 
@@ -210,6 +213,12 @@ void CToolBar::RecalcParent() {
   if (CWnd* parent = GetParent()) {
     if (CFrameWnd* frame = GetParentFrame(); frame && frame->m_hWnd == parent->m_hWnd) frame->RecalcLayout();
   }
+}
+
+void CToolBar::DropPress() {
+  if (m_iButtonCapture < 0) return;
+  m_iButtonCapture = -1;
+  if (m_hWnd && GetCapture() == this) ::ReleaseCapture();
 }
 
 void CToolBar::InvalidateButton(int index) {

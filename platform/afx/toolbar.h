@@ -105,6 +105,9 @@ class CToolBar : public CControlBar {
   int ItemWidth(const Button& b) const;
   // Re-lays the frame out after a size change (its bars moved).
   void RecalcParent();
+  // Ends a press in progress without a command (its button changed or
+  // went): the mouse is released.
+  void DropPress();
 
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/afx/afxres.h"
 #include "platform/afx/create.h"
@@ -30,13 +31,51 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
   ON_COMMAND_EX(ID_PREV_PANE, OnNextPaneCmd)
 END_MESSAGE_MAP()
 
+namespace {
+
+// The views being created by CreatePaneWindow (innermost last), and
+// whether each was deleted meanwhile.
+struct PaneWatch {
+  CView* view;
+  bool gone;
+};
+std::vector<PaneWatch>& pane_watches() {
+  static std::vector<PaneWatch> watches;
+  return watches;
+}
+
+}  // namespace
+
+BOOL afx_detail::CreatePaneWindow(CWnd* wnd, DWORD style, const RECT& rect, CWnd* parent, UINT nID,
+                                  CCreateContext* context) {
+  if (!wnd) return FALSE;
+  CView* view = wnd->IsKindOf(RUNTIME_CLASS(CView)) ? static_cast<CView*>(wnd) : nullptr;
+  auto& watches = pane_watches();
+  watches.push_back(PaneWatch{view, false});
+  const BOOL made = wnd->Create(nullptr, nullptr, style, rect, parent, nID, context);
+  const bool gone = watches.back().gone;
+  watches.pop_back();
+  if (!made && view && !gone) delete view;
+  return made;
+}
+
 CView::~CView() {
-  // Deleted while its window exists: the frame forgets it as WM_DESTROY
-  // would have told it.
-  if (m_hWnd)
-    if (CFrameWnd* frame = GetParentFrame())
-      if (frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
+  for (PaneWatch& w : pane_watches())
+    if (w.view == this) w.gone = true;
+  // Deleted while its window exists (or after it was taken out of its
+  // frame): the frame forgets it as WM_DESTROY would have told it.
+  LeaveActiveFrames();
   if (m_pDocument) m_pDocument->RemoveView(this);  // may close and delete the document
+}
+
+void CView::LeaveActiveFrames() {
+  CFrameWnd* frames[2] = {m_hWnd ? GetParentFrame() : nullptr, nullptr};
+  // Found by its handle: the frame may be gone before the view.
+  CWnd* last = FromHandlePermanent(m_hWndActiveFrame);
+  if (last && last->IsKindOf(RUNTIME_CLASS(CFrameWnd))) frames[1] = static_cast<CFrameWnd*>(last);
+  m_hWndActiveFrame = HWND{};
+  for (CFrameWnd* frame : frames)
+    if (frame && frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
 }
 
 void CView::PostNcDestroy() { delete this; }
@@ -52,8 +91,7 @@ int CView::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CView::OnDestroy() {
-  if (CFrameWnd* frame = GetParentFrame())
-    if (frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
+  LeaveActiveFrames();
   Default();
 }
 

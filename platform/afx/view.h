@@ -63,6 +63,10 @@ class CView : public CWnd {
 
   // Joins the context's document (also for views created another way).
   void JoinDocument(CCreateContext* context);
+  // The frames that may hold this view as their active view (the one it is
+  // in now and the one that last made it active, wherever the view went
+  // since) forget it.
+  void LeaveActiveFrames();
   void PostNcDestroy() override;
 
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -77,7 +81,22 @@ class CView : public CWnd {
   DECLARE_MESSAGE_MAP()
 
   friend class CDocument;
+  friend class CFrameWnd;
+
+ private:
+  // The frame that last made this view active (SetActiveView): a program
+  // may take a view out of its frame before it goes.
+  HWND m_hWndActiveFrame;
 };
+
+namespace afx_detail {
+// Creates the window of a view object made with new (a frame's or a
+// splitter's pane). When that fails the object is gone afterwards: deleted
+// by its own window's destruction, or here when it never got a window (a
+// form whose template is missing). Other kinds of window objects are only
+// created.
+BOOL CreatePaneWindow(CWnd* wnd, DWORD style, const RECT& rect, CWnd* parent, UINT nID, CCreateContext* context);
+}  // namespace afx_detail
 
 class CScrollView : public CView {
   DECLARE_DYNAMIC(CScrollView)

@@ -132,6 +132,40 @@ TEST_F(ToolBarTest, APressSendsTheCommandOnlyWhenReleasedOverTheSameButton) {
   EXPECT_TRUE(frame->commands.empty());
 }
 
+TEST_F(ToolBarTest, ButtonsChangedDuringAPressEndThePressAndItsCapture) {
+  // The program gives the bar new buttons (or changes the pressed one)
+  // while the mouse button is held: the press ends and the mouse is free.
+  for (const bool whole_set : {true, false}) {
+    SCOPED_TRACE(whole_set ? "SetButtons" : "SetButtonInfo");
+    Mouse(&bar, WM_LBUTTONDOWN, Center(0));
+    ASSERT_EQ(CWnd::GetCapture(), &bar);
+    if (whole_set)
+      ASSERT_TRUE(bar.SetButtons(kButtons, kCount));
+    else
+      bar.SetButtonInfo(0, kCmdSave, TBBS_BUTTON, 0);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    frame->commands.clear();
+    Mouse(&bar, WM_LBUTTONUP, Center(0));
+    EXPECT_TRUE(frame->commands.empty());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  }
+}
+
+TEST_F(ToolBarTest, ABarThatDeletesItselfGoesOnceWhetherDestroyedOrDeleted) {
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "deleted");
+    auto* own = new CToolBar;
+    own->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(own->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
+    const HWND hwnd = own->m_hWnd;
+    if (destroy)
+      ::DestroyWindow(hwnd);  // deletes the object
+    else
+      delete own;  // the window goes with it, the object only once
+    EXPECT_FALSE(::IsWindow(hwnd));
+  }
+}
+
 TEST_F(ToolBarTest, UpdateHandlersSetTheStatesAndDisabledButtonsIgnoreClicks) {
   struct Case {
     int index;

@@ -10,6 +10,7 @@
 #include "platform/afx/ddx.h"
 #include "platform/afx/formview.h"
 #include "platform/afx/printinfo.h"
+#include "platform/afx/splitter.h"
 #include "platform/win/dialog.h"
 #include "platform/win/paint.h"
 #include "platform/win/scrollbar.h"
@@ -48,9 +49,14 @@ IMPLEMENT_DYNCREATE(CTestForm, CFormView)
 
 // A form whose template nobody registered.
 class CMissingForm : public CFormView {
+  DECLARE_DYNCREATE(CMissingForm)
+
  public:
-  CMissingForm() : CFormView(499) {}
+  CMissingForm() : CFormView(499) { ++alive; }
+  ~CMissingForm() override { --alive; }
+  static inline int alive = 0;
 };
+IMPLEMENT_DYNCREATE(CMissingForm, CFormView)
 
 win::DialogTemplate FormTemplate() {
   win::DialogTemplate t;
@@ -127,6 +133,35 @@ TEST_F(ViewTest, PaintingAndUpdatesReachTheViewsOfTheDocument) {
   delete first;  // deleted, not destroyed: the frame and the document forget it too
   EXPECT_EQ(frame->GetActiveView(), nullptr);
   EXPECT_EQ(DocsAlive(), 0) << "its last view gone, the document closed";
+}
+
+TEST_F(ViewTest, AViewTakenOutOfItsFrameIsForgottenByTheFrameWhenItGoes) {
+  // A program may take the active view away from its frame (hidden, no
+  // parent) and destroy or delete it later; the frame must not keep it.
+  CTestFrame* frame = MakeFrame(RUNTIME_CLASS(CTestView));
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CTestView);
+  context.m_pCurrentDoc = doc_;
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "deleted");
+    auto* taken = static_cast<CTestView*>(frame->CreateView(&context, AFX_IDW_PANE_FIRST + 1));
+    ASSERT_NE(taken, nullptr);
+    frame->SetActiveView(taken);
+    taken->ShowWindow(SW_HIDE);
+    ::SetParent(taken->m_hWnd, HWND{});
+    ASSERT_EQ(taken->GetParentFrame(), nullptr);
+    if (destroy)
+      taken->DestroyWindow();
+    else
+      delete taken;
+    EXPECT_EQ(frame->GetActiveView(), nullptr);
+    // Commands and the idle update still route without it.
+    Log().clear();
+    frame->SendMessage(WM_COMMAND, kCmdAll, 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"frame all"}));
+    app_->PumpPending();
+  }
+  EXPECT_EQ(doc_->ViewCount(), 1);
 }
 
 TEST_F(ViewTest, PrintingDefaultsPrintOnePageUnlessTheViewKnowsMore) {
@@ -297,6 +332,21 @@ TEST_F(ViewTest, FormViewWithoutItsTemplateIsNotMade) {
   CMissingForm form;  // never attached: not deleted by a window
   EXPECT_FALSE(form.Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, RECT{0, 0, 10, 10}, frame, 99, nullptr));
   EXPECT_EQ(form.m_hWnd, HWND{});
+}
+
+TEST_F(ViewTest, AFrameWhoseFormCannotBeMadeLeavesNoFormBehind) {
+  ASSERT_EQ(CMissingForm::alive, 0);
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CMissingForm);
+  auto* frame = new CTestFrame;
+  EXPECT_FALSE(frame->LoadFrame(kRes, WS_OVERLAPPEDWINDOW, nullptr, &context));
+  EXPECT_EQ(CMissingForm::alive, 0) << "the frame's view was not made: its object is gone";
+  // The same in a pane of a splitter.
+  CTestFrame* shown = MakeFrame(RUNTIME_CLASS(CTestView));
+  CSplitterWnd splitter;
+  ASSERT_TRUE(splitter.CreateStatic(shown, 1, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST + 5));
+  EXPECT_FALSE(splitter.CreateView(0, 0, RUNTIME_CLASS(CMissingForm), SIZE{10, 10}, nullptr));
+  EXPECT_EQ(CMissingForm::alive, 0);
 }
 
 }  // namespace
