@@ -127,7 +127,12 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
   if (!(GetStyle() & WS_VISIBLE)) return 0;
-  if (CFrameWnd* target = GetParentFrame()) OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
+  // The items' commands go to the owner, so their states come from it when
+  // it is a frame; else from the frame the bar sits in.
+  CWnd* owner = GetOwner();
+  CFrameWnd* target = owner && owner->IsKindOf(RUNTIME_CLASS(CFrameWnd)) ? static_cast<CFrameWnd*>(owner)
+                                                                         : GetParentFrame();
+  if (target) OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
   return 0;
 }
 

@@ -8,7 +8,7 @@
 // and leaves the rest to the next bar and finally to the frame's pane; a
 // hidden bar takes no room. At idle the frame sends WM_IDLEUPDATECMDUI and
 // the bar runs the update handlers of its items through OnUpdateCmdUI, with
-// the parent frame as the command target. Commands and notifications that
+// the owner as the command target when it is a frame, else the parent frame. Commands and notifications that
 // reach the bar (from its buttons or from child controls placed on it) go on
 // to the bar's owner, the parent frame unless SetOwner named another window.
 // The bar paints its face and the borders its CBRS_BORDER_ style asks for;

@@ -129,6 +129,15 @@ TEST_F(ControlBarTest, TheIdleUpdateReachesVisibleBarsWithTheFrameAsTarget) {
   EXPECT_EQ(shown.updates[0].target, frame);
   EXPECT_TRUE(shown.updates[0].disable);
   EXPECT_TRUE(hidden.updates.empty());
+
+  // A bar whose owner is another frame asks that frame, where its commands go.
+  auto* other = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(other->Create(nullptr, "other"));
+  shown.SetOwner(other);
+  shown.SendMessage(WM_IDLEUPDATECMDUI, FALSE);
+  ASSERT_EQ(shown.updates.size(), 2u);
+  EXPECT_EQ(shown.updates[1].target, other);
+  other->DestroyWindow();
 }
 
 // A window that records the commands it gets.
