@@ -184,7 +184,12 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* title, D
   HWND h = ::CreateWindowEx(ex_style, class_name, title, style, x, y, cx, cy, parent, id_or_menu, HINSTANCE{}, param);
   // The hook clears wnd_init once it attached this object; when creation then
   // failed, OnNcDestroy has detached it and PostNcDestroy may have deleted it.
+  // Refused before any window existed (an unknown class, say), the object
+  // never saw a message: it still ends in PostNcDestroy, so that an object
+  // that deletes itself is deleted on every failure alike.
+  const bool never_attached = s.wnd_init == this;
   s.wnd_init = outer;
+  if (!h && never_attached) PostNcDestroy();  // may delete this
   return h ? TRUE : FALSE;
 }
 

@@ -273,6 +273,13 @@ TEST_F(WndTest, FailedCreationLeavesTheObjectDetached) {
   EXPECT_EQ(CSelfDeleting::alive, 0) << "its PostNcDestroy deleted it";
   EXPECT_EQ(g_log, (std::vector<std::string>{"create refused attached", "destroy", "post-nc-destroy"}));
 
+  // Refused before a window existed: PostNcDestroy still runs.
+  auto* early = new CSelfDeleting;
+  g_log.clear();
+  EXPECT_FALSE(early->CreateEx(0, "NoSuchClass", "x", 0, 0, 0, 0, 0, HWND{}, HMENU{}));
+  EXPECT_EQ(CSelfDeleting::alive, 0) << "deleted although it never had a window";
+  EXPECT_EQ(g_log, (std::vector<std::string>{"post-nc-destroy"}));
+
   CReplyWnd r;
   EXPECT_FALSE(r.CreateEx(0, "NoSuchClass", "x", 0, 0, 0, 0, 0, HWND{}, HMENU{}));
   EXPECT_FALSE(r.m_hWnd);
