@@ -26,29 +26,16 @@
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
+#include "tests/common/replies.h"
 #include "tests/common/tempsuite.h"
 
 namespace {
 
-using Row = std::vector<BYTE>;
+using corvan::test::Replies;
+using corvan::test::Reply;
+using corvan::test::RegisterReplyClass;
 
-struct Reply {
-  WORD code;
-  WORD id;
-  HGLOBAL block;
-};
-std::vector<Reply>& Replies() {
-  static std::vector<Reply> r;
-  return r;
-}
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m >= 0xC000) {
-    const auto v = static_cast<std::uintmax_t>(l);
-    Replies().push_back({static_cast<WORD>(w), LOWORD(v), HGLOBAL{HIWORD(v)}});
-    return 0;
-  }
-  return DefWindowProc(h, m, w, l);
-}
+using Row = std::vector<BYTE>;
 
 std::array<BYTE, 6> Station(int s) {
   return {0x02, 0x32, 0x47, 0x00, static_cast<BYTE>(s / 256), static_cast<BYTE>(s % 256)};
@@ -97,13 +84,7 @@ class SwitchSets : public ::testing::Test {
     win::TheNullHost().Reset();
     blocks_ = win::GlobalBlocks().size();
     Replies().clear();
-    static bool registered = [] {
-      WNDCLASS wc;
-      wc.lpfnWndProc = Proc;
-      wc.lpszClassName = "ObjSetPeerFrame";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(RegisterReplyClass("ObjSetPeerFrame"));
     frame_ = CreateWindow("ObjSetPeerFrame", "frame", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
     ASSERT_TRUE(hCreateXltr(HINSTANCE{}, frame_, "OBJSETPEER", FALSE));
     msg_ = RegisterWindowMessage("wm_ObjSet_Objs");

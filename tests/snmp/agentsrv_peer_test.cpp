@@ -23,33 +23,20 @@
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
+#include "tests/common/replies.h"
 #include "tests/common/tempsuite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using corvan::test::Replies;
+using corvan::test::Reply;
+using corvan::test::RegisterReplyClass;
+
 int EnvPort(const char* name, int def) {
   const char* p = std::getenv(name);
   return p && *p ? std::atoi(p) : def;
-}
-
-struct Reply {
-  WPARAM code;
-  WORD id;
-  HGLOBAL block;
-};
-std::vector<Reply>& Replies() {
-  static std::vector<Reply> r;
-  return r;
-}
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m >= 0xC000) {
-    const auto v = static_cast<std::uintmax_t>(l);
-    Replies().push_back({w, LOWORD(v), HGLOBAL{HIWORD(v)}});
-    return 0;
-  }
-  return DefWindowProc(h, m, w, l);
 }
 
 class AgentSrvPeer : public ::testing::Test {
@@ -65,13 +52,7 @@ class AgentSrvPeer : public ::testing::Test {
     win::TheNullHost().Reset();
     blocks_ = win::GlobalBlocks().size();
     Replies().clear();
-    static bool registered = [] {
-      WNDCLASS wc;
-      wc.lpfnWndProc = Proc;
-      wc.lpszClassName = "AgentSrvPeerFrame";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(RegisterReplyClass("AgentSrvPeerFrame"));
     frame_ = CreateWindow("AgentSrvPeerFrame", "frame", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
     ASSERT_TRUE(hCreateXltr(HINSTANCE{}, frame_, "AGENTSRVPEER", FALSE));
     msg_ = RegisterWindowMessage("wm_Peer_Objs");
