@@ -1,6 +1,6 @@
 // Timing and child-process helpers shared by the whole-process benchmarks:
-// wall time, CPU time of this process or of its waited-for children, and
-// running a command (never through a shell) to its end.
+// wall time, CPU time of this process or of its waited-for children, peak
+// memory, and running a command (never through a shell) to its end.
 #pragma once
 
 #include <spawn.h>
@@ -29,6 +29,13 @@ inline double UserCpu() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return Seconds(u.ru_utime);
+}
+
+// The peak resident memory of this process so far, in megabytes.
+inline double PeakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 inline double Now() {

@@ -4,11 +4,11 @@
 // 100 ms and 50 MB; painting comes with the control's window. Reports the
 // process's peak resident size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
 
+#include "bench/benchutil.h"
 #include "platform/vbx/spread.h"
 
 namespace {
@@ -16,11 +16,7 @@ namespace {
 namespace sp = vbx::sp;
 constexpr LONG kRows = 1000, kCols = 30;
 
-double PeakRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
+using bench::PeakRssMb;
 
 void FillCells(vbx::SpreadSheet& s) {
   char text[32];

@@ -4,10 +4,10 @@
 // surface keeps every drawing call). Goal: fill and paint under 100 ms and
 // 50 MB. Reports the process's peak resident size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 
+#include "bench/benchutil.h"
 #include "platform/vbx/spreadexp.h"
 #include "platform/win/gdi.h"
 #include "platform/win/paint.h"
@@ -19,11 +19,7 @@ namespace {
 namespace sp = vbx::sp;
 constexpr LONG kRows = 1000, kCols = 30;
 
-double PeakRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
+using bench::PeakRssMb;
 
 void BM_FillAndPaint(benchmark::State& state) {
   vbx::RegisterSpreadModule();
