@@ -145,11 +145,7 @@ TEST_F(AppTest, PreTranslateMessageAsksTheWindowAndItsParentsBeforeTheAccelerato
     child.eats = c.eats;
     child.looked = 0;
     Log().clear();
-    win::KeyInput(VK_CONTROL, true);
-    win::KeyInput('L', true);
-    win::KeyInput('L', false);
-    win::KeyInput(VK_CONTROL, false);
-    app_->PumpPending();
+    TypeCtrlL();
     EXPECT_EQ(Log(), c.ran);
     EXPECT_GE(child.looked, 1);
   }

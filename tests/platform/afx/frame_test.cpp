@@ -190,11 +190,7 @@ TEST_F(FrameTest, AcceleratorsOfTheFrameRunThroughTheMessageLoop) {
   ASSERT_NE(frame, nullptr);
   View(frame)->SetFocus();
   Log().clear();
-  win::KeyInput(VK_CONTROL, true);
-  win::KeyInput('L', true);
-  win::KeyInput('L', false);
-  win::KeyInput(VK_CONTROL, false);
-  app_->PumpPending();
+  TypeCtrlL();
   EXPECT_EQ(Log(), (std::vector<std::string>{"view all"}));
 }
 

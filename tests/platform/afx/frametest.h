@@ -16,6 +16,7 @@
 #include "platform/afx/msgbox.h"
 #include "platform/afx/view.h"
 #include "platform/win/atom.h"
+#include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/module.h"
 #include "tests/platform/win/wintest.h"
@@ -240,6 +241,14 @@ class AppFixture : public wintest::WindowFixture {
   CTestFrame* NewDocument() {
     app_->OnFileNew();
     return static_cast<CTestFrame*>(app_->m_pMainWnd);
+  }
+  // Types the program's accelerator, Ctrl+L (kCmdAll), and runs the loop.
+  void TypeCtrlL() {
+    win::KeyInput(VK_CONTROL, true);
+    win::KeyInput('L', true);
+    win::KeyInput('L', false);
+    win::KeyInput(VK_CONTROL, false);
+    app_->PumpPending();
   }
   CTestView* View(CFrameWnd* f) { return static_cast<CTestView*>(f->GetActiveView()); }
   CTestDoc* Doc(CFrameWnd* f) { return static_cast<CTestDoc*>(f->GetActiveDocument()); }

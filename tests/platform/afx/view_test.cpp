@@ -319,11 +319,7 @@ TEST_F(ViewTest, FormViewIsTheTemplatesDialogWithDataExchange) {
   EXPECT_EQ(GetFocus(), GetDlgItem(form->m_hWnd, kCountEdit));
   // The frame's accelerators still work with the focus in the form.
   Log().clear();
-  win::KeyInput(VK_CONTROL, true);
-  win::KeyInput('L', true);
-  win::KeyInput('L', false);
-  win::KeyInput(VK_CONTROL, false);
-  app_->PumpPending();
+  TypeCtrlL();
   EXPECT_EQ(Log(), (std::vector<std::string>{"doc all"}));
 }
 
