@@ -10,7 +10,8 @@
 // is written. Lookup walks the table of the most derived class first, each
 // table top to bottom; the first match handles the message.
 //
-// Entry kinds: window messages by number (ON_MESSAGE and the ON_WM_ entries),
+// Entry kinds: window messages by number (ON_MESSAGE, and the ON_WM_ entries
+// of wmmap.h),
 // messages whose number is read from a variable when a message arrives
 // (ON_REGISTERED_MESSAGE: registered and atom-numbered messages), commands
 // and control notifications by id range and code (ON_COMMAND, ranges,
@@ -122,42 +123,6 @@ const AFX_MSGMAP_ENTRY* AfxFindCommandEntry(const AFX_MSGMAP* map, int nCode, UI
                      afx_call.result = static_cast<ThisClass*>(afx_target)->memberFxn(afx_call.wParam,  \
                                                                                       afx_call.lParam); \
                      return TRUE;                                                                       \
-                   }},
-
-// An entry for a window message whose handler takes no parameters and
-// answers 0 (the statement is the call).
-#define AFX_ON_WM_VOID(msg, call)                                                          \
-  AFX_MSGMAP_ENTRY{.kind = AfxEntryKind::Message,                                          \
-                   .nMessage = (msg),                                                      \
-                   .pfn = [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> BOOL {      \
-                     static_cast<ThisClass*>(afx_target)->call;                            \
-                     afx_call.result = 0;                                                  \
-                     return TRUE;                                                          \
-                   }},
-
-// int OnCreate(LPCREATESTRUCT): -1 ends the creation.
-#define ON_WM_CREATE()                                                                            \
-  AFX_MSGMAP_ENTRY{.kind = AfxEntryKind::Message,                                                 \
-                   .nMessage = WM_CREATE,                                                         \
-                   .pfn = [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> BOOL {             \
-                     afx_call.result = static_cast<ThisClass*>(afx_target)->OnCreate(             \
-                         reinterpret_cast<LPCREATESTRUCT>(afx_call.lParam));                      \
-                     return TRUE;                                                                 \
-                   }},
-
-// void OnDestroy(), void OnClose(), void OnNcDestroy().
-#define ON_WM_DESTROY() AFX_ON_WM_VOID(WM_DESTROY, OnDestroy())
-#define ON_WM_CLOSE() AFX_ON_WM_VOID(WM_CLOSE, OnClose())
-#define ON_WM_NCDESTROY() AFX_ON_WM_VOID(WM_NCDESTROY, OnNcDestroy())
-
-// void OnTimer(UINT nIDEvent).
-#define ON_WM_TIMER()                                                                            \
-  AFX_MSGMAP_ENTRY{.kind = AfxEntryKind::Message,                                                \
-                   .nMessage = WM_TIMER,                                                         \
-                   .pfn = [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> BOOL {            \
-                     static_cast<ThisClass*>(afx_target)->OnTimer(static_cast<UINT>(afx_call.wParam)); \
-                     afx_call.result = 0;                                                        \
-                     return TRUE;                                                                \
                    }},
 
 // An entry for the commands nID..nLastID with code nCode; `call` is the

@@ -38,6 +38,14 @@
 #define AFX_LP_HWND HWND{LOWORD(lp)}
 #define AFX_LP_POINT CPoint(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)))
 
+// int OnCreate(LPCREATESTRUCT): -1 ends the creation; void OnDestroy(),
+// OnClose(), OnNcDestroy(); void OnTimer(UINT id).
+#define ON_WM_CREATE() AFX_ON_WM_R(WM_CREATE, afx_this->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lp)))
+#define ON_WM_DESTROY() AFX_ON_WM(WM_DESTROY, afx_this->OnDestroy())
+#define ON_WM_CLOSE() AFX_ON_WM(WM_CLOSE, afx_this->OnClose())
+#define ON_WM_NCDESTROY() AFX_ON_WM(WM_NCDESTROY, afx_this->OnNcDestroy())
+#define ON_WM_TIMER() AFX_ON_WM(WM_TIMER, afx_this->OnTimer(AFX_WP_UINT))
+
 // void OnSize(UINT type, int cx, int cy); void OnMove(int x, int y).
 #define ON_WM_SIZE() AFX_ON_WM(WM_SIZE, afx_this->OnSize(AFX_WP_UINT, LOWORD(lp), HIWORD(lp)))
 #define ON_WM_MOVE() \

@@ -15,6 +15,7 @@
 
 #include "platform/afx/cmdtarg.h"
 #include "platform/afx/cstring.h"
+#include "platform/afx/wmmap.h"
 #include "platform/win/wndpos.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/afx/afx.h"
+#include "platform/afx/vbxhost.h"
 #include "platform/win/atom.h"
 #include "platform/win/menu.h"
 
@@ -36,8 +37,8 @@ class CTarget : public CWnd {
     return ex_result;
   }
   afx_msg void OnListChange() { g_log.push_back("list change"); }
-  afx_msg void OnGridClick() { g_log.push_back("grid click"); }
-  afx_msg void OnUnsetEvent() { g_log.push_back("unset"); }
+  afx_msg void OnGridClick(UINT, int, CWnd*, void*) { g_log.push_back("grid click"); }
+  afx_msg void OnUnsetEvent(UINT, int, CWnd*, void*) { g_log.push_back("unset"); }
   afx_msg void OnUpdateSave(CCmdUI* ui) { ui->Enable(g_enable_save); }
   afx_msg void OnUpdateCheck(CCmdUI* ui) { ui->SetCheck(1); }
   afx_msg void OnUpdatePane(CCmdUI* ui) {
@@ -46,15 +47,6 @@ class CTarget : public CWnd {
   }
   DECLARE_MESSAGE_MAP()
 };
-
-#define ON_TEST_EVENT(code_var, id, fn)                                                  \
-  AFX_MSGMAP_ENTRY{.kind = AfxEntryKind::ControlEvent,                                   \
-                   .nID = (id),                                                          \
-                   .pnMessage = &(code_var),                                             \
-                   .pfn = [](CCmdTarget* t, AFX_MSGCALL&) -> BOOL {                      \
-                     static_cast<ThisClass*>(t)->fn();                                   \
-                     return TRUE;                                                        \
-                   }},
 
 BEGIN_MESSAGE_MAP(CTarget, CWnd)
   ON_COMMAND(ID_OPEN, OnOpen)
@@ -65,8 +57,8 @@ BEGIN_MESSAGE_MAP(CTarget, CWnd)
   ON_UPDATE_COMMAND_UI_RANGE(ID_PANE1, ID_PANE3, OnUpdatePane)
   ON_COMMAND_EX(ID_EX, OnEx)
   ON_LBN_SELCHANGE(IDC_LIST, OnListChange)
-  ON_TEST_EVENT(g_evClick, IDC_GRID, OnGridClick)
-  ON_TEST_EVENT(g_evUnset, IDC_GRID, OnUnsetEvent)
+  ON_VBXEVENT(g_evClick, IDC_GRID, OnGridClick)
+  ON_VBXEVENT(g_evUnset, IDC_GRID, OnUnsetEvent)
 END_MESSAGE_MAP()
 
 struct CmdTargetTest : ::testing::Test {
@@ -99,11 +91,13 @@ TEST_F(CmdTargetTest, OnCmdMsgPicksTheEntryByKindIdAndCode) {
   };
   for (const Case& c : cases) {
     g_log.clear();
-    EXPECT_EQ(target.OnCmdMsg(c.id, c.code, nullptr, nullptr), c.handled) << c.id << " code " << c.code;
+    AFX_VBXEVENT event;  // the arguments an event carries; commands ignore them
+    EXPECT_EQ(target.OnCmdMsg(c.id, c.code, &event, nullptr), c.handled) << c.id << " code " << c.code;
     EXPECT_EQ(g_log.empty() ? std::string() : g_log.front(), c.logged) << c.id;
   }
   // An event entry whose code variable is still 0 matches no event.
-  EXPECT_FALSE(target.OnCmdMsg(IDC_GRID, 0, nullptr, nullptr));
+  AFX_VBXEVENT event;
+  EXPECT_FALSE(target.OnCmdMsg(IDC_GRID, 0, &event, nullptr));
   EXPECT_TRUE(std::find(g_log.begin(), g_log.end(), "unset") == g_log.end());
 }
 
