@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>

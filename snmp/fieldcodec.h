@@ -15,7 +15,7 @@
 #include <optional>
 #include <span>
 
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 #include "snmp/svctmpl.h"
 
 namespace fieldcodec {

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "platform/win/le.h"
-#include "snmp/asn1.h"
+#include "platform/snmpv1/asn1.h"
 #include "snmp/xltrreq.h"
 
 namespace svctmpl {

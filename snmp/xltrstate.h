@@ -16,7 +16,7 @@
 #include "include/corvan.h"
 #include "include/rondel.h"
 #include "include/transport.h"
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 #include "snmp/svctmpl.h"
 #include "snmp/xltrreq.h"
 

@@ -22,7 +22,7 @@
 #include "platform/win/memory.h"
 #include "platform/win/module.h"
 #include "platform/win/profile.h"
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 namespace {
 

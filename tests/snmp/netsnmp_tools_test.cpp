@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 #include "tests/common/udp.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "platform/win/module.h"
 #include "platform/win/nullhost.h"
 #include "platform/win/window.h"
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
 

@@ -22,7 +22,7 @@
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
 #include "platform/win/module.h"
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 #include "tests/common/tempsuite.h"
 #include "tests/common/udp.h"
 

@@ -17,7 +17,7 @@
 #include "include/varkel.h"
 #include "platform/win/memory.h"
 #include "snmp/fieldcodec.h"
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 namespace fs = std::filesystem;
 namespace tg = snmp::tag;

@@ -1,6 +1,6 @@
 // BER primitives: the bounded reader, the content decoders, the sizes and
 // the forward writer. Used by the message codec only.
-#include "snmp/asn1.h"
+#include "platform/snmpv1/asn1.h"
 
 #include <algorithm>
 #include <cstring>

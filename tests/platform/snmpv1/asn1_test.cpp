@@ -1,5 +1,5 @@
 // BER primitives: lengths, integers and OIDs from the wire, and the writer.
-#include "snmp/asn1.h"
+#include "platform/snmpv1/asn1.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "snmp/asn1.h"
+#include "platform/snmpv1/asn1.h"
 
 namespace snmp {
 

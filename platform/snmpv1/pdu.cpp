@@ -1,6 +1,6 @@
 // SNMPv1 messages: decoding of all five PDU types, building and encoding of
 // requests, responses and traps. See pdu.h.
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 #include <cassert>
 #include <limits>

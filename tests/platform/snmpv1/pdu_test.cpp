@@ -1,6 +1,6 @@
 // SNMPv1 messages: exact encodings, every PDU type decoded, malformed
 // messages refused without reading past the bytes received.
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "snmp/pdu.h"
+#include "platform/snmpv1/pdu.h"
 
 // net-snmp's headers define macros (and a `free` member) that clash with
 // little; they come last.
