@@ -12,7 +12,9 @@
 #include "drelmax/resource.h"
 #include "drelmax/secapp.h"
 #include "drelmax/tokenize.h"
+#include "platform/afx/afxres.h"
 #include "platform/afx/doctmpl.h"
+#include "platform/win/dialog.h"
 #include "platform/win/atom.h"
 #include "platform/win/ctl3d.h"
 #include "tests/drelmax/drelmaxtest.h"
@@ -216,6 +218,21 @@ TEST_F(SecureApp, StartsWithCtl3dAndTheCoreLibraryAndAnswersTrue) {
   EXPECT_EQ(app_->DocTemplates()[0]->m_nIDResource, drelmax::IDR_MAINFRAME);
   ASSERT_NE(app_->m_pMainWnd, nullptr);
   EXPECT_TRUE(app_->m_pMainWnd->IsKindOf(RUNTIME_CLASS(CCorvaneMainFrame)));
+  // The About command reaches the application: dialog 100, modal.
+  std::vector<std::string> seen;
+  win::TheNullHost().SetModalScript([&](HWND dialog) {
+    char text[64];
+    GetWindowText(dialog, text, sizeof text);
+    seen.push_back(text);
+    GetDlgItemText(dialog, drelmax::IDC_ABOUT_TEXT, text, sizeof text);
+    seen.push_back(text);
+    GetDlgItemText(dialog, IDOK, text, sizeof text);
+    seen.push_back(text);
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  app_->m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+  win::TheNullHost().SetModalScript(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"About Kestralis", "Kestralis Version 1.0", "OK"}));
   app_->m_pMainWnd->DestroyWindow();
   app_->m_pMainWnd = nullptr;
   app_->ExitInstance();
