@@ -224,8 +224,10 @@ std::vector<int> WatchedFds() {
   return out;
 }
 
-std::size_t PumpMessages() {
-  detail::LoopTurn(0);
+namespace {
+
+// Dispatches what is queued, then the end of the turn, until nothing is left.
+std::size_t pump_queue() {
   std::size_t n = 0;
   MSG m;
   for (;;) {
@@ -240,6 +242,13 @@ std::size_t PumpMessages() {
   return n;
 }
 
+}  // namespace
+
+std::size_t PumpMessages() {
+  detail::LoopTurn(0);
+  return pump_queue();
+}
+
 void AtEndOfTurn(const void* key, std::function<void()> fn) {
   Loop& l = loop();
   for (const auto& [k, f] : l.at_end)
@@ -250,8 +259,15 @@ void AtEndOfTurn(const void* key, std::function<void()> fn) {
 
 bool PumpUntil(const std::function<bool()>& done, int max_real_ms) {
   const auto deadline = Steady::now() + std::chrono::milliseconds(max_real_ms < 0 ? 0 : max_real_ms);
+  // After a turn of our own that waited, what it found is queued already:
+  // no second look at the descriptors before dispatching it.
+  bool turned = false;
   for (;;) {
-    PumpMessages();
+    if (turned)
+      pump_queue();
+    else
+      PumpMessages();
+    turned = false;
     if (done()) return true;
     // Rounded up: a wait must not end before the time given.
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
@@ -260,10 +276,12 @@ bool PumpUntil(const std::function<bool()>& done, int max_real_ms) {
     int next = MsUntilNextTimer();
     if (next >= 0 && next < timeout) timeout = next;
     Loop& l = loop();
-    if (l.driver)
+    if (l.driver) {
       l.driver->WaitForWork(timeout);
-    else
+    } else {
       detail::LoopTurn(timeout);
+      turned = true;
+    }
   }
 }
 
