@@ -38,6 +38,7 @@
 #include "platform/afx/olecli.h"
 #include "platform/afx/oledisp.h"
 #include "platform/afx/oledoc.h"
+#include "platform/afx/olestart.h"
 #include "platform/afx/preview.h"
 #include "platform/afx/printinfo.h"
 #include "platform/afx/proppage.h"

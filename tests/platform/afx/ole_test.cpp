@@ -13,6 +13,7 @@
 #include "platform/afx/olecli.h"
 #include "platform/afx/oledisp.h"
 #include "platform/afx/oledoc.h"
+#include "platform/afx/olestart.h"
 #include "platform/afx/tracker.h"
 #include "platform/afx/view.h"
 #include "platform/charts/chartctl.h"
@@ -256,6 +257,21 @@ TEST_F(OleContainerTest, FailedCallsThrowOleExceptions) {
   EXPECT_EQ(COleException::Process(&memory), E_OUTOFMEMORY);
   const CUserException user;
   EXPECT_EQ(COleException::Process(&user), E_UNEXPECTED);
+}
+
+TEST(OleStartupTest, StartsTheRunTimeAndRegistersTheBuiltInControls) {
+  win::ClearRegistrationTable();
+  win::SetOleInitializeFails(true);
+  EXPECT_FALSE(AfxOleStartup());
+  win::SetOleInitializeFails(false);
+  CLSID clsid;
+  EXPECT_EQ(CLSIDFromProgID(charts::kPieProgId, &clsid), CO_E_CLASSSTRING) << "nothing registered on failure";
+  ASSERT_TRUE(AfxOleStartup());
+  EXPECT_TRUE(win::OleInitialized());
+  for (const char* prog_id : {charts::kPieProgId, charts::kLineProgId, charts::kBarProgId})
+    EXPECT_EQ(CLSIDFromProgID(prog_id, &clsid), S_OK) << prog_id;
+  AfxOleShutdown();
+  EXPECT_FALSE(win::OleInitialized());
 }
 
 TEST(FontHolderTest, HoldsAFontAndHandsOutItsDispatch) {
