@@ -2,8 +2,12 @@
 // sink and the windowless in-place site of one embedded object.
 #include "platform/afx/olecli.h"
 
+#include "platform/afx/app.h"
 #include "platform/afx/dc.h"
+#include "platform/afx/doctmpl.h"
+#include "platform/afx/frame.h"
 #include "platform/afx/view.h"
+#include "platform/win/menu.h"
 #include "platform/win/regdb.h"
 
 IMPLEMENT_DYNAMIC(COleClientItem, CDocItem)
@@ -59,11 +63,13 @@ class COleClientItem::Site final : public IOleClientSite, public IAdviseSink, pu
     return S_OK;
   }
   HRESULT OnUIActivate() override {
+    ShowContainerMenu();
     item_->SetState(activeUIState);
     item_->OnActivateUI();
     return S_OK;
   }
   HRESULT OnUIDeactivate(BOOL undoable) override {
+    RestoreFrameMenu();
     item_->SetState(activeState);
     item_->OnDeactivateUI(undoable);
     return S_OK;
@@ -81,8 +87,39 @@ class COleClientItem::Site final : public IOleClientSite, public IAdviseSink, pu
   ULONG refs() const { return refs_; }
 
  private:
+  // While the object is active with its user interface, the frame of its
+  // view shows the menu and keys of the template's container resources.
+  void ShowContainerMenu() {
+    CFrameWnd* frame = item_->m_pView ? item_->m_pView->GetParentFrame() : nullptr;
+    const CDocTemplate* tmpl = item_->m_pDocument ? item_->m_pDocument->GetDocTemplate() : nullptr;
+    if (!frame || !tmpl || !tmpl->m_nIDContainerResource || frame_) return;
+    const HINSTANCE res = AfxGetResourceHandle();
+    const HMENU menu = ::LoadMenu(res, MAKEINTRESOURCE(tmpl->m_nIDContainerResource));
+    if (!menu) return;
+    frame_ = frame->GetSafeHwnd();
+    saved_menu_ = ::GetMenu(frame_);
+    saved_accel_ = frame->m_hAccelTable;
+    ::SetMenu(frame_, menu);
+    ::DrawMenuBar(frame_);
+    frame->m_hAccelTable = ::LoadAccelerators(res, MAKEINTRESOURCE(tmpl->m_nIDContainerResource));
+  }
+  void RestoreFrameMenu() {
+    if (!frame_) return;
+    const HWND frame = frame_;
+    frame_ = HWND{};
+    if (!::IsWindow(frame)) return;
+    const HMENU shown = ::GetMenu(frame);
+    ::SetMenu(frame, saved_menu_);
+    ::DrawMenuBar(frame);
+    if (shown && shown != saved_menu_) ::DestroyMenu(shown);
+    if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(frame))) f->m_hAccelTable = saved_accel_;
+  }
+
   COleClientItem* item_;
   ULONG refs_ = 0;
+  HWND frame_;
+  HMENU saved_menu_;
+  HACCEL saved_accel_;
 };
 
 COleClientItem::COleClientItem(COleDocument* container) : m_pSite(new Site(this)) {
