@@ -2,6 +2,7 @@
 #include "include/builtins.h"
 
 #include "include/kelpie.h"
+#include "include/lexbank.h"
 #include "include/rondel.h"
 #include "include/transport.h"
 
@@ -13,6 +14,7 @@ void RegisterBuiltinModules() {
   RegisterTpNipxModule();
   RegisterRondelModule();
   kelpie::RegisterKelpieModule();
+  lexbank::RegisterLexbankModule();
 }
 
 }  // namespace suite
