@@ -1,6 +1,7 @@
 // One call that registers every built-in suite module. See include/builtins.h.
 #include "include/builtins.h"
 
+#include "include/flomen.h"
 #include "include/kelpie.h"
 #include "include/rondel.h"
 #include "include/transport.h"
@@ -13,6 +14,7 @@ void RegisterBuiltinModules() {
   RegisterTpNipxModule();
   RegisterRondelModule();
   kelpie::RegisterKelpieModule();
+  flomen::RegisterFlomenModule();
 }
 
 }  // namespace suite
