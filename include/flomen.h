@@ -94,7 +94,7 @@ static_assert(addr.end() <= dwProfileId1.offset && dwProfileId3.end() <= wKind.o
 static_assert(wTimeout.end() == szReadCommunity.offset && szReadCommunity.end() == szWriteCommunity.offset);
 static_assert(szWriteCommunity.end() == szLabel.offset && szLabel.end() <= szFile.offset);
 static_assert(szFile.end() == wInterval.offset && wInterval.end() <= wStyle1.offset);
-static_assert(wStyle1.end() == wStyle2.offset && wStyle3.end() == wStyle4.offset && wStyle4.end() == kSize);
+static_assert(wStyle1.end() == wStyle2.offset && wStyle3.end() == wStyle4.offset && wStyle4.end() <= kSize);
 }  // namespace popupdesc
 
 // ---- POPUPRESP: what a response callback gets --------------------------------

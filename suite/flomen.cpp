@@ -12,6 +12,7 @@
 
 #include "include/flomen.h"
 #include "include/tikksvc.h"
+#include "platform/win/memory.h"
 #include "platform/win/message.h"
 #include "platform/win/module.h"
 #include "platform/win/paint.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/gdi.h"
+#include "platform/win/memory.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
