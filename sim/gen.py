@@ -828,7 +828,8 @@ def describe_switch(sw):
     topo('swTopoBaseTable', 'swTopoBaseEntry', [h for h in sw.hubs if h.local])
 
     out.append('# Port configuration: the domain; Part 1 enabled; LinkStatus 1 up, 2 down;\n'
-               '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s.\n')
+               '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s;\n'
+               '# IfIndex the port\'s row of ifTable.\n')
     for p in range(1, sw.ports + 1):
         out.append(_row('swPortCfgTable', '%d.%d' % (sw.slot, p), [
             ('swPortCfgEntry.1', 'integer %d' % sw.slot),
@@ -838,7 +839,8 @@ def describe_switch(sw):
             ('swPortCfgEntry.5', 'integer %d' % (2 if p in down else 1)),
             ('swPortCfgEntry.6', 'integer %d' % (3 if p in sw.uplinks else 2)),
             ('swPortCfgEntry.7', 'integer %d' % (2 if p in trunk_ports else 1)),
-            ('swPortCfgEntry.8', 'integer %d' % (100 if p in sw.uplinks else 10))]))
+            ('swPortCfgEntry.8', 'integer %d' % (100 if p in sw.uplinks else 10)),
+            ('swPortCfgEntry.9', 'integer %d' % p)]))
 
     out.append('# Nodes on the ports: station s on port s, learnt, a DTE, authorised.\n')
     for s in range(1, 19):

@@ -1,6 +1,7 @@
 // One call that registers every built-in suite module. See include/builtins.h.
 #include "include/builtins.h"
 
+#include "include/flomen.h"
 #include "include/kelpie.h"
 #include "include/lexbank.h"
 #include "include/rondel.h"
@@ -15,6 +16,7 @@ void RegisterBuiltinModules() {
   RegisterRondelModule();
   kelpie::RegisterKelpieModule();
   lexbank::RegisterLexbankModule();
+  flomen::RegisterFlomenModule();
 }
 
 }  // namespace suite
