@@ -182,6 +182,9 @@ int Prepare(Work& w, Slot* slot) {
   SvcHeader hdr;
   if (int r = w.tmpl.Header(&hdr); r != c::kOk) return r;
   if (hdr.bindings == 0 && hdr.request_type != svctmpl::kSendTrap) return c::kNoBindings;
+  // A template the block brings (inline or in hTemplate) announces exactly
+  // its objects; the library checks its own when it loads them.
+  if ((req.HasInlineTemplate() || w.tmpl.locked) && w.tmpl.ObjectCount() != hdr.bindings) return c::kNoBindings;
   req.SetDataOffset(hdr.request_part);
 
   // A trap is sent once and answered with WM_XLTR_TRAPSENT (xltrtrap.cpp).
@@ -190,7 +193,7 @@ int Prepare(Work& w, Slot* slot) {
   // A get-next rewrites its template: a long-form block cannot have its own
   // copy of the template library's shared one.
   if (hdr.request_type == svctmpl::kGetNext && !req.IsShort() && !req.HasInlineTemplate() && !w.tmpl.locked)
-    return code::kSharedTemplate;
+    return c::kSharedTemplate;
 
   std::size_t cursor = 1;
   // The data area: none without wHasData; behind the request part, or the
@@ -242,6 +245,23 @@ void OnRequest(HGLOBAL block) {
   if (r != c::kOk) return HandBack(w, r);
   *free_slot = taken;
   w.Release();  // no reply now: the response or the time-out brings it
+}
+
+void OnSendRefused(DWORD request_id) {
+  for (Slot& slot : S().slots) {
+    if (!slot.outstanding() || slot.request_id != request_id) continue;
+    Work w;
+    if (!w.Lock(slot.block)) return;  // its time-out ends it
+    if (w.req->OwnerKey() != slot.owner) {
+      // The block changed hands while it was out: not ours to answer.
+      FreeSlot(slot);
+      w.Release();
+      return;
+    }
+    if (slot.walk) return WalkSendRefused(w, slot);
+    FreeSlot(slot);
+    return HandBack(w, c::kSendRefused);
+  }
 }
 
 // ---- The tick -----------------------------------------------------------------------------

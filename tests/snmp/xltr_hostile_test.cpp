@@ -17,9 +17,13 @@ using namespace xltrtest;
 // Replaces the length of the outermost SEQUENCE by a 4-byte length of
 // 0xFFFFFFFF.
 Bytes HugeOuterLength(const Bytes& b) {
-  std::size_t len_bytes = b[1] & 0x80 ? 1 + (b[1] & 0x7F) : 1;
-  Bytes out = {b[0], 0x84, 0xFF, 0xFF, 0xFF, 0xFF};
-  out.insert(out.end(), b.begin() + 1 + static_cast<std::ptrdiff_t>(len_bytes), b.end());
+  const std::size_t len_bytes = b[1] & 0x80 ? 1 + (b[1] & 0x7F) : 1;
+  const std::size_t body = 1 + len_bytes;
+  // Sized once and filled in place: the tag, the new length, the old body.
+  Bytes out(6 + (b.size() - body), 0xFF);
+  out[0] = b[0];
+  out[1] = 0x84;
+  std::copy(b.begin() + static_cast<std::ptrdiff_t>(body), b.end(), out.begin() + 6);
   return out;
 }
 
@@ -116,9 +120,34 @@ TEST_F(XltrHostile, CraftedAnswers) {
       EXPECT_EQ(v.text(0), "sw24-lab");
     }
     EXPECT_EQ(xltr::GetCounters().outstanding, 0u);
-    EXPECT_TRUE(agent.Quiet(0)) << "never sent again";  // a send is in the socket at once on loopback
+    EXPECT_TRUE(agent.Quiet()) << "never sent again";
   }
   EXPECT_EQ(agent.received(), static_cast<int>(cases.size()));
+}
+
+// A destination the system refuses (a broadcast address, which the socket
+// may not send to): the transport accepted the datagram, the system refused
+// it at the end of the turn, and the request comes back with status 11. A
+// walk keeps the rows it had.
+TEST_F(XltrHostile, ADatagramTheSystemRefusesComesBackWith11) {
+  Responder agent;
+  WriteFile("rondel.tpl", kTemplates);
+  WriteIpIni(agent.port());
+  ASSERT_EQ(Start(), 0);
+  for (WORD service : {WORD{1}, WORD{9}}) {
+    SCOPED_TRACE(service);
+    BlockPlan p = Plan(service, service);
+    p.dest = "255.255.255.255";
+    p.request_part.assign(service == 9 ? 8 : 0, 0);
+    HGLOBAL b = Make(p);
+    const std::size_t n = Replies().size();
+    ASSERT_EQ(iXltrSubmit(b), 0);
+    win::PumpMessages();
+    ASSERT_EQ(Replies().size(), n + 1) << "told within the turn";
+    EXPECT_EQ(View(Replies().back().block).status(), 11);
+    EXPECT_EQ(xltr::GetCounters().outstanding, 0u);
+  }
+  EXPECT_TRUE(agent.Quiet());
 }
 
 // Answers with random bytes changed, many of them, through a stand-in stack
