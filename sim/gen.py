@@ -631,6 +631,8 @@ NETWORK = [
         bridge='02:32:47:01:00:00', slot=1, ports=24, stations=600,
         uplinks=range(21, 25), nolink=[19], admin_down=[20],
         domains={1: range(1, 13), 2: range(13, 25)},
+        # The domains' names; domain 3 has no ports yet.
+        domain_names={1: 'engineering', 2: 'production', 3: 'spare'},
         # Three hubs on the segments of ports 3, 9 and 15; the uplink port 21
         # sees a fourth one further away.
         hubs=[Hub(3, '127.0.0.21', '02:32:47:03:00:01'),
@@ -639,7 +641,7 @@ NETWORK = [
               Hub(21, '127.0.0.24', '02:32:47:03:00:04', local=False)],
         trunk=Trunk('02:32:47:02:00:00', [(23, 23), (24, 24)]),
         # Configuration changes of each domain: count and sysUpTime of the last.
-        domain_changes={1: (3, 360000), 2: (7, 720000)},
+        domain_changes={1: (3, 360000), 2: (7, 720000), 3: (0, 0)},
         # Domain 1's matrix on the hub port 3 saw three pairs (one page);
         # domain 2's on port 15 saw 840 (twenty full pages).
         matrices=[Matrix(1, 3, _stations_on(3, 3), 3),
@@ -787,6 +789,9 @@ swShowNodesEntry   = 1.3.6.1.4.1.32473.1.2.4.1
 swDomainEntry      = 1.3.6.1.4.1.32473.1.2.5.1
 swTrunkEntry       = 1.3.6.1.4.1.32473.1.2.6.1
 swMatrixBulkEntry  = 1.3.6.1.4.1.32473.1.2.7.1
+swDomCfgEntry      = 1.3.6.1.4.1.32473.1.2.8.1
+swDomMemberEntry   = 1.3.6.1.4.1.32473.1.2.9.1
+swAgentEntry       = 1.3.6.1.4.1.32473.1.2.10.1
 matrixControlEntry = 1.3.6.1.2.1.16.6.1.1
 """
 
@@ -854,6 +859,28 @@ def describe_switch(sw):
             ('swDomainEntry.1', 'integer %d' % domain),
             ('swDomainEntry.2', 'counter %d' % count),
             ('swDomainEntry.3', 'ticks %d' % last)]))
+
+    lsid = 'hex %s:00:00' % sw.bridge
+    out.append('# The domains: id, name, number of ports (as the port configuration has them).\n')
+    for domain, name in sorted(sw.domain_names.items()):
+        out.append(_row('swDomCfgTable', '%d' % domain, [
+            ('swDomCfgEntry.1', 'integer %d' % domain),
+            ('swDomCfgEntry.2', 'string ' + name),
+            ('swDomCfgEntry.3', 'integer %d' % len(sw.domains.get(domain, ())))]))
+    out.append("# The domains' ports: domain, switch identifier, slot, port.\n")
+    for domain, ports in sorted(sw.domains.items()):
+        for p in ports:
+            out.append(_row('swDomMemberTable', '%d.%d.%d' % (domain, sw.slot, p), [
+                ('swDomMemberEntry.1', 'integer %d' % domain),
+                ('swDomMemberEntry.2', lsid),
+                ('swDomMemberEntry.3', 'integer %d' % sw.slot),
+                ('swDomMemberEntry.4', 'integer %d' % p)]))
+    out.append("# The agents: the switch's own management agent (kind 2).\n")
+    out.append(_row('swAgentTable', '1', [
+        ('swAgentEntry.1', 'integer 1'),
+        ('swAgentEntry.2', lsid),
+        ('swAgentEntry.3', 'ipaddress ' + sw.address),
+        ('swAgentEntry.4', 'integer 2')]))
 
     out.append('# The trunk links (forwarding); a switch identifier is its bridge address\n'
                '# and two zero bytes.\n')

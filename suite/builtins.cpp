@@ -3,6 +3,7 @@
 
 #include "include/flomen.h"
 #include "include/kelpie.h"
+#include "include/lexbank.h"
 #include "include/rondel.h"
 #include "include/transport.h"
 
@@ -14,6 +15,7 @@ void RegisterBuiltinModules() {
   RegisterTpNipxModule();
   RegisterRondelModule();
   kelpie::RegisterKelpieModule();
+  lexbank::RegisterLexbankModule();
   flomen::RegisterFlomenModule();
 }
 
