@@ -6,7 +6,10 @@
 // live block whole and the program's, later ones two samples each and the
 // service's, repeats and other collections sending nothing).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -233,6 +236,44 @@ TEST_F(TrawlTest, RemoveTakesTheSamplesWithIt) {
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(s, 0), 0);
   sqlite3_finalize(s);
+}
+
+// A collector killed inside a sample's transaction (at its commit) leaves
+// the store readable, with the samples before it and a count that agrees.
+TEST_F(TrawlTest, WriterKilledInsideASampleLeavesTheStoreReadable) {
+  const DWORD id = Define(Coll("127.0.0.11", "Killed", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  AddSample(id, 1, 100, {10});
+  AddSample(id, 2, 200, {20});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    trawl::Store store;
+    if (store.Open(trawl::StorePath()) != TR_OK) _exit(3);
+    sqlite3_commit_hook(
+        store.raw(),
+        [](void*) {
+          raise(SIGKILL);
+          return 0;
+        },
+        nullptr);
+    trawl::Sample s;
+    s.time = 3;
+    s.uptime = 300;
+    s.raw = {30};
+    store.AddSample(id, &s);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "killed inside the sample";
+  trawl::Store again;
+  ASSERT_EQ(again.Open(trawl::StorePath()), TR_OK);
+  trawl::Collection c;
+  ASSERT_EQ(again.Get(id, &c), TR_OK);
+  EXPECT_EQ(c.samples, 2u);
+  EXPECT_EQ(Fetch(id).times, (std::vector<DWORD>{1, 2}));
+  AddSample(id, 4, 400, {40});
+  EXPECT_EQ(Fetch(id).times, (std::vector<DWORD>{1, 2, 4})) << "and writable again";
 }
 
 // ---- Live notices ------------------------------------------------------------------
