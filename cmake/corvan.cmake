@@ -4,7 +4,10 @@
 #   One static library per layer directory, built from every .cpp in it
 #   (a new module file needs no edit here). ONLY and EXCEPT name modules
 #   (file names without .cpp) where one directory holds two libraries.
-#   Our own code builds with -Werror.
+#   Our own code builds with the warnings of CORVAN_WARNINGS; with
+#   CORVAN_WERROR=ON (off by default, so that another compiler's new warning
+#   does not stop a user's build; scripts/test.sh turns it on) they are
+#   errors.
 #
 # corvan_test(NAME <name> SOURCES <files>... LABEL unit|peer|gui
 #             [DEPS <targets>...] [FIXTURES <names>...] [LOCKS <names>...])
@@ -19,7 +22,11 @@
 #   fixture in corvan_test(... FIXTURES) get ENV in their environment. Define
 #   a fixture before the tests that require it (tests/peers comes first).
 
-set(CORVAN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+option(CORVAN_WERROR "Treat the warnings of our own code as errors" OFF)
+set(CORVAN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+if(CORVAN_WERROR)
+  list(APPEND CORVAN_WARNINGS -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # GCC 12 warns falsely about "literal" + std::string&& at -O2 and above.
   list(APPEND CORVAN_WARNINGS -Wno-restrict)

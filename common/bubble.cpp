@@ -161,8 +161,13 @@ void CBubble::ShowWhenSettled() {
     ShowNow();
     return;
   }
+  // The pause goes through the timer service; with no timer left the tip
+  // shows at once, as it does without the delay.
+  if (!TIKKSET(m_hWnd, kSettleTimer, static_cast<UINT>(due - now), nullptr)) {
+    ShowNow();
+    return;
+  }
   m_bShowPending = true;
-  SetTimer(kSettleTimer, static_cast<UINT>(due - now));
 }
 
 void CBubble::ShowNow() {
@@ -174,7 +179,7 @@ void CBubble::ShowNow() {
 void CBubble::CancelPendingShow() {
   if (!m_bShowPending) return;
   m_bShowPending = false;
-  if (::IsWindow(m_hWnd)) KillTimer(kSettleTimer);
+  if (::IsWindow(m_hWnd)) TIKKKILL(m_hWnd, kSettleTimer);
 }
 
 void CBubble::SendPrompt(UINT id) {
@@ -219,7 +224,7 @@ void CBubble::OnPaint() {
 
 void CBubble::OnTimer(UINT id) {
   if (id == kSettleTimer) {
-    KillTimer(kSettleTimer);
+    TIKKKILL(m_hWnd, kSettleTimer);
     if (m_bShowPending) {
       m_bShowPending = false;
       ShowNow();

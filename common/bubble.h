@@ -8,7 +8,8 @@
 // suite's timer service) unless a tip was already shown since tracking began
 // (tip mode), in which case it shows at once. The bubble never shows sooner
 // than kSettleMs after its text changed; that pause is a deferred show on
-// the event loop (a window timer), which Hide cancels. In drelmax's variant
+// timer kSettleTimer of the timer service, which Hide cancels (with no timer
+// left, the tip shows at once). In drelmax's variant
 // (s_bKeyboardVariant) the bubble also puts the tip's command prompt in its
 // owner's status bar while it is visible and the idle prompt back when it
 // hides. One thread only.

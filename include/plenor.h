@@ -1,6 +1,9 @@
 // PLENOR, the device description database: each device's address, name,
-// read and write community, time-out and type, kept in SQLite in the suite
-// directory ("plenor.db"), with a change record for every change.
+// read and write community, time-out, type, MAC address, type name and the
+// device it sits behind, kept in SQLite in the suite directory
+// ("plenor.db"), with a change record for every change; beside them the
+// names of nodes by MAC address and the vendors of MAC prefixes, which the
+// device connection entries (include/tolmir.h) read.
 //
 // The programs read it through the entries below (communities and time-out
 // of a device, its name, its poll interval) and follow its changes: a writer
@@ -14,6 +17,7 @@
 // characters, communities 25. Errors are results. One thread only.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +46,11 @@ constexpr int PL_RC_TOOLONG = 604;    // a name over 40 or a community over 25 c
 constexpr int PL_RC_DB = 605;         // the database cannot be opened, read or written
 constexpr int PL_RC_BADVALUE = 606;   // a time-out outside 1..65535 ms, a text holding a control character
 
+constexpr std::size_t PL_TYPENAME_MAX = 31;  // a device type name, as an agent profile's
+constexpr std::size_t PL_NODENAME_MAX = 40;
+constexpr std::size_t PL_VENDOR_MAX = 40;
+constexpr std::size_t PL_VENDOR_PREFIX = 3;  // the bytes of a MAC that name its vendor
+
 // Attributes of a change record (iGetChangeAttr).
 constexpr int PL_ATTR_READCOMM = 21;   // text, 26 bytes
 constexpr int PL_ATTR_WRITECOMM = 22;  // text, 26 bytes
@@ -64,6 +73,8 @@ int iGetDeviceCommunity(const NETADDR* addr, int reserved, int kind, char* out, 
 void vGetDeviceName(const NETADDR* addr, char* out);
 // The device's poll interval in seconds; 0 when unknown or not set.
 void vGetPollInterval(const NETADDR* addr, WORD* seconds);
+// The device's time-out in ms; 0 when unknown.
+void vGetDeviceTimeout(const NETADDR* addr, WORD* timeout);
 // The database has no modeless windows of its own: always FALSE.
 BOOL bPreTranslateDescMsg(MSG* msg);
 // A connection handle (nonzero), and its end. The entries above need none.
@@ -93,6 +104,8 @@ struct sqlite3;
 
 namespace plenor {
 
+using Mac = std::array<BYTE, MAC_SIZE>;
+
 struct Device {
   NETADDR addr{};
   std::string name;
@@ -101,7 +114,27 @@ struct Device {
   WORD timeout_ms = 5000;
   WORD type = 0;
   WORD poll_seconds = 0;
+  std::optional<Mac> mac;   // none: not known
+  std::string type_name;    // at most PL_TYPENAME_MAX characters
+  std::string parent;       // the name of the device it sits behind; empty: attached directly
 };
+
+struct Node {
+  Mac mac{};
+  std::string name;
+};
+
+struct Vendor {
+  std::array<BYTE, PL_VENDOR_PREFIX> prefix{};
+  std::string text;
+};
+
+// A MAC address from text: `bytes` pairs of hex digits (6 for a MAC, 3 for
+// a vendor prefix), all separated by ':', all by '-', or not at all
+// ("02:32:47:01:00:0a", "023247"). False for anything else, out unchanged.
+bool ParseMac(const std::string& text, BYTE* out, std::size_t bytes = MAC_SIZE);
+// "02:32:47:01:00:0a".
+std::string MacText(const BYTE* mac, std::size_t bytes = MAC_SIZE);
 
 constexpr WORD kOpAdded = 1;
 constexpr WORD kOpChanged = 2;
@@ -139,6 +172,23 @@ class Db {
   int Change(const Device& d, DWORD* key);
   int Remove(const NETADDR& addr, DWORD* key);
   int GetChange(DWORD key, plenor::Change* out);
+
+  // A device by address or MAC with its row id, or by row id. PL_RC_NOTFOUND
+  // when there is none.
+  int Find(const NETADDR& addr, DWORD* id, Device* out);
+  int FindMac(const Mac& mac, DWORD* id, Device* out);
+  int GetById(DWORD id, Device* out);
+
+  // Node names by MAC and vendor texts by MAC prefix. Set replaces; Remove
+  // answers PL_RC_NOTFOUND when there was none.
+  int SetNode(const Node& n);
+  int RemoveNode(const Mac& mac);
+  int GetNode(const Mac& mac, Node* out);
+  int ListNodes(std::vector<Node>* out);
+  int SetVendor(const Vendor& v);
+  int RemoveVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix);
+  int GetVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix, Vendor* out);
+  int ListVendors(std::vector<Vendor>* out);
 
   // The SQLite connection (tests).
   ::sqlite3* raw() const { return db_; }

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (unit, peer, gui).
+# UndefinedBehaviorSanitizer, and runs every test (unit, peer, gui). Then an
+# optimised build (RelWithDebInfo) with the tests, whose unit tests run too:
+# some warnings only optimisation finds. Every build here treats the
+# warnings of our code as errors (CORVAN_WERROR=ON).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
 build="$top/build/asan"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_SANITIZE=ON -DCORVAN_BENCH=OFF
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_SANITIZE=ON -DCORVAN_BENCH=OFF \
+  -DCORVAN_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+
+optimised="$top/build/relwithdebinfo"
+cmake -S "$top" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVAN_BENCH=OFF -DCORVAN_WERROR=ON
+cmake --build "$optimised" -j "$(nproc)"
+ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -L unit || status=$?
 
 # The libFuzzer targets of the SNMP codec: a second, small build with clang
 # that builds only them, each run for a bounded time as a unit test.
@@ -22,7 +31,7 @@ elif ! command -v clang++ >/dev/null 2>&1; then
 else
   fuzz="$top/build/fuzz"
   CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCORVAN_FUZZ=ON -DCORVAN_TESTS=OFF -DCORVAN_BENCH=OFF
+    -DCORVAN_FUZZ=ON -DCORVAN_TESTS=OFF -DCORVAN_BENCH=OFF -DCORVAN_WERROR=ON
   cmake --build "$fuzz" --target corvan_fuzzers -j "$(nproc)"
   ctest --test-dir "$fuzz" --output-on-failure -j 2 -L unit || status=$?
 fi

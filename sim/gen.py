@@ -32,8 +32,11 @@ import ast
 import ipaddress
 import os
 import re
+import json
 import shutil
 import sys
+
+import mibread
 
 # Object names the descriptions may use (the descriptions can add their own
 # in a [names] section). Scalars get ".0" appended; table columns get the
@@ -284,9 +287,22 @@ class Device:
         m = NAME_REF.match(ref)
         if m:
             base = self.names.get(m.group(1)) or NAMES.get(m.group(1))
+            if not base and m.group(1) in mibs():
+                base = mibs()[m.group(1)].dotted()
             if base:
                 return base + m.group(2)
         raise DescriptionError(where, 'unknown object "%s"' % ref)
+
+
+_MIBS = {}
+
+
+def mibs():
+    """The objects of mibs/*.mib by name; descriptions may name any of them."""
+    if not _MIBS:
+        _MIBS.update(mibread.load(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                               '..', 'mibs')))
+    return _MIBS
 
 
 def _typed(text, where):
@@ -415,10 +431,118 @@ def check_device(device, seen_addresses):
     if len(set(communities)) != len(communities):
         raise DescriptionError(device.path, 'read and write community are the same')
     for key in device.settings:
-        if key not in ('name', 'address', 'read', 'write'):
+        if key not in ('name', 'address', 'read', 'write', 'writable'):
             raise DescriptionError(device.settings[key][1],
                                    'unknown [device] key "%s"' % key)
     return name, str(address), communities
+
+
+# --- writable objects ------------------------------------------------------
+#
+# A description's [device] key "writable" names MIB tables and scalars
+# (mibs/*.mib) that take SETs. Their records leave the data file: one line
+# OID|:hubset| in their place hands the subtree to the variation module
+# sim/variation/hubset.py, which serves it from the device's state file
+# (DATAFILE minus ".snmprec" plus ".hubset.json", written here): the objects'
+# definitions, their rows as described and the two communities.
+
+def writable_objects(device):
+    if 'writable' not in device.settings:
+        return []
+    text, where = device.settings['writable']
+    out = []
+    for name in text.split():
+        obj = mibs().get(name)
+        if obj is None or obj.kind not in ('table', 'scalar'):
+            raise DescriptionError(where, '"%s" is not a table or scalar of mibs/' % name)
+        if obj.kind == 'scalar' and obj.access != 'read-write':
+            raise DescriptionError(where, 'scalar "%s" is not writable' % name)
+        if obj.kind == 'table' and not any(c.access == 'read-write'
+                                           for c in mibread.columns_of(mibs(), name).values()):
+            raise DescriptionError(where, 'table "%s" has no writable column' % name)
+        out.append(obj)
+    return out
+
+
+def _syntax_json(obj):
+    kind = {'INTEGER': 'integer', 'Integer32': 'integer', 'MacAddress': 'mac',
+            'DisplayString': 'octets', 'OCTET STRING': 'octets', 'PhysAddress': 'octets',
+            'IpAddress': 'ipaddress', 'OBJECT IDENTIFIER': 'oid', 'Counter': 'counter',
+            'Counter32': 'counter', 'Gauge': 'gauge', 'Gauge32': 'gauge',
+            'TimeTicks': 'ticks'}[obj.syntax]
+    out = {'name': obj.name, 'syntax': kind, 'access': obj.access}
+    if obj.low is not None:
+        out['range'] = [obj.low, obj.high]
+    elif kind == 'integer':
+        out['range'] = [-2**31, 2**31 - 1]
+    elif kind == 'octets':
+        out['range'] = [0, 255]
+    if obj.labels:
+        out['labels'] = sorted(obj.labels.values())
+        out['label_names'] = obj.labels
+    return out
+
+
+def _status_of(columns):
+    """The row-status column of a table and how it works: q7 style
+    create/delete/modify, q4 style valid/invalid, or none (rows stay)."""
+    for number, col in sorted(columns.items()):
+        names = set(col.labels)
+        if col.access != 'read-write':
+            continue
+        if {'create', 'delete', 'modify'} <= names:
+            return {'column': number, 'style': 'create', 'create': col.labels['create'],
+                    'delete': col.labels['delete'], 'modify': col.labels['modify']}
+        if {'valid', 'invalid'} <= names:
+            return {'column': number, 'style': 'valid', 'valid': col.labels['valid'],
+                    'invalid': col.labels['invalid']}
+    return None
+
+
+def split_writable(device, recs, communities):
+    """(records of the data file, state of the variation module or None)."""
+    objs = writable_objects(device)
+    if not objs:
+        return recs, None
+    state = {'read': communities[0], 'write': communities[1:],
+             'objects': []}
+    kept = []
+    taken = [False] * len(recs)
+    for obj in objs:
+        entry = {'name': obj.name, 'kind': obj.kind, 'oid': list(obj.oid)}
+        rows = {}
+        if obj.kind == 'table':
+            columns = mibread.columns_of(mibs(), obj.name)
+            entry['columns'] = {str(n): _syntax_json(c) for n, c in sorted(columns.items())}
+            index = []
+            for name in obj.index:
+                col = mibs()[name]
+                part = {'name': name, 'syntax': 'mac' if col.syntax == 'MacAddress' else 'integer'}
+                if col.table == obj.name:
+                    part['column'] = col.column
+                if part['syntax'] == 'integer':
+                    part['range'] = [col.low if col.low is not None else 0,
+                                     col.high if col.high is not None else 2**31 - 1]
+                index.append(part)
+            entry['index'] = index
+            entry['status'] = _status_of(columns)
+        else:
+            entry['syntax'] = _syntax_json(obj)
+        base = obj.oid + ((1,) if obj.kind == 'table' else ())
+        for i, (oid, (tag, value)) in enumerate(recs):
+            if oid[:len(base)] != base:
+                continue
+            taken[i] = True
+            rest = oid[len(base):]
+            if obj.kind == 'table':
+                rows.setdefault('.'.join(map(str, rest[1:])), {})[str(rest[0])] = [tag, value]
+            else:
+                rows['0'] = [tag, value]
+        entry['rows'] = rows
+        state['objects'].append(entry)
+        kept.append((obj.oid, (':hubset', '')))
+    kept += [r for i, r in enumerate(recs) if not taken[i]]
+    return sorted(kept), state
 
 
 def generate(out_dir, paths):
@@ -427,20 +551,24 @@ def generate(out_dir, paths):
     for path in paths:
         device = parse(path)
         name, address, communities = check_device(device, seen)
-        plan.append((name, address, communities, records(device)))
+        recs, state = split_writable(device, records(device), communities)
+        plan.append((name, address, communities, recs, state))
 
     data = os.path.join(out_dir, 'data')
     if os.path.isdir(data):
         shutil.rmtree(data)
     os.makedirs(data)
     with open(os.path.join(out_dir, 'endpoints'), 'w', encoding='ascii') as ends:
-        for k, (name, address, communities, recs) in enumerate(plan):
+        for k, (name, address, communities, recs, state) in enumerate(plan):
             file_name = '%s.%d.snmprec' % (UDP_DOMAIN, k)
             first = os.path.join(data, communities[0], file_name)
             os.makedirs(os.path.dirname(first), exist_ok=True)
             with open(first, 'w', encoding='ascii') as f:
                 for oid, (tag, value) in recs:
                     f.write('%s|%s|%s\n' % ('.'.join(map(str, oid)), tag, value))
+            if state is not None:
+                with open(first[:-len('.snmprec')] + '.hubset.json', 'w', encoding='ascii') as f:
+                    json.dump(dict(state, device=name, address=address), f, indent=1, sort_keys=True)
             for community in communities[1:]:
                 link = os.path.join(data, community, file_name)
                 os.makedirs(os.path.dirname(link), exist_ok=True)
@@ -503,6 +631,8 @@ NETWORK = [
         bridge='02:32:47:01:00:00', slot=1, ports=24, stations=600,
         uplinks=range(21, 25), nolink=[19], admin_down=[20],
         domains={1: range(1, 13), 2: range(13, 25)},
+        # The domains' names; domain 3 has no ports yet.
+        domain_names={1: 'engineering', 2: 'production', 3: 'spare'},
         # Three hubs on the segments of ports 3, 9 and 15; the uplink port 21
         # sees a fourth one further away.
         hubs=[Hub(3, '127.0.0.21', '02:32:47:03:00:01'),
@@ -511,7 +641,7 @@ NETWORK = [
               Hub(21, '127.0.0.24', '02:32:47:03:00:04', local=False)],
         trunk=Trunk('02:32:47:02:00:00', [(23, 23), (24, 24)]),
         # Configuration changes of each domain: count and sysUpTime of the last.
-        domain_changes={1: (3, 360000), 2: (7, 720000)},
+        domain_changes={1: (3, 360000), 2: (7, 720000), 3: (0, 0)},
         # Domain 1's matrix on the hub port 3 saw three pairs (one page);
         # domain 2's on port 15 saw 840 (twenty full pages).
         matrices=[Matrix(1, 3, _stations_on(3, 3), 3),
@@ -659,6 +789,9 @@ swShowNodesEntry   = 1.3.6.1.4.1.32473.1.2.4.1
 swDomainEntry      = 1.3.6.1.4.1.32473.1.2.5.1
 swTrunkEntry       = 1.3.6.1.4.1.32473.1.2.6.1
 swMatrixBulkEntry  = 1.3.6.1.4.1.32473.1.2.7.1
+swDomCfgEntry      = 1.3.6.1.4.1.32473.1.2.8.1
+swDomMemberEntry   = 1.3.6.1.4.1.32473.1.2.9.1
+swAgentEntry       = 1.3.6.1.4.1.32473.1.2.10.1
 matrixControlEntry = 1.3.6.1.2.1.16.6.1.1
 """
 
@@ -695,7 +828,8 @@ def describe_switch(sw):
     topo('swTopoBaseTable', 'swTopoBaseEntry', [h for h in sw.hubs if h.local])
 
     out.append('# Port configuration: the domain; Part 1 enabled; LinkStatus 1 up, 2 down;\n'
-               '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s.\n')
+               '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s;\n'
+               '# IfIndex the port\'s row of ifTable.\n')
     for p in range(1, sw.ports + 1):
         out.append(_row('swPortCfgTable', '%d.%d' % (sw.slot, p), [
             ('swPortCfgEntry.1', 'integer %d' % sw.slot),
@@ -705,7 +839,8 @@ def describe_switch(sw):
             ('swPortCfgEntry.5', 'integer %d' % (2 if p in down else 1)),
             ('swPortCfgEntry.6', 'integer %d' % (3 if p in sw.uplinks else 2)),
             ('swPortCfgEntry.7', 'integer %d' % (2 if p in trunk_ports else 1)),
-            ('swPortCfgEntry.8', 'integer %d' % (100 if p in sw.uplinks else 10))]))
+            ('swPortCfgEntry.8', 'integer %d' % (100 if p in sw.uplinks else 10)),
+            ('swPortCfgEntry.9', 'integer %d' % p)]))
 
     out.append('# Nodes on the ports: station s on port s, learnt, a DTE, authorised.\n')
     for s in range(1, 19):
@@ -724,6 +859,28 @@ def describe_switch(sw):
             ('swDomainEntry.1', 'integer %d' % domain),
             ('swDomainEntry.2', 'counter %d' % count),
             ('swDomainEntry.3', 'ticks %d' % last)]))
+
+    lsid = 'hex %s:00:00' % sw.bridge
+    out.append('# The domains: id, name, number of ports (as the port configuration has them).\n')
+    for domain, name in sorted(sw.domain_names.items()):
+        out.append(_row('swDomCfgTable', '%d' % domain, [
+            ('swDomCfgEntry.1', 'integer %d' % domain),
+            ('swDomCfgEntry.2', 'string ' + name),
+            ('swDomCfgEntry.3', 'integer %d' % len(sw.domains.get(domain, ())))]))
+    out.append("# The domains' ports: domain, switch identifier, slot, port.\n")
+    for domain, ports in sorted(sw.domains.items()):
+        for p in ports:
+            out.append(_row('swDomMemberTable', '%d.%d.%d' % (domain, sw.slot, p), [
+                ('swDomMemberEntry.1', 'integer %d' % domain),
+                ('swDomMemberEntry.2', lsid),
+                ('swDomMemberEntry.3', 'integer %d' % sw.slot),
+                ('swDomMemberEntry.4', 'integer %d' % p)]))
+    out.append("# The agents: the switch's own management agent (kind 2).\n")
+    out.append(_row('swAgentTable', '1', [
+        ('swAgentEntry.1', 'integer 1'),
+        ('swAgentEntry.2', lsid),
+        ('swAgentEntry.3', 'ipaddress ' + sw.address),
+        ('swAgentEntry.4', 'integer 2')]))
 
     out.append('# The trunk links (forwarding); a switch identifier is its bridge address\n'
                '# and two zero bytes.\n')
@@ -766,6 +923,301 @@ def describe_switch(sw):
     return '\n'.join(out)
 
 
+# --- the hubs behind the switch's ports ---------------------------------------
+#
+# A hub's chassis (mibs/chassis.mib): boards in slots, each with the board
+# type key of the chassis database (etc/concdb.ini), the port groups of the
+# slots and the segment each lies on, the named segments (a negative number
+# is local to a group of slots: slot // encode factor, a factor of 0 taken as
+# 1) and the agents on the boards. Its port security (mibs/q7hub.mib,
+# mibs/q4hub.mib) names only stations that the switch's forwarding table has
+# on the port the hub hangs on: station n of a hub is the n-th station of
+# that port.
+
+class Board:
+    def __init__(self, slot, key, name, ports, group=1, kind=3, sub=0, agent=0, seg_class=2):
+        self.__dict__.update(slot=slot, key=key, name=name, ports=ports, group=group, kind=kind,
+                             sub=sub, agent=agent, seg_class=seg_class)
+
+
+class Hub7:
+    """A q7 hub. auth: (slot, port, (security type, learn, hard action, soft
+    action), configured MAC station or 0, status MAC station or 0); nodes:
+    (segment type, segment, slot, port, station, 1 allowed / 2 not);
+    shown: (slot, port, station)."""
+    family = 'q7'
+
+    def __init__(self, **kw):
+        self.__dict__.update(kw)
+
+
+class Hub4:
+    """A q4 hub. boards_auth: slot -> (status, action); ports_auth: (slot,
+    port) -> (status, action, learn, transmit security) for the ports that
+    differ from `port_default` (a board without host-based security:
+    `port_plain`); nodes: (station, slot, port); shown: (slot, port,
+    station)."""
+    family = 'q4'
+
+    def __init__(self, **kw):
+        self.__dict__.update(kw)
+
+
+# Board type keys of the chassis database (etc/concdb.ini seeds them).
+KEY_Q7_AGENT, KEY_Q7_E12HS, KEY_Q7_E24, KEY_Q7_UNKNOWN = 0x7101, 0x7201, 0x7202, 0x72EE
+KEY_Q4_AGENT, KEY_Q4_E16HS, KEY_Q4_E8 = 0x4101, 0x4201, 0x4202
+
+HUBS = [
+    Hub7(name='hub21', address='127.0.0.21', read='public', write='private', switch_port=3,
+         descr='Corvan Q7-1200 chassis hub, 12 slots, agent 3.2',
+         sysname='q7-hub21', location='Lab, rack 2, unit 20',
+         chassis='1.3.6.1.4.1.32473.2.9.10.12', groups={1: 1, 2: 2, 3: 4}, part_time=60,
+         boards=[Board(1, KEY_Q7_AGENT, 'Q7-MGT agent', 1, agent=1),
+                 Board(2, KEY_Q7_E12HS, 'Q7-E12HS', 12),
+                 Board(3, KEY_Q7_E24, 'Q7-E24', 24),
+                 Board(3, KEY_Q7_E24, 'Q7-E24 upper', 12, group=2, sub=1),
+                 Board(4, KEY_Q7_E12HS, 'Q7-E12HS', 12),
+                 Board(5, KEY_Q7_UNKNOWN, 'Q7-X100', 8),
+                 Board(6, KEY_Q7_E12HS, 'Q7-E12HS', 12),
+                 Board(8, KEY_Q7_E24, 'Q7-E24', 24),
+                 Board(12, 0, 'Power supply', 0, group=0, kind=4)],
+         port_groups=[(1, 1, 1, 0x1), (2, 1, 1, 0xFFF), (3, 1, 1, 0xFFF), (3, 2, 2, 0xFFF000),
+                      (4, 1, -1, 0xFFF), (5, 1, 2, 0xFF), (6, 1, 2, 0xFFF), (8, 1, -1, 0xFFFFFF)],
+         segments=[(2, 1, 0, 'Ethernet 1'), (2, 2, 0, 'Ethernet 2'),
+                   (2, -1, 4, 'Local slots 4-7'), (2, -1, 8, 'Local slots 8-11'),
+                   (3, 3, 0, 'Token Ring 3')],
+         agents=[(1, 1, '127.0.0.21')],
+         auth=[(2, 0, (5, 5, 4, 2), 0, 0),          # id 11, the whole slot
+               (2, 3, (5, 3, 4, 2), 2, 3),          # id 15, single MAC; status differs
+               (3, 5, (3, 1, 1, 2), 0, 0),          # id 3, on a board without host security
+               (4, 0, (1, 1, 1, 1), 0, 0),          # id 1
+               (6, 2, (2, 1, 1, 1), 0, 0)],         # no secure type has these values
+         nodes=[(1, 1, 2, 3, 2, 1), (1, 1, 2, 0, 4, 2), (2, 1, 4, 1, 5, 1), (1, 2, 6, 2, 6, 1)],
+         shown=[(2, 3, 2), (2, 3, 3), (3, 5, 4), (4, 1, 5), (6, 2, 6), (3, 7, 7)]),
+    Hub4(name='hub22', address='127.0.0.22', read='public', write='private', switch_port=9,
+         descr='Corvan Q4-800 Ethernet hub, 8 slots, agent 1.4',
+         sysname='q4-hub22', location='Lab, rack 3, unit 2',
+         chassis_type=8, backplane=2,
+         boards=[Board(1, KEY_Q4_AGENT, 'Q4-MGT agent', 1, agent=1),
+                 Board(2, KEY_Q4_E16HS, 'Q4-E16HS', 16),
+                 Board(3, KEY_Q4_E8, 'Q4-E8', 8),
+                 Board(4, KEY_Q4_E16HS, 'Q4-E16HS', 16)],
+         port_groups=[(1, 1, 1, 0x1), (2, 1, 1, 0xFFFF), (3, 1, 2, 0xFF), (4, 1, 1, 0xFFFF)],
+         segments=[(2, 1, 0, 'Ethernet 1'), (2, 2, 0, 'Ethernet 2')],
+         agents=[(1, 1, '127.0.0.22')],
+         host_secure=[2, 4],
+         boards_auth={2: (2, 3), 3: (3, 2), 4: (3, 2)},
+         # on(2)/off(3), noAction(2)..sendTrapPartition(5), other(1)..oneShotLearn(4)
+         port_default=(3, 2, 2, 3), port_plain=(3, 2, 1, 1),
+         ports_auth={(2, 1): (2, 2, 2, 3), (2, 2): (2, 2, 3, 2), (2, 5): (2, 4, 4, 2),
+                     (3, 4): (2, 3, 1, 1)},
+         nodes=[(2, 2, 1), (3, 2, 2), (4, 4, 0)],
+         shown=[(2, 1, 2), (2, 2, 3), (3, 4, 5), (4, 3, 6)]),
+    Hub7(name='hub23', address='127.0.0.23', read='public', write='private', switch_port=15,
+         descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1',
+         sysname='q7-hub23', location='Lab, rack 4, unit 8',
+         chassis='1.3.6.1.4.1.32473.2.9.10.6', groups={1: 1, 3: 0}, part_time=0,
+         boards=[Board(1, KEY_Q7_AGENT, 'Q7-MGT agent', 1, agent=1),
+                 Board(2, KEY_Q7_E12HS, 'Q7-E12HS', 12),
+                 Board(3, KEY_Q7_E12HS, 'Q7-E12HS', 12),
+                 Board(4, KEY_Q7_E24, 'Q7-E24', 24)],
+         port_groups=[(1, 1, 1, 0x1), (2, 1, 1, 0xFFF), (3, 1, -1, 0xFFF), (4, 1, 1, 0xFFFFFF)],
+         segments=[(2, 1, 0, 'Ethernet 1'), (2, -1, 3, 'Local slot 3')],
+         agents=[(1, 1, '127.0.0.23')],
+         auth=[(3, 0, (4, 4, 5, 2), 0, 0),          # id 7
+               (2, 4, (2, 4, 5, 2), 0, 0)],         # id 2
+         nodes=[(2, 1, 3, 1, 2, 2), (1, 1, 2, 4, 3, 1)],
+         shown=[(2, 4, 3), (3, 1, 2), (4, 9, 4)]),
+]
+NETWORK += HUBS
+
+Q7_OBJECT_ID = '1.3.6.1.4.1.32473.2.9.1'
+Q4_OBJECT_ID = '1.3.6.1.4.1.32473.3.9.1'
+
+HUB_HEAD = """\
+# Generated by sim/gen.py --devices from its NETWORK description; edit that,
+# not this file. The format is described in sim/README.md.
+#
+# {what} behind port {port} of switch24. Its chassis tables are
+# mibs/chassis.mib, its port security {mib}; the writable objects are
+# served by sim/variation/hubset.py as a real SNMPv1 agent serves them.
+
+[device]
+name     = {name}
+address  = {address}
+read     = {read}
+write    = {write}
+writable = {writable}
+
+[scalars]
+sysDescr    = string {descr}
+sysObjectID = oid {objid}
+sysUpTime   = ticks 2160000 grows 100/s
+sysContact  = string Network operations <noc@example.net>
+sysName     = string {sysname}
+sysLocation = string {location}
+sysServices = integer 1
+"""
+
+
+def _hub_station(hub, n):
+    return _mac(_stations_on(hub.switch_port, 30)[n - 1])
+
+
+def _mac_index(mac):
+    return '.'.join(str(int(x, 16)) for x in mac.split(':'))
+
+
+def _chassis_rows(hub):
+    out = ['# Chassis: boards, port groups, segments, agents.\n']
+    for b in hub.boards:
+        out.append(_row('chasBoardTable', '%d.%d' % (b.slot, b.sub), [
+            ('chasBoardSlot', 'integer %d' % b.slot),
+            ('chasBoardSubIndex', 'integer %d' % b.sub),
+            ('chasBoardKind', 'integer %d' % b.kind),
+            ('chasBoardKey', 'integer %d' % b.key),
+            ('chasBoardName', 'string ' + b.name),
+            ('chasBoardSegClass', 'integer %d' % b.seg_class),
+            ('chasBoardPorts', 'integer %d' % b.ports),
+            ('chasBoardAgent', 'integer %d' % b.agent),
+            ('chasBoardPortGroup', 'integer %d' % b.group)]))
+    for slot, group, segment, mask in hub.port_groups:
+        out.append(_row('chasPortGroupTable', '%d.%d' % (slot, group), [
+            ('chasPortGroupSlot', 'integer %d' % slot),
+            ('chasPortGroupIndex', 'integer %d' % group),
+            ('chasPortGroupSegment', 'integer %d' % segment),
+            ('chasPortGroupSegClass', 'integer 2'),
+            ('chasPortGroupPorts', 'integer %d' % mask)]))
+    for k, (cls, number, slot, name) in enumerate(hub.segments, 1):
+        out.append(_row('chasSegmentTable', '%d' % k, [
+            ('chasSegmentIndex', 'integer %d' % k),
+            ('chasSegmentClass', 'integer %d' % cls),
+            ('chasSegmentNumber', 'integer %d' % number),
+            ('chasSegmentSlot', 'integer %d' % slot),
+            ('chasSegmentName', 'string ' + name)]))
+    for slot, index, address in hub.agents:
+        out.append(_row('chasAgentTable', '%d.%d' % (slot, index), [
+            ('chasAgentSlot', 'integer %d' % slot),
+            ('chasAgentIndex', 'integer %d' % index),
+            ('chasAgentAddress', 'ipaddress ' + address)]))
+    return out
+
+
+def describe_q7(hub):
+    out = [HUB_HEAD.format(
+        what='A q7 chassis hub', port=hub.switch_port, mib='mibs/q7hub.mib', name=hub.name,
+        address=hub.address, read=hub.read, write=hub.write, descr=hub.descr, objid=Q7_OBJECT_ID,
+        sysname=hub.sysname, location=hub.location,
+        writable='q7GxpAuthCtlPartTime q7GxpAuthCfgTable q7GxpNodeAccessTable')]
+    out.append('q7ChasType           = oid %s\nq7GxpAuthCtlPartTime = integer %d\n'
+               % (hub.chassis, hub.part_time))
+    out.append('# Chassis groups; group 3\'s encode factor picks the slot and port texts.\n')
+    for group, factor in sorted(hub.groups.items()):
+        out.append(_row('q7ChasGrpTable', '%d' % group, [
+            ('q7ChasGrpIndx', 'integer %d' % group),
+            ('q7ChasGrpEncodeFactor', 'integer %d' % factor)]))
+    out += _chassis_rows(hub)
+    out.append('# Port security configuration (status modify) and the status the agent\n'
+               '# reports for each place.\n')
+    for slot, port, (sec, learn, hard, soft), mac, seen in hub.auth:
+        cfg_mac = _hub_station(hub, mac) if mac else '00:00:00:00:00:00'
+        out.append(_row('q7GxpAuthCfgTable', '%d.%d' % (slot, port), [
+            ('q7GxpAuthCfgBrdIndx', 'integer %d' % slot),
+            ('q7GxpAuthCfgPortIndx', 'integer %d' % port),
+            ('q7GxpAuthCfgMacAddr', 'hex ' + cfg_mac),
+            ('q7GxpAuthCfgSecurType', 'integer %d' % sec),
+            ('q7GxpAuthCfgAddrLearnMode', 'integer %d' % learn),
+            ('q7GxpAuthCfgHardActionMode', 'integer %d' % hard),
+            ('q7GxpAuthCfgSoftActionMode', 'integer %d' % soft),
+            ('q7GxpAuthCfgStatus', 'integer 3')]))
+        out.append(_row('q7GxpAuthStatusTable', '%d.%d' % (slot, port), [
+            ('q7GxpAuthStatusBrdIndx', 'integer %d' % slot),
+            ('q7GxpAuthStatusPortIndx', 'integer %d' % port),
+            ('q7GxpCurrentPortSecurType', 'integer %d' % sec),
+            ('q7GxpCurrentStatusAddrLearn', 'integer %d' % learn),
+            ('q7GxpCurrentAuthMacAddr', 'hex ' + (_hub_station(hub, seen) if seen else cfg_mac)),
+            ('q7GxpCurrentStatusHardAction', 'integer %d' % hard),
+            ('q7GxpCurrentStatusSoftAction', 'integer %d' % soft),
+            ('q7GxpCurrentPortSecurStatus', 'integer %d' % (1 if sec == 1 else 2)),
+            ('q7GxpStatusCollectTimeStamp', 'ticks 2150000')]))
+    out.append('# Node access lists: segment type 1 backplane, 2 local; 1 allowed, 2 not.\n')
+    for segtype, segment, slot, port, station, allow in hub.nodes:
+        mac = _hub_station(hub, station)
+        out.append(_row('q7GxpNodeAccessTable', '%d.%d.%d.%d.%s' % (
+            segtype, segment, slot, port, _mac_index(mac)), [
+            ('q7GxpNodeAccessSegType', 'integer %d' % segtype),
+            ('q7GxpNodeAccessSegment', 'integer %d' % segment),
+            ('q7GxpNodeAccessBrdIndx', 'integer %d' % slot),
+            ('q7GxpNodeAccessPortIndx', 'integer %d' % port),
+            ('q7GxpNodeAccessMacAddr', 'hex ' + mac),
+            ('q7GxpNodeAccessCtrlType', 'integer %d' % allow),
+            ('q7GxpNodeAccessStatus', 'integer 3')]))
+    out.append('# Nodes seen on the ports.\n')
+    for k, (slot, port, station) in enumerate(hub.shown, 1):
+        mac = _hub_station(hub, station)
+        out.append(_row('q7CmSNodeTable', '%d.%d.%d.%s' % (k, slot, port, _mac_index(mac)), [
+            ('q7CmSNodeIfIndx', 'integer %d' % k),
+            ('q7CmSNodeBrdIndx', 'integer %d' % slot),
+            ('q7CmSNodePortIndx', 'integer %d' % port),
+            ('q7CmSNodeMacAddr', 'hex ' + mac)]))
+    return '\n'.join(out)
+
+
+def describe_q4(hub):
+    out = [HUB_HEAD.format(
+        what='A q4 Ethernet hub', port=hub.switch_port, mib='mibs/q4hub.mib', name=hub.name,
+        address=hub.address, read=hub.read, write=hub.write, descr=hub.descr, objid=Q4_OBJECT_ID,
+        sysname=hub.sysname, location=hub.location,
+        writable='q4EnetBoardTable q4EnetPortTable q4EnetAuthNodesTable')]
+    out.append('q4ChassisType     = integer %d\nq4ChassisBkplType = integer %d\n'
+               % (hub.chassis_type, hub.backplane))
+    out += _chassis_rows(hub)
+    out.append('# Board and port security: status on(2)/off(3), action, learn mode,\n'
+               '# transmit security; boards without host-based security learn "other".\n')
+    for slot, (status, action) in sorted(hub.boards_auth.items()):
+        out.append(_row('q4EnetBoardTable', '%d' % slot, [
+            ('q4EnetBoardSlotIndex', 'integer %d' % slot),
+            ('q4EnetBoardAuthStatus', 'integer %d' % status),
+            ('q4EnetBoardAuthAction', 'integer %d' % action)]))
+    for b in hub.boards:
+        if b.slot not in hub.boards_auth:
+            continue
+        for port in range(1, b.ports + 1):
+            default = hub.port_default if b.slot in hub.host_secure else hub.port_plain
+            status, action, learn, tx = hub.ports_auth.get((b.slot, port), default)
+            out.append(_row('q4EnetPortTable', '%d.%d' % (b.slot, port), [
+                ('q4EnetPortSlotIndex', 'integer %d' % b.slot),
+                ('q4EnetPortIndex', 'integer %d' % port),
+                ('q4EnetPortAuthStatus', 'integer %d' % status),
+                ('q4EnetPortAuthAction', 'integer %d' % action),
+                ('q4EnetPortAddrLearnMode', 'integer %d' % learn),
+                ('q4EnetPortTxSecurity', 'integer %d' % tx)]))
+    out.append('# Authorised nodes, each at its slot and port (port 0: the whole slot).\n')
+    for station, slot, port in hub.nodes:
+        mac = _hub_station(hub, station)
+        out.append(_row('q4EnetAuthNodesTable', _mac_index(mac), [
+            ('q4EnetAuthNodesMacAddr', 'hex ' + mac),
+            ('q4EnetAuthNodesSlotIndex', 'integer %d' % slot),
+            ('q4EnetAuthNodesPortIndex', 'integer %d' % port),
+            ('q4EnetAuthNodesStatus', 'integer 1')]))
+    out.append('# Nodes seen on the ports.\n')
+    for slot, port, station in hub.shown:
+        mac = _hub_station(hub, station)
+        out.append(_row('q4EnetShowNodesTable', '%d.%d.%s' % (slot, port, _mac_index(mac)), [
+            ('q4EnetShowNodesSlotIndex', 'integer %d' % slot),
+            ('q4EnetShowNodesPortIndex', 'integer %d' % port),
+            ('q4EnetShowNodesMacAddress', 'hex ' + mac)]))
+    return '\n'.join(out)
+
+
+def describe(device):
+    if isinstance(device, Hub7):
+        return describe_q7(device)
+    if isinstance(device, Hub4):
+        return describe_q4(device)
+    return describe_switch(device)
+
+
 def write_devices(out_dir, names):
     unknown = set(names) - {sw.name for sw in NETWORK}
     if unknown:
@@ -775,8 +1227,51 @@ def write_devices(out_dir, names):
             continue
         path = os.path.join(out_dir, sw.name + '.txt')
         with open(path, 'w', encoding='ascii') as f:
-            f.write(describe_switch(sw))
+            f.write(describe(sw))
         print('%s: written from NETWORK' % path)
+
+
+# --- the same objects for net-snmp's snmpd ---------------------------------------
+#
+# gen.py --snmpd DESCRIPTION prints a device's objects as snmpd.conf
+# "override" lines (-rw for the objects of its writable tables and scalars),
+# for an snmpd that plays the device as an agent not our own: it takes SETs
+# of existing objects only, and has no chassis tables (mibs/chassis.mib).
+# Values that grow with time and TimeTicks are left to snmpd's own objects.
+
+CHASSIS_OID = (1, 3, 6, 1, 4, 1, 32473, 4)
+SNMPD_TYPES = {'2': 'integer', '4': 'octet_str', '4x': 'octet_str', '6': 'object_id',
+               '65': 'counter', '66': 'uinteger'}
+
+
+def snmpd_overrides(path):
+    device = parse(path)
+    check_device(device, {})
+    writable = [o.oid for o in writable_objects(device)]
+    lines = []
+    for oid, (tag, value) in records(device):
+        if oid[:len(CHASSIS_OID)] == CHASSIS_OID or tag not in SNMPD_TYPES:
+            continue
+        rw = any(oid[:len(w)] == w for w in writable)
+        if rw and len(oid) > 1 and any(oid[:len(w) + 2] == w + (1, c) for w in writable
+                                       for c in _index_columns(device, w)):
+            rw = False
+        if tag == '4x':
+            value = '0x' + value
+        elif tag == '4':
+            value = '"%s"' % value
+        lines.append('override %s.%s %s %s' % ('-rw ' if rw else '', '.'.join(map(str, oid)),
+                                                SNMPD_TYPES[tag], value))
+    return lines
+
+
+def _index_columns(device, table_oid):
+    """Column numbers of a writable table that are not writable."""
+    for obj in writable_objects(device):
+        if obj.oid == table_oid and obj.kind == 'table':
+            return [n for n, c in mibread.columns_of(mibs(), obj.name).items()
+                    if c.access != 'read-write']
+    return []
 
 
 def main(argv):
@@ -788,9 +1283,18 @@ def main(argv):
             sys.stderr.write('gen.py: %s\n' % e)
             return 2
         return 0
+    if len(args) == 2 and args[0] == '--snmpd':
+        try:
+            lines = snmpd_overrides(args[1])
+        except (DescriptionError, OSError) as e:
+            sys.stderr.write('gen.py: %s\n' % e)
+            return 2
+        sys.stdout.write(''.join(line + '\n' for line in lines))
+        return 0
     if len(args) < 3 or args[0] != '--out':
         sys.stderr.write('usage: gen.py --out DIR DESCRIPTION...\n'
-                         '       gen.py --devices DIR [NAME...]\n')
+                         '       gen.py --devices DIR [NAME...]\n'
+                         '       gen.py --snmpd DESCRIPTION\n')
         return 2
     try:
         generate(args[1], args[2:])

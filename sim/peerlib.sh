@@ -63,6 +63,17 @@ port_in_use() {
                    END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null
 }
 
+# True when some UDP socket is bound to port $2 of IPv4 address $1 (dotted)
+# or of a wildcard address, where a bind of $1:$2 would fail.
+port_in_use_at() {
+  local hex addr
+  hex=$(printf '%04X' "$2")
+  addr=$(awk -F. '{ printf "%02X%02X%02X%02X", $4, $3, $2, $1 }' <<<"$1")
+  awk -v p="$hex" -v a="$addr" 'FNR > 1 { split($2, x, ":");
+                                  if (x[2] == p && (x[1] == a || x[1] ~ /^0+$/)) found = 1 }
+                                END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null
+}
+
 # The pid recorded in $pidfile, if that process is still the peer started
 # for this run directory (a stale file or a reused pid is not).
 running_pid() {

@@ -73,9 +73,16 @@ start() {
       if [[ -f $d ]]; then files+=("$d"); else files+=("$here/devices/$d.txt"); fi
     done
   fi
-  # Whatever answers on the port must be the responder started here.
-  refuse_taken_port
   "$python" "$here/gen.py" --out "$run" "${files[@]}"
+  # Whatever answers on the devices' addresses must be the responder started
+  # here (other agents may use the same port on other addresses).
+  local k address name
+  while read -r k address name; do
+    if port_in_use_at "$address" "$port"; then
+      echo "simnet: UDP $address:$port is already in use" >&2
+      exit 1
+    fi
+  done <"$run/endpoints"
 
   # Client settings for the readiness probe and for anyone talking to the
   # simulated network: no system or user snmp.conf, no MIBs, state in DIR.
@@ -97,7 +104,7 @@ start() {
     fi
   fi
 
-  local endpoint_args=() addresses=() k address name
+  local endpoint_args=() addresses=()
   while read -r k address name; do
     endpoint_args+=("--agent-udpv4-endpoint=$address:$port")
     addresses+=("$address")
@@ -106,7 +113,10 @@ start() {
   # Transport IDs follow the order of the endpoints (1.3.6.1.6.1.1.0 is the
   # first), which is the order of the endpoints file; --v2c-arch is the
   # responder variant that selects data files by community and transport ID.
+  # The variation modules are the project's own (sim/variation): the
+  # writable hub tables are served by hubset.py.
   HOME=$run setsid snmpsimd --v2c-arch --data-dir="$run/data" --cache-dir="$run/cache" \
+    --variation-modules-dir="$here/variation" \
     "${endpoint_args[@]}" "${user_args[@]}" </dev/null >"$run/snmpsimd.log" 2>&1 &
   local pid=$!
   echo "$pid" >"$pidfile"

@@ -569,7 +569,10 @@ int CAgentSrv::iIdentifyAgent() {
     return AS_NOPROFILELIB;
   }
 
-  int last = KP_FAILED;
+  // The last answer of iGetProfileInfo; none yet (a lookup the library
+  // refuses never gets one, and is no failure it reported).
+  constexpr int kNoAnswer = 1;
+  int last = kNoAnswer;
   HGLOBAL result;
   const int lookup = request(client, hreq);
   if (lookup > 0) {

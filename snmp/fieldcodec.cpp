@@ -266,7 +266,8 @@ int DecodeIndex(const SvcInstr& ix, std::span<const std::uint32_t> subids, std::
 }  // namespace
 
 int DecodeInstance(const SVCTMPL& t, std::size_t i, std::span<const std::uint32_t> subids, le::Bytes part,
-                   bool unbounded_walk, BYTE addr_type) {
+                   bool unbounded_walk, BYTE addr_type, std::size_t* taken) {
+  if (taken) *taken = 0;
   // The index instructions of the object, in order.
   std::size_t first = i + 1, last = first;
   while (last < t.count()) {
@@ -304,6 +305,7 @@ int DecodeInstance(const SVCTMPL& t, std::size_t i, std::span<const std::uint32_
         t.Set(j, svctmpl::extra2, static_cast<WORD>(std::min<std::size_t>(count4, 0xFFFF)));
     }
   }
+  if (taken) *taken = pos;
   return code::kOk;
 }
 

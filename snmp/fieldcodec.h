@@ -80,9 +80,11 @@ int IndexSubIds(const SvcInstr& ix, std::size_t* n);
 // OID behind the template OID). In an unbounded walk a type-4 index takes
 // what the fields after it leave over, and that count goes into extra 2 of
 // every type-4 index instruction of the object. `addr_type` nonzero (traps):
-// address indexes take that type byte and write it into the field.
+// address indexes take that type byte and write it into the field. *taken,
+// when given, gets the number of sub-identifiers the fields took; those
+// behind them are left over (the caller decides what that means).
 int DecodeInstance(const SVCTMPL& t, std::size_t i, std::span<const std::uint32_t> subids, le::Bytes request_part,
-                   bool unbounded_walk, BYTE addr_type = 0);
+                   bool unbounded_walk, BYTE addr_type = 0, std::size_t* taken = nullptr);
 
 // ---- Values -------------------------------------------------------------
 

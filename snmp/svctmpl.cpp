@@ -60,6 +60,16 @@ std::size_t SVCTMPL::NextAfterObject(std::size_t i) const {
   return j;
 }
 
+std::size_t SVCTMPL::ObjectCount() const {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < count(); ++i) {
+    const WORD k = At(i).kind;
+    if (k == kEnd || k == kEndOfObjects) break;
+    if (At(i).IsObject()) ++n;
+  }
+  return n;
+}
+
 int FindTemplate(const XLTRREQ& req, GetServiceTemplateFn* library, SVCTMPL* out) {
   *out = SVCTMPL{};
   if (req.HasInlineTemplate()) {

@@ -112,6 +112,10 @@ struct SVCTMPL {
   // The first instruction behind the object at i and its index, bound and
   // length instructions.
   std::size_t NextAfterObject(std::size_t i) const;
+  // The object instructions (scalar, table, previous-instance) behind the
+  // header, up to the end instruction or an end-of-objects instruction: the
+  // bindings the template's requests carry, which its header must announce.
+  std::size_t ObjectCount() const;
 };
 
 // Finds the template of a locked request block (see the header comment for

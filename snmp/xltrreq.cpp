@@ -55,3 +55,74 @@ int ReplaceForData(HGLOBAL block, std::size_t request_part, HGLOBAL* out) {
 }
 
 }  // namespace xltrreq
+
+namespace xltrstatus {
+
+namespace {
+
+namespace c = xltrcode;
+
+struct Named {
+  int code;
+  const char* word;
+};
+constexpr Named kReasons[] = {
+    {c::kOk, "success"},
+    {c::kNotHeader, "not-a-header"},
+    {c::kTimeout, "timeout"},
+    {c::kValueCut, "value-cut"},
+    {c::kOidFit, "oid-does-not-fit"},
+    {c::kIntFit, "integer-does-not-fit"},
+    {c::kAddrIndexSize, "index-field-too-small"},
+    {c::kFieldType, "field-type"},
+    {c::kOutsideObject, "outside-object"},
+    {c::kUnmatched, "unmatched"},
+    {c::kSendRefused, "send-refused"},
+    {c::kNotObject, "not-an-object"},
+    {c::kNoBindings, "binding-count"},
+    {c::kAddBinding, "binding-not-added"},
+    {c::kEncode, "not-encoded"},
+    {c::kCreate, "message-not-made"},
+    {c::kNotOctets, "not-octets"},
+    {c::kTagMismatch, "tag-mismatch"},
+    {c::kRequestType, "request-type"},
+    {c::kBadLength, "bad-length"},
+    {c::kAddOctets, "octets-not-added"},
+    {c::kIndexType, "index-type"},
+    {c::kNotIpAddress, "not-an-address"},
+    {c::kIntSize, "integer-size"},
+    {c::kOidShort, "oid-too-short"},
+    {c::kInstanceDiffers, "instance-differs"},
+    {c::kDuplicate, "duplicate"},
+    {c::kSharedTemplate, "shared-template"},
+    {c::kTransport, "transport"},
+    {c::kNoDataArea, "no-data-area"},
+    {c::kPastBound, "past-bound"},
+    {-kTooBig, "tooBig"},
+    {-kNoSuchName, "noSuchName"},
+    {-kBadValue, "badValue"},
+    {-kReadOnly, "readOnly"},
+    {-kGenErr, "genErr"},
+    {c::kCountSize, "count-size"},
+    {c::kCountFit, "count-does-not-fit"},
+    {c::kWalkFull, "rows-area-full"},
+    {c::kWalkArea, "rows-area"},
+    {c::kInstanceLong, "instance-too-long"},
+    {c::kNotIncreasing, "oid-not-increasing"},
+    {c::kNoSlot, "no-slot"},
+    {c::kInstanceShort, "instance-too-short"},
+    {c::kNoMemory, "no-memory"},
+    {c::kLockFailed, "not-locked"},
+    {c::kNoWalkControl, "no-walk-control"},
+    {-kBusy, "busy"},
+};
+
+}  // namespace
+
+const char* Reason(BYTE status) {
+  for (const Named& n : kReasons)
+    if (c::StatusOf(n.code) == status) return n.word;
+  return "status";
+}
+
+}  // namespace xltrstatus

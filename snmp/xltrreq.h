@@ -90,7 +90,7 @@ inline constexpr int kOutsideObject = -9;    // response OID outside the request
 inline constexpr int kUnmatched = -10;
 inline constexpr int kSendRefused = -11;
 inline constexpr int kNotObject = -14;
-inline constexpr int kNoBindings = -15;
+inline constexpr int kNoBindings = -15;      // the header announces no bindings, or not as many as its objects
 inline constexpr int kAddBinding = -16;      // a binding could not be added; every set/trap value failure
 inline constexpr int kEncode = -19;
 inline constexpr int kCreate = -22;
@@ -105,12 +105,27 @@ inline constexpr int kIntSize = -32;
 inline constexpr int kOidShort = -33;
 inline constexpr int kInstanceDiffers = -34;
 inline constexpr int kDuplicate = -35;
+// A get-next rewrites its template; a long-form block whose template is the
+// shared one of the template library cannot have its own copy.
+inline constexpr int kSharedTemplate = -36;
 inline constexpr int kTransport = -37;
 inline constexpr int kNoDataArea = -46;
 inline constexpr int kPastBound = -47;
 inline constexpr int kCountSize = -56;       // row-count or length field size not 1, 2 or 4
 inline constexpr int kCountFit = -57;        // row count or length above 255 for a 1-byte field
 inline constexpr int kWalkFull = -58;
+// A table walk whose rows area cannot be used: it holds no row, a bounded
+// walk's holds fewer than two (each continuation would repeat its one row),
+// or cbData claims more than the data area holds.
+inline constexpr int kWalkArea = -59;
+// A walk step answered with an instance that has sub-identifiers left over
+// once the object's index fields are filled: the row cannot be stored (the
+// next step, made from the fields, would ask for the same row again).
+inline constexpr int kInstanceLong = -60;
+// A walk that does not move on: an answer inside the object whose OID is not
+// greater than the one asked, or a next step that would not ask past the
+// one before it.
+inline constexpr int kNotIncreasing = -61;
 inline constexpr int kNoSlot = -100;
 inline constexpr int kInstanceShort = -103;  // an index needs more sub-identifiers than there are
 inline constexpr int kNoMemory = -105;
@@ -123,6 +138,12 @@ constexpr BYTE StatusOf(int code) {
   return static_cast<BYTE>(m > 255 ? 255 : m);
 }
 }  // namespace xltrcode
+
+namespace xltrstatus {
+// The reason of a status byte as one word ("timeout", "noSuchName",
+// "instance-differs", ...), for messages; "status" for a value without one.
+const char* Reason(BYTE status);
+}  // namespace xltrstatus
 
 // A view of a locked request block. Made only over a block that holds the
 // whole header of its form, so every accessor stays inside the block.

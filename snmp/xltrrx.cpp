@@ -111,7 +111,7 @@ namespace {
 // its value, and its OID becomes the returned one.
 int DecodeGetNext(Work& w, std::size_t cursor, const snmp::Message& m) {
   if (!w.req->HasInlineTemplate() && !w.tmpl.locked) {
-    if (!w.req->IsShort()) return code::kSharedTemplate;
+    if (!w.req->IsShort()) return c::kSharedTemplate;
     if (int r = OwnTemplate(w, m.bindings().size()); r != c::kOk) return r;
   }
   std::size_t size = kGetNextBase;

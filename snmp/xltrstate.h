@@ -30,12 +30,6 @@ inline constexpr std::size_t kMaxClassName = 79;
 
 // Codes of this translator beside those of xltrreq.h.
 namespace code {
-// A get-next rewrites its template; a long-form block whose template is the
-// shared one of the template library cannot have its own copy.
-inline constexpr int kSharedTemplate = -36;
-// A table walk whose rows area holds no row, or a bounded walk whose area
-// holds fewer than two rows (each continuation would repeat its one row).
-inline constexpr int kWalkArea = -59;
 // Not a failure: a send-trap request was answered at once (SendTrap).
 inline constexpr int kTrapAnswered = 1;
 }  // namespace code

@@ -182,6 +182,9 @@ int Prepare(Work& w, Slot* slot) {
   SvcHeader hdr;
   if (int r = w.tmpl.Header(&hdr); r != c::kOk) return r;
   if (hdr.bindings == 0 && hdr.request_type != svctmpl::kSendTrap) return c::kNoBindings;
+  // A template the block brings (inline or in hTemplate) announces exactly
+  // its objects; the library checks its own when it loads them.
+  if ((req.HasInlineTemplate() || w.tmpl.locked) && w.tmpl.ObjectCount() != hdr.bindings) return c::kNoBindings;
   req.SetDataOffset(hdr.request_part);
 
   // A trap is sent once and answered with WM_XLTR_TRAPSENT (xltrtrap.cpp).
@@ -190,7 +193,7 @@ int Prepare(Work& w, Slot* slot) {
   // A get-next rewrites its template: a long-form block cannot have its own
   // copy of the template library's shared one.
   if (hdr.request_type == svctmpl::kGetNext && !req.IsShort() && !req.HasInlineTemplate() && !w.tmpl.locked)
-    return code::kSharedTemplate;
+    return c::kSharedTemplate;
 
   std::size_t cursor = 1;
   // The data area: none without wHasData; behind the request part, or the

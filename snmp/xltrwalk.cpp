@@ -242,6 +242,33 @@ int SendStep(Work& w, const Walk& k, Slot* slot, bool lowered) {
   return c::kOk;
 }
 
+// a > b, sub-identifier by sub-identifier (a longer OID with b as its
+// prefix is greater).
+bool Greater(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+  return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
+}
+
+// The walk moves on: every object's next step (from the index fields now)
+// asks past what this step asked. When the step is the first of a
+// continuation (`continuation`), a bounded walk asks from the lowered
+// instance, which may ask again for the OID of this step (it repeats the
+// last row of the pass), never for one before it.
+int MovesOn(Work& w, const Walk& k, const std::vector<snmp::Oid>& asked, bool continuation) {
+  fieldcodec::InstanceContext cx = Context(w, k);
+  const SVCTMPL& t = w.tmpl;
+  const bool lowered = continuation && Bounded(k.hdr.request_type);
+  std::size_t q = 0;
+  return ForEachObject(k, t, [&](std::size_t i) {
+    snmp::Oid next;
+    if (int e = StepOid(t, i, &cx, lowered, &next); e != c::kOk) return e;
+    if (q >= asked.size()) return c::kNotIncreasing;
+    const snmp::Oid& before = asked[q++];
+    if (Greater(next.span(), before.span())) return c::kOk;
+    const bool same = std::ranges::equal(next.span(), before.span());
+    return lowered && same ? c::kOk : c::kNotIncreasing;
+  });
+}
+
 // The data area of the locked block: inline, or the separate data block.
 int LockData(Work& w, const Walk& k) {
   if (const HGLOBAL hd = w.req->DataHandle()) {
@@ -253,6 +280,14 @@ int LockData(Work& w, const Walk& k) {
     w.data = w.req->InlineDataArea(k.hdr.request_part);
   }
   return c::kOk;
+}
+
+// The bytes the data area really has: the separate data block's size, or
+// what the block holds behind the request part.
+std::size_t DataAreaSize(const Work& w, const Walk& k) {
+  if (const HGLOBAL hd = w.req->DataHandle()) return GlobalSize(hd);
+  const std::size_t at = w.req->HeaderSize() + k.hdr.request_part;
+  return w.req->size() > at ? w.req->size() - at : 0;
 }
 
 // Ends the walk: the row count written, the walk state and the slot freed,
@@ -316,7 +351,7 @@ int StartWalk(Work& w, Slot* slot) {
   // repeat that row and never end), are refused before anything is written.
   const std::size_t need = Bounded(k.hdr.request_type) ? 2u : 1u;
   if (ws.row_size == 0 || ws.capacity < need * ws.row_size || (Packed(k.hdr.request_type) && ws.packed_size == 0))
-    return code::kWalkArea;
+    return c::kWalkArea;
   if (int r = CheckCountField(k, t0); r != c::kOk) return r;
   if (le::rdn(k.part.data, wc.data_offset, wc.size) != 0) ws.flags |= kContinued;
 
@@ -334,6 +369,9 @@ int StartWalk(Work& w, Slot* slot) {
     if (int r = w.FindTemplate(); r != c::kOk) return r;
     if (int r = FindWalk(w, &k); r != c::kOk) return r;
   }
+  // The rows go into the data area, whose size is what the block really
+  // holds: a cbData beyond it is refused before anything is written.
+  if (DataAreaSize(w, k) < ws.capacity) return c::kWalkArea;
   // An unbounded walk writes the counts of text indexes into the template:
   // the template library's shared one gets a private copy first.
   if (k.hdr.request_type == svctmpl::kWalk && !w.req->HasInlineTemplate() && !w.tmpl.locked) {
@@ -341,7 +379,7 @@ int StartWalk(Work& w, Slot* slot) {
     for (std::size_t i = k.first_object; i < w.tmpl.count() && w.tmpl.At(i).kind != svctmpl::kEnd; ++i)
       if (w.tmpl.At(i).kind == svctmpl::kIndex && w.tmpl.At(i).type == fieldcodec::ftype::kText) writes = true;
     if (writes) {
-      if (!w.req->IsShort()) return code::kSharedTemplate;
+      if (!w.req->IsShort()) return c::kSharedTemplate;
       if (int r = OwnTemplate(w, 0); r != c::kOk) return r;
       if (int r = FindWalk(w, &k); r != c::kOk) return r;
     }
@@ -401,8 +439,10 @@ void WalkResponse(Work& w, Slot& slot, const snmp::Message& m) {
     return end(e, false);
   }
   if (int r = LockData(w, k); r != c::kOk) return end(r, false);
+  if (w.data.size < ws.capacity) return end(c::kWalkArea, false);
   const SVCTMPL& t = w.tmpl;
-  if (m.bindings().size() != k.hdr.bindings) return end(c::kInstanceDiffers, false);
+  if (m.bindings().size() != k.hdr.bindings || m.bindings().size() != t.ObjectCount())
+    return end(c::kInstanceDiffers, false);
 
   // The OIDs this step asked for, before the index fields change.
   std::vector<snmp::Oid> asked, base;
@@ -418,18 +458,17 @@ void WalkResponse(Work& w, Slot& slot, const snmp::Message& m) {
     });
     if (r != c::kOk) return end(r, false);
   }
-  // A binding's OID: inside its object and past the OID asked for; an agent
-  // that answers with an OID not greater than the one asked would make the
-  // walk loop, so that also ends the walk as outside the object.
-  auto inside = [&](std::size_t q, const snmp::VarBind& b) {
+  // A binding's OID: outside its object ends the walk (the table is done);
+  // inside, it must lie past the OID asked for, else the agent does not move
+  // on and the walk would loop: a failure of its own, not the table's end.
+  auto check = [&](std::size_t q, const snmp::VarBind& b) {
     const snmp::Oid& o = base[q];
-    if (b.name.size() < o.size()) return false;
+    if (b.name.size() < o.size()) return c::kOutsideObject;
     for (std::size_t x = 0; x < o.size(); ++x)
-      if (b.name[x] != o[x]) return false;
-    const auto n = b.name;
-    const auto a = asked[q].span();
-    return std::lexicographical_compare(a.begin(), a.end(), n.begin(), n.end());
+      if (b.name[x] != o[x]) return c::kOutsideObject;
+    return Greater(b.name, asked[q].span()) ? c::kOk : c::kNotIncreasing;
   };
+  auto finish = [&](int r) { return r == c::kOutsideObject ? end(r, true) : end(r, false); };
 
   const bool bounded = Bounded(k.hdr.request_type);
   if (!Packed(k.hdr.request_type)) {
@@ -440,12 +479,16 @@ void WalkResponse(Work& w, Slot& slot, const snmp::Message& m) {
       const SvcInstr in = t.At(i);
       if (!in.IsObject()) return end(c::kNotObject, false);
       const snmp::VarBind& b = m.bindings()[q];
-      if (!inside(q, b)) return end(c::kOutsideObject, true);
+      if (int r = check(q, b); r != c::kOk) return finish(r);
       if (!fieldcodec::TagMatches(in.type, b.value.tag, false)) return end(c::kTagMismatch, false);
       if (in.kind == svctmpl::kTable) {
         const auto sub = b.name.subspan(base[q].size());
-        if (int r = fieldcodec::DecodeInstance(t, i, sub, k.part, k.hdr.request_type == svctmpl::kWalk); r != c::kOk)
+        std::size_t taken = 0;
+        if (int r = fieldcodec::DecodeInstance(t, i, sub, k.part, k.hdr.request_type == svctmpl::kWalk, 0, &taken);
+            r != c::kOk)
           return end(r, false);
+        // Sub-identifiers beyond the index fields: the row cannot be stored.
+        if (taken != sub.size()) return end(c::kInstanceLong, false);
         if (bounded) {
           bool past = false;
           if (int r = BoundCheck(t, i, k.part, &past); r != c::kOk) return end(r, false);
@@ -465,7 +508,7 @@ void WalkResponse(Work& w, Slot& slot, const snmp::Message& m) {
       const SvcInstr in = t.At(i);
       if (!in.IsObject()) return end(c::kNotObject, false);
       const snmp::VarBind& b = m.bindings()[q];
-      if (!inside(q, b)) return end(c::kOutsideObject, true);
+      if (int r = check(q, b); r != c::kOk) return finish(r);
       if (b.value.tag != snmp::tag::kOctetString) return end(c::kNotOctets, false);
       std::vector<SvcInstr> idx;
       for (std::size_t j = i + 1; j < t.count() && (t.At(j).kind == svctmpl::kIndex || t.At(j).kind == svctmpl::kBound ||
@@ -501,6 +544,7 @@ void WalkResponse(Work& w, Slot& slot, const snmp::Message& m) {
         if ((r + 1) * ws.row_size + ws.used > ws.capacity) {
           std::copy(saved.begin(), saved.end(), k.part.data);
           ws.rows = static_cast<WORD>(ws.rows + r);
+          if (int e = MovesOn(w, k, asked, true); e != c::kOk) return end(e, false);
           return end(c::kWalkFull, false);
         }
         BYTE* row = w.data.data + ws.used + r * ws.row_size;
@@ -522,8 +566,12 @@ void WalkResponse(Work& w, Slot& slot, const snmp::Message& m) {
     }
   }
 
-  // The next step, from the instance now in the index fields.
-  if (ws.used + ws.row_size > ws.capacity) return end(c::kWalkFull, false);
+  // The next step, from the instance now in the index fields: now, or as
+  // the first step of the continuation when the rows area is full. Either
+  // way it must ask past this step.
+  const bool full = ws.used + ws.row_size > ws.capacity;
+  if (int r = MovesOn(w, k, asked, full); r != c::kOk) return end(r, false);
+  if (full) return end(c::kWalkFull, false);
   if (int r = SendStep(w, k, &slot, false); r != c::kOk) return end(r, false);
   if (!ws.Store(slot.walk)) return end(c::kLockFailed, false);
   w.Release();

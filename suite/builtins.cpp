@@ -1,7 +1,9 @@
 // One call that registers every built-in suite module. See include/builtins.h.
 #include "include/builtins.h"
 
+#include "include/flomen.h"
 #include "include/kelpie.h"
+#include "include/lexbank.h"
 #include "include/rondel.h"
 #include "include/transport.h"
 
@@ -13,6 +15,8 @@ void RegisterBuiltinModules() {
   RegisterTpNipxModule();
   RegisterRondelModule();
   kelpie::RegisterKelpieModule();
+  lexbank::RegisterLexbankModule();
+  flomen::RegisterFlomenModule();
 }
 
 }  // namespace suite

@@ -78,6 +78,13 @@ void vGetPollInterval(const NETADDR* addr, WORD* seconds) {
   if (Lookup(addr, &d) == PL_OK) *seconds = d.poll_seconds;
 }
 
+void vGetDeviceTimeout(const NETADDR* addr, WORD* timeout) {
+  if (!timeout) return;
+  *timeout = 0;
+  plenor::Device d;
+  if (Lookup(addr, &d) == PL_OK) *timeout = d.timeout_ms;
+}
+
 BOOL bPreTranslateDescMsg(MSG*) { return FALSE; }
 
 DWORD dwOpenDeviceDb() {

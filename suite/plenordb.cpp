@@ -1,10 +1,14 @@
 // PLENOR's SQLite store: the device table and the change records, one
-// transaction per change. See include/plenor.h.
+// transaction per change, and the node and vendor tables. A store made
+// before devices had a MAC, a type name and a parent gains the columns when
+// it is opened. See include/plenor.h.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "include/plenor.h"
 #include "platform/win/paths.h"
@@ -20,7 +24,19 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS changes("
     " key INTEGER PRIMARY KEY AUTOINCREMENT, op INTEGER NOT NULL, addr BLOB NOT NULL, name TEXT NOT NULL,"
     " read_community TEXT NOT NULL, write_community TEXT NOT NULL,"
-    " timeout_ms INTEGER NOT NULL, type INTEGER NOT NULL, poll_seconds INTEGER NOT NULL);";
+    " timeout_ms INTEGER NOT NULL, type INTEGER NOT NULL, poll_seconds INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS nodes(mac BLOB PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS vendors(prefix BLOB PRIMARY KEY NOT NULL, text TEXT NOT NULL);";
+
+// Columns added to the device table later, each with its default.
+constexpr const char* kAddedColumns[] = {
+    "ALTER TABLE devices ADD COLUMN mac BLOB",
+    "ALTER TABLE devices ADD COLUMN type_name TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE devices ADD COLUMN parent TEXT NOT NULL DEFAULT ''",
+};
+
+constexpr const char* kDeviceColumns =
+    "addr, name, read_community, write_community, timeout_ms, type, poll_seconds, mac, type_name, parent";
 
 // A prepared statement for one scope.
 class Stmt {
@@ -34,6 +50,7 @@ class Stmt {
   void Addr(int i, const NETADDR& a) { sqlite3_bind_blob(s_, i, a.bytes, static_cast<int>(NETADDR_SIZE), SQLITE_TRANSIENT); }
   void Text(int i, const std::string& t) { sqlite3_bind_text(s_, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT); }
   void Int(int i, sqlite3_int64 v) { sqlite3_bind_int64(s_, i, v); }
+  void Blob(int i, const BYTE* b, std::size_t n) { sqlite3_bind_blob(s_, i, b, static_cast<int>(n), SQLITE_TRANSIENT); }
   int Step() { return sqlite3_step(s_); }
 
  private:
@@ -46,8 +63,9 @@ std::string ColText(sqlite3_stmt* s, int i) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 
-// Columns from `first` on: addr, name, read, write, timeout, type, poll.
-Device ReadDevice(sqlite3_stmt* s, int first) {
+// Columns from `first` on: addr, name, read, write, timeout, type, poll, and
+// with `more` also mac, type name, parent.
+Device ReadDevice(sqlite3_stmt* s, int first, bool more = false) {
   Device d;
   if (sqlite3_column_bytes(s, first) == static_cast<int>(NETADDR_SIZE))
     std::memcpy(d.addr.bytes, sqlite3_column_blob(s, first), NETADDR_SIZE);
@@ -57,6 +75,15 @@ Device ReadDevice(sqlite3_stmt* s, int first) {
   d.timeout_ms = static_cast<WORD>(sqlite3_column_int(s, first + 4));
   d.type = static_cast<WORD>(sqlite3_column_int(s, first + 5));
   d.poll_seconds = static_cast<WORD>(sqlite3_column_int(s, first + 6));
+  if (more) {
+    if (sqlite3_column_bytes(s, first + 7) == static_cast<int>(MAC_SIZE)) {
+      Mac m;
+      std::memcpy(m.data(), sqlite3_column_blob(s, first + 7), MAC_SIZE);
+      d.mac = m;
+    }
+    d.type_name = ColText(s, first + 8);
+    d.parent = ColText(s, first + 9);
+  }
   return d;
 }
 
@@ -80,7 +107,10 @@ int Validate(const Device& d) {
   if (d.name.size() > PL_NAME_MAX || d.read_community.size() > PL_COMMUNITY_MAX ||
       d.write_community.size() > PL_COMMUNITY_MAX)
     return PL_RC_TOOLONG;
-  if (!CleanText(d.name) || !CleanText(d.read_community) || !CleanText(d.write_community)) return PL_RC_BADVALUE;
+  if (d.type_name.size() > PL_TYPENAME_MAX || d.parent.size() > PL_NAME_MAX) return PL_RC_TOOLONG;
+  if (!CleanText(d.name) || !CleanText(d.read_community) || !CleanText(d.write_community) ||
+      !CleanText(d.type_name) || !CleanText(d.parent))
+    return PL_RC_BADVALUE;
   if (d.timeout_ms == 0) return PL_RC_BADVALUE;
   return PL_OK;
 }
@@ -107,32 +137,35 @@ int Db::Open(const std::string& path) {
     db_ = nullptr;
     return PL_RC_DB;
   }
+  for (const char* add : kAddedColumns) {
+    // Refused with "duplicate column" once the store has the column.
+    char* err = nullptr;
+    if (sqlite3_exec(db_, add, nullptr, nullptr, &err) != SQLITE_OK) {
+      const bool had = err && std::strstr(err, "duplicate column");
+      sqlite3_free(err);
+      if (!had) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return PL_RC_DB;
+      }
+    }
+  }
   return PL_OK;
 }
 
 int Db::Get(const NETADDR& addr, Device* out) {
   if (!db_ || !out) return PL_RC_DB;
-  Stmt s(db_,
-         "SELECT addr, name, read_community, write_community, timeout_ms, type, poll_seconds FROM devices "
-         "WHERE addr = ?1");
-  if (!s.ok()) return PL_RC_DB;
-  s.Addr(1, addr);
-  const int rc = s.Step();
-  if (rc == SQLITE_DONE) return PL_RC_NOTFOUND;
-  if (rc != SQLITE_ROW) return PL_RC_DB;
-  *out = ReadDevice(s.get(), 0);
-  return PL_OK;
+  DWORD id = 0;
+  return Find(addr, &id, out);
 }
 
 int Db::List(std::vector<Device>* out) {
   if (!db_ || !out) return PL_RC_DB;
   out->clear();
-  Stmt s(db_,
-         "SELECT addr, name, read_community, write_community, timeout_ms, type, poll_seconds FROM devices "
-         "ORDER BY addr");
+  Stmt s(db_, (std::string("SELECT ") + kDeviceColumns + " FROM devices ORDER BY addr").c_str());
   if (!s.ok()) return PL_RC_DB;
   int rc;
-  while ((rc = s.Step()) == SQLITE_ROW) out->push_back(ReadDevice(s.get(), 0));
+  while ((rc = s.Step()) == SQLITE_ROW) out->push_back(ReadDevice(s.get(), 0, true));
   return rc == SQLITE_DONE ? PL_OK : PL_RC_DB;
 }
 
@@ -165,7 +198,7 @@ int Db::Write(const Device& d, WORD op, DWORD* key) {
   } else {
     Stmt s(db_,
            "INSERT OR REPLACE INTO devices(addr, addr_text, name, read_community, write_community, timeout_ms, "
-           "type, poll_seconds) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+           "type, poll_seconds, mac, type_name, parent) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     if (!s.ok()) return fail(PL_RC_DB);
     s.Addr(1, d.addr);
     s.Text(2, corvan::AddrText(d.addr));
@@ -175,6 +208,9 @@ int Db::Write(const Device& d, WORD op, DWORD* key) {
     s.Int(6, d.timeout_ms);
     s.Int(7, d.type);
     s.Int(8, d.poll_seconds);
+    if (d.mac) s.Blob(9, d.mac->data(), MAC_SIZE);
+    s.Text(10, d.type_name);
+    s.Text(11, d.parent);
     if (s.Step() != SQLITE_DONE) return fail(PL_RC_DB);
   }
   {
@@ -220,6 +256,169 @@ int Db::GetChange(DWORD key, plenor::Change* out) {
   out->op = static_cast<WORD>(sqlite3_column_int(s.get(), 0));
   out->device = ReadDevice(s.get(), 1);
   return PL_OK;
+}
+
+namespace {
+
+int FindWhere(sqlite3* db, const char* where, const std::function<void(Stmt&)>& bind, DWORD* id, Device* out) {
+  if (!db || !out) return PL_RC_DB;
+  Stmt s(db, (std::string("SELECT rowid, ") + kDeviceColumns + " FROM devices WHERE " + where).c_str());
+  if (!s.ok()) return PL_RC_DB;
+  bind(s);
+  const int rc = s.Step();
+  if (rc == SQLITE_DONE) return PL_RC_NOTFOUND;
+  if (rc != SQLITE_ROW) return PL_RC_DB;
+  if (id) *id = static_cast<DWORD>(sqlite3_column_int64(s.get(), 0));
+  *out = ReadDevice(s.get(), 1, true);
+  return PL_OK;
+}
+
+// Deletes the row of a key; PL_RC_NOTFOUND when there was none.
+int DeleteKey(sqlite3* db, const char* sql, const BYTE* key, std::size_t n) {
+  if (!db) return PL_RC_DB;
+  Stmt s(db, sql);
+  if (!s.ok()) return PL_RC_DB;
+  s.Blob(1, key, n);
+  if (s.Step() != SQLITE_DONE) return PL_RC_DB;
+  return sqlite3_changes(db) > 0 ? PL_OK : PL_RC_NOTFOUND;
+}
+
+}  // namespace
+
+int Db::Find(const NETADDR& addr, DWORD* id, Device* out) {
+  return FindWhere(db_, "addr = ?1", [&](Stmt& s) { s.Addr(1, addr); }, id, out);
+}
+
+int Db::FindMac(const Mac& mac, DWORD* id, Device* out) {
+  return FindWhere(db_, "mac = ?1 ORDER BY addr LIMIT 1", [&](Stmt& s) { s.Blob(1, mac.data(), MAC_SIZE); }, id,
+                   out);
+}
+
+int Db::GetById(DWORD id, Device* out) {
+  return FindWhere(db_, "rowid = ?1", [&](Stmt& s) { s.Int(1, id); }, nullptr, out);
+}
+
+int Db::SetNode(const Node& n) {
+  if (!db_) return PL_RC_DB;
+  if (n.name.size() > PL_NODENAME_MAX) return PL_RC_TOOLONG;
+  if (!CleanText(n.name)) return PL_RC_BADVALUE;
+  Stmt s(db_, "INSERT OR REPLACE INTO nodes(mac, name) VALUES(?1, ?2)");
+  if (!s.ok()) return PL_RC_DB;
+  s.Blob(1, n.mac.data(), MAC_SIZE);
+  s.Text(2, n.name);
+  return s.Step() == SQLITE_DONE ? PL_OK : PL_RC_DB;
+}
+
+int Db::RemoveNode(const Mac& mac) { return DeleteKey(db_, "DELETE FROM nodes WHERE mac = ?1", mac.data(), MAC_SIZE); }
+
+int Db::GetNode(const Mac& mac, Node* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  Stmt s(db_, "SELECT name FROM nodes WHERE mac = ?1");
+  if (!s.ok()) return PL_RC_DB;
+  s.Blob(1, mac.data(), MAC_SIZE);
+  const int rc = s.Step();
+  if (rc == SQLITE_DONE) return PL_RC_NOTFOUND;
+  if (rc != SQLITE_ROW) return PL_RC_DB;
+  out->mac = mac;
+  out->name = ColText(s.get(), 0);
+  return PL_OK;
+}
+
+int Db::ListNodes(std::vector<Node>* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  out->clear();
+  Stmt s(db_, "SELECT mac, name FROM nodes ORDER BY mac");
+  if (!s.ok()) return PL_RC_DB;
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    if (sqlite3_column_bytes(s.get(), 0) != static_cast<int>(MAC_SIZE)) continue;
+    Node n;
+    std::memcpy(n.mac.data(), sqlite3_column_blob(s.get(), 0), MAC_SIZE);
+    n.name = ColText(s.get(), 1);
+    out->push_back(std::move(n));
+  }
+  return rc == SQLITE_DONE ? PL_OK : PL_RC_DB;
+}
+
+int Db::SetVendor(const Vendor& v) {
+  if (!db_) return PL_RC_DB;
+  if (v.text.size() > PL_VENDOR_MAX) return PL_RC_TOOLONG;
+  if (!CleanText(v.text)) return PL_RC_BADVALUE;
+  Stmt s(db_, "INSERT OR REPLACE INTO vendors(prefix, text) VALUES(?1, ?2)");
+  if (!s.ok()) return PL_RC_DB;
+  s.Blob(1, v.prefix.data(), PL_VENDOR_PREFIX);
+  s.Text(2, v.text);
+  return s.Step() == SQLITE_DONE ? PL_OK : PL_RC_DB;
+}
+
+int Db::RemoveVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix) {
+  return DeleteKey(db_, "DELETE FROM vendors WHERE prefix = ?1", prefix.data(), PL_VENDOR_PREFIX);
+}
+
+int Db::GetVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix, Vendor* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  Stmt s(db_, "SELECT text FROM vendors WHERE prefix = ?1");
+  if (!s.ok()) return PL_RC_DB;
+  s.Blob(1, prefix.data(), PL_VENDOR_PREFIX);
+  const int rc = s.Step();
+  if (rc == SQLITE_DONE) return PL_RC_NOTFOUND;
+  if (rc != SQLITE_ROW) return PL_RC_DB;
+  out->prefix = prefix;
+  out->text = ColText(s.get(), 0);
+  return PL_OK;
+}
+
+int Db::ListVendors(std::vector<Vendor>* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  out->clear();
+  Stmt s(db_, "SELECT prefix, text FROM vendors ORDER BY prefix");
+  if (!s.ok()) return PL_RC_DB;
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    if (sqlite3_column_bytes(s.get(), 0) != static_cast<int>(PL_VENDOR_PREFIX)) continue;
+    Vendor v;
+    std::memcpy(v.prefix.data(), sqlite3_column_blob(s.get(), 0), PL_VENDOR_PREFIX);
+    v.text = ColText(s.get(), 1);
+    out->push_back(std::move(v));
+  }
+  return rc == SQLITE_DONE ? PL_OK : PL_RC_DB;
+}
+
+bool ParseMac(const std::string& text, BYTE* out, std::size_t bytes) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  BYTE got[MAC_SIZE];
+  std::size_t i = 0;
+  char sep = 0;
+  for (std::size_t k = 0; k < bytes; ++k) {
+    if (k > 0 && sep != 0) {
+      if (i >= text.size() || text[i] != sep) return false;
+      ++i;
+    }
+    if (i + 2 > text.size()) return false;
+    const int a = hex(text[i]), b = hex(text[i + 1]);
+    if (a < 0 || b < 0) return false;
+    got[k] = static_cast<BYTE>(a * 16 + b);
+    i += 2;
+    if (k == 0 && i < text.size() && (text[i] == ':' || text[i] == '-')) sep = text[i];
+  }
+  if (i != text.size() || bytes > MAC_SIZE) return false;
+  std::memcpy(out, got, bytes);
+  return true;
+}
+
+std::string MacText(const BYTE* mac, std::size_t bytes) {
+  std::string out;
+  char b[4];
+  for (std::size_t k = 0; k < bytes; ++k) {
+    std::snprintf(b, sizeof b, k ? ":%02x" : "%02x", mac[k]);
+    out += b;
+  }
+  return out;
 }
 
 }  // namespace plenor

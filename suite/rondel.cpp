@@ -26,6 +26,10 @@ constexpr le::Field kExtra2{12, 2};
 static_assert(kExtra2.end() == kInstrSize);
 
 constexpr WORD kHeaderKind = 1;
+constexpr WORD kScalarKind = 2;
+constexpr WORD kTableKind = 3;
+constexpr WORD kPreviousKind = 5;
+constexpr WORD kEndOfObjectsKind = 12;
 constexpr WORD kInlineBit = 0x4000;
 constexpr std::size_t kMaxOid = 128;
 
@@ -285,6 +289,18 @@ bool Parse(std::string_view text, TemplateSet* out, std::string* error) {
     if (!service) return true;
     if (instrs.empty()) {
       why = "service " + std::to_string(*service) + " has no instructions";
+      return false;
+    }
+    // The header announces the bindings of the requests: as many as the
+    // template's objects (a walk's packed-row fields behind endobjects are none).
+    std::size_t objects = 0;
+    for (std::size_t i = 1; i < instrs.size() && instrs[i].words[0] != kEndOfObjectsKind; ++i) {
+      const WORD k = instrs[i].words[0];
+      if (k == kScalarKind || k == kTableKind || k == kPreviousKind) ++objects;
+    }
+    if (instrs[0].words[4] != objects) {
+      why = "service " + std::to_string(*service) + ": the header announces " + std::to_string(instrs[0].words[4]) +
+            " bindings, the template holds " + std::to_string(objects) + " objects";
       return false;
     }
     std::vector<BYTE> image;

@@ -153,15 +153,24 @@ class Session {
     return false;
   }
 
+  // What a reply's status says: the agent's own error, no answer, or the
+  // translator's reason for refusing the answer (or the request), as a word
+  // with the status number behind it.
+  static std::string Why(BYTE status, BYTE err_index) {
+    const std::string word = xltrstatus::Reason(status);
+    const std::string number = "status " + std::to_string(status);
+    if (status == xltrstatus::kNoSuchName)
+      return "the agent has no such object (noSuchName, " + number + ", error index " + std::to_string(err_index) + ")";
+    if (status > xltrstatus::kAgentError && status <= xltrstatus::kGenErr)
+      return "the agent answered " + word + " (" + number + ", error index " + std::to_string(err_index) + ")";
+    if (status == xltrstatus::kNoResponse) return "no answer from the agent (" + word + ", " + number + ")";
+    return "the translator refused it: " + word + " (" + number + ")";
+  }
+
   static bool Print(HGLOBAL reply, const std::vector<std::string>& names, const std::string& suffix) {
     win::GlobalLockGuard b(reply);
     const BYTE status = b.data()[xltrreq::bStatus.offset];
-    if (status != 0) {
-      std::string why = status == 3 ? "no answer from the agent" : "the agent answered with status " + std::to_string(status);
-      if (status == 52) why = "the agent has no such object (status 52, error index " +
-                              std::to_string(b.data()[xltrreq::bErrIndex.offset]) + ")";
-      return Report(names, suffix, why);
-    }
+    if (status != 0) return Report(names, suffix, Why(status, b.data()[xltrreq::bErrIndex.offset]));
     win::GlobalLockGuard d(HGLOBAL{le::rd16(b.data(), xltrreq::hVarDesc.offset)});
     WORD index = 0, len = 0;
     const BYTE* value = nullptr;

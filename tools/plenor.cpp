@@ -1,7 +1,8 @@
 // plenor: lists, adds, changes and removes the devices of the suite's device
-// database (include/plenor.h), so a user can set up the suite. Every change
-// is broadcast to the running programs as "WM_QMTX_DB_CHANGE" with the key
-// of its change record.
+// database (include/plenor.h), and the names of nodes and the vendors of MAC
+// prefixes beside them, so a user can set up the suite. Every change of a
+// device is broadcast to the running programs as "WM_QMTX_DB_CHANGE" with
+// the key of its change record.
 //
 // Communities are secrets: they are never taken from the command line (where
 // every user of the machine could read them) but from standard input, one
@@ -31,10 +32,14 @@ constexpr int kUsage = 2;
 void Usage() {
   std::cerr << "usage: plenor list\n"
                "       plenor show ADDRESS [--communities]\n"
-               "       plenor add ADDRESS --name NAME [--timeout MS] [--type N] [--poll SECONDS]\n"
-               "       plenor change ADDRESS [--name NAME] [--timeout MS] [--type N] [--poll SECONDS] "
-               "[--communities]\n"
+               "       plenor add ADDRESS --name NAME [DEVICE OPTIONS]\n"
+               "       plenor change ADDRESS [--name NAME] [DEVICE OPTIONS] [--communities]\n"
                "       plenor remove ADDRESS\n"
+               "       plenor node list | node set MAC NAME | node remove MAC\n"
+               "       plenor vendor list | vendor set PREFIX TEXT | vendor remove PREFIX\n"
+               "DEVICE OPTIONS: --timeout MS, --type N, --poll SECONDS, --mac MAC, --type-name TEXT,\n"
+               "--parent NAME (the device it sits behind; \"\" for none).\n"
+               "A MAC is six hex pairs (02:32:47:01:00:0a), a PREFIX its first three (02:32:47).\n"
                "add, and change with --communities, read the read and the write community from\n"
                "standard input, one a line (or ask for them on a terminal).\n";
 }
@@ -48,7 +53,8 @@ std::string ErrorText(int code, const std::string& addr) {
   switch (code) {
     case PL_RC_NOTFOUND: return "no device with address " + addr;
     case PL_RC_DUPLICATE: return "a device with address " + addr + " exists already";
-    case PL_RC_TOOLONG: return "a name holds at most 40 characters, a community at most 25";
+    case PL_RC_TOOLONG:
+      return "a name, node name, vendor or parent holds at most 40 characters, a type name 31, a community 25";
     case PL_RC_BADVALUE: return "a time-out is 1 to 65535 ms; texts hold no control characters";
     case PL_RC_BADARG: return "bad address";
     case PL_RC_DB: return "the device database " + plenor::DbPath() + " cannot be used";
@@ -89,7 +95,8 @@ std::optional<std::string> ReadSecret(const char* prompt) {
 }
 
 struct Options {
-  std::optional<std::string> name;
+  std::optional<std::string> name, type_name, parent;
+  std::optional<plenor::Mac> mac;
   std::optional<WORD> timeout, type, poll;
   bool communities = false;
 };
@@ -108,6 +115,15 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, st
       auto v = value();
       if (!v) return "--name needs a value";
       o->name = *v;
+    } else if (a == "--type-name" || a == "--parent") {
+      auto v = value();
+      if (!v) return a + " needs a value";
+      (a == "--parent" ? o->parent : o->type_name) = *v;
+    } else if (a == "--mac") {
+      auto v = value();
+      plenor::Mac m;
+      if (!v || !plenor::ParseMac(*v, m.data())) return "--mac needs six hex pairs such as 02:32:47:01:00:0a";
+      o->mac = m;
     } else if (a == "--timeout" || a == "--type" || a == "--poll") {
       auto v = value();
       WORD n = 0;
@@ -140,8 +156,56 @@ void Announce(const char* what, const NETADDR& addr, DWORD key) {
 
 void PrintDevice(const plenor::Device& d, bool communities) {
   std::cout << corvan::AddrText(d.addr) << "\tname=" << d.name << "\ttimeout=" << d.timeout_ms
-            << "\ttype=" << d.type << "\tpoll=" << d.poll_seconds << "\n";
+            << "\ttype=" << d.type << "\tpoll=" << d.poll_seconds
+            << "\tmac=" << (d.mac ? plenor::MacText(d.mac->data()) : std::string()) << "\ttype-name=" << d.type_name
+            << "\tparent=" << d.parent << "\n";
   if (communities) std::cout << "read=" << d.read_community << "\nwrite=" << d.write_community << "\n";
+}
+
+// plenor node ... and plenor vendor ...: the node names by MAC and the
+// vendor texts by MAC prefix.
+int Table(plenor::Db& db, const std::string& cmd, const std::vector<std::string>& args) {
+  const bool node = cmd == "node";
+  const std::size_t bytes = node ? MAC_SIZE : PL_VENDOR_PREFIX;
+  const char* what = node ? "a MAC is six hex pairs such as 02:32:47:01:00:0a"
+                          : "a vendor prefix is three hex pairs such as 02:32:47";
+  if (args.size() < 2) return Fail(cmd + " needs list, set or remove", kUsage);
+  const std::string& op = args[1];
+  if (db.Open(plenor::DbPath()) != PL_OK) return Fail(ErrorText(PL_RC_DB, ""));
+  if (op == "list") {
+    if (args.size() != 2) return Fail(cmd + " list takes no arguments", kUsage);
+    if (node) {
+      std::vector<plenor::Node> all;
+      if (db.ListNodes(&all) != PL_OK) return Fail(ErrorText(PL_RC_DB, ""));
+      for (const auto& n : all) std::cout << plenor::MacText(n.mac.data()) << "\t" << n.name << "\n";
+    } else {
+      std::vector<plenor::Vendor> all;
+      if (db.ListVendors(&all) != PL_OK) return Fail(ErrorText(PL_RC_DB, ""));
+      for (const auto& v : all) std::cout << plenor::MacText(v.prefix.data(), PL_VENDOR_PREFIX) << "\t" << v.text << "\n";
+    }
+    return kOk;
+  }
+  if (op != "set" && op != "remove") return Fail(cmd + " needs list, set or remove", kUsage);
+  if (args.size() != (op == "set" ? 4u : 3u))
+    return Fail(cmd + " " + op + (op == "set" ? " needs a MAC and a text" : " needs a MAC"), kUsage);
+  BYTE key[MAC_SIZE] = {};
+  if (!plenor::ParseMac(args[2], key, bytes)) return Fail("bad MAC '" + args[2] + "': " + what);
+  int r;
+  if (node) {
+    plenor::Node n;
+    std::memcpy(n.mac.data(), key, MAC_SIZE);
+    if (op == "set") n.name = args[3];
+    r = op == "set" ? db.SetNode(n) : db.RemoveNode(n.mac);
+  } else {
+    plenor::Vendor v;
+    std::memcpy(v.prefix.data(), key, PL_VENDOR_PREFIX);
+    if (op == "set") v.text = args[3];
+    r = op == "set" ? db.SetVendor(v) : db.RemoveVendor(v.prefix);
+  }
+  if (r == PL_RC_NOTFOUND) return Fail("no " + cmd + " " + args[2]);
+  if (r != PL_OK) return Fail(ErrorText(r, ""));
+  std::cout << (op == "set" ? "set " : "removed ") << cmd << " " << plenor::MacText(key, bytes) << "\n";
+  return kOk;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -162,6 +226,7 @@ int Run(const std::vector<std::string>& args) {
     for (const auto& d : all) PrintDevice(d, false);
     return kOk;
   }
+  if (cmd == "node" || cmd == "vendor") return Table(db, cmd, args);
   if (cmd != "show" && cmd != "add" && cmd != "change" && cmd != "remove") {
     Usage();
     return kUsage;
@@ -182,7 +247,8 @@ int Run(const std::vector<std::string>& args) {
     return kOk;
   }
   if (cmd == "remove") {
-    if (o.name || o.timeout || o.type || o.poll || o.communities) return Fail("remove takes only an address", kUsage);
+    if (o.name || o.timeout || o.type || o.poll || o.communities || o.mac || o.type_name || o.parent)
+      return Fail("remove takes only an address", kUsage);
     DWORD key = 0;
     const int r = db.Remove(addr, &key);
     if (r != PL_OK) return Fail(ErrorText(r, text));
@@ -206,6 +272,9 @@ int Run(const std::vector<std::string>& args) {
   if (o.timeout) d.timeout_ms = *o.timeout;
   if (o.type) d.type = *o.type;
   if (o.poll) d.poll_seconds = *o.poll;
+  if (o.mac) d.mac = *o.mac;
+  if (o.type_name) d.type_name = *o.type_name;
+  if (o.parent) d.parent = *o.parent;
   if (d.name.size() > PL_NAME_MAX) return Fail("the name holds at most 40 characters");
   if (d.read_community.size() > PL_COMMUNITY_MAX) return Fail("the read community holds at most 25 characters");
   if (d.write_community.size() > PL_COMMUNITY_MAX) return Fail("the write community holds at most 25 characters");

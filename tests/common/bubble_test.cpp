@@ -459,13 +459,18 @@ TEST_F(TipTest, TheBubbleWindowItsClassAndItsFont) {
   EXPECT_TRUE(CBubble::s_fontBubble.GetSafeHandle());
 }
 
-TEST_F(TipTest, WithNoTimerLeftTheTipShowsWithoutTheDelay) {
-  // Every timer of the service taken.
+TEST_F(TipTest, WithNoTimerLeftTheTipShowsWithoutTheDelayAndThePause) {
+  // Every timer of the service taken: neither the delay nor the settle pause
+  // can be had, and each tip shows at once.
   ASSERT_TRUE(TIKKSET(other, 77, 60000, nullptr));
   tikksvc::SetTimerLimit(win::WindowTimerCount());
   Run({"no timer",
-       {MoveTo(At::Open, S::Settling, "Open"), Wait(99, S::Settling), Wait(1, S::Showing, "Open"),
-        MoveTo(At::Save, S::Settling), Wait(100, S::Showing, "Save")}});
+       {MoveTo(At::Open, S::Showing, "Open"), MoveTo(At::Save, S::Showing, "Save"), Wait(1000, S::Showing, "Save")}});
+  // One timer left: the delay takes it, and gives it back for the pause.
+  tikksvc::SetTimerLimit(win::WindowTimerCount() + 1);
+  Run({"one timer",
+       {MoveTo(At::Open, S::Waiting), Wait(1000, S::Showing, "Open"), MoveTo(At::Save, S::Settling),
+        Wait(100, S::Showing, "Save")}});
   TIKKKILL(other, 77);
 }
 

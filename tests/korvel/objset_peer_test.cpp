@@ -273,11 +273,14 @@ TEST_F(SwitchSets, EveryRowTypeDecodesFromItsTable) {
          EXPECT_EQ(le::rd16(r.data(), 24), 1) << "State";
        }},
       {{"DOMAINCHG", VH_WALK, ROWS(kDomainChg), korvel::rows::kDomainChgSize},
-       2,
+       3,
        [](std::size_t i, const Row& r) {
+         // Domain 3 has had no change since the switch started.
+         static constexpr DWORD kChanges[] = {3, 7, 0};
+         static constexpr DWORD kLast[] = {360000, 720000, 0};
          EXPECT_EQ(le::rd32(r.data(), 0), i + 1) << "ID";
-         EXPECT_EQ(le::rd32(r.data(), 4), i == 0 ? 3u : 7u) << "ConfChngs";
-         EXPECT_EQ(le::rd32(r.data(), 8), i == 0 ? 360000u : 720000u) << "ConfLstChng";
+         EXPECT_EQ(le::rd32(r.data(), 4), kChanges[i]) << "ConfChngs";
+         EXPECT_EQ(le::rd32(r.data(), 8), kLast[i]) << "ConfLstChng";
        }},
       // A single-instance get of one control entry: one row.
       {{"MATRIXSTATUS", VH_GET, ROWS(kMatrixStatus), korvel::rows::kMatrixStatusSize, PR_MODE_GET, 2},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -393,11 +394,9 @@ TEST_F(UtilTest, CopiedBlockHasTheSameBytesAndBothStayUnlocked) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), 300), 0);
   }
   const auto blocks = win::GlobalBlocks();
-  for (const auto& b : blocks) {
-    if (b.handle == copy) {
-      EXPECT_EQ(b.file, "util.cpp");
-    }
-  }
+  const auto it = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.handle == copy; });
+  ASSERT_NE(it, blocks.end()) << "the copy is a tracked block";
+  EXPECT_EQ(it->file, "util.cpp");
   vFreeBlock(copy);
   vFreeBlock(src);
 }
@@ -579,10 +578,16 @@ TEST_F(UtilTest, UnitSlotLabels) {
 // polls answer a code that is neither done nor aborted (the agent server
 // reports 101), then a result block naming profile ids 1, 1, 1 for the
 // request's address.
+// The first `g_kelpieRefusals` lookups are refused outright (no lookup id).
 int g_kelpieFailures = 0;
+int g_kelpieRefusals = 0;
 int g_kelpiePolls = 0;
 NETADDR g_kelpieAddr{};
 int FakeRequestProfileInfo(const char*, HGLOBAL request) {
+  if (g_kelpieRefusals > 0) {
+    --g_kelpieRefusals;
+    return KP_BADARG;
+  }
   win::GlobalLockGuard g(request);
   g_kelpieAddr = corvan::ReadAddr(g.data(), profilereq::addr.offset);
   return 1;
@@ -623,6 +628,7 @@ class UtilAgentTest : public UtilTest {
                                         win::Export("iGetProfileInfo", FakeGetProfileInfo),
                                         win::Export("vCancelProfileInfo", FakeCancelProfileInfo)});
     g_kelpieFailures = 0;
+    g_kelpieRefusals = 0;
     g_kelpiePolls = 0;
     server_ = new CAgentSrv(parent_);
     win::TheNullHost().Reset();
@@ -657,6 +663,15 @@ TEST_F(UtilAgentTest, IdentifyRetriesWhileTheUserSaysYes) {
   DWORD agent = 0;
   server_->vGetProfileIds(nullptr, nullptr, &agent);
   EXPECT_EQ(agent, 1u);
+}
+
+TEST_F(UtilAgentTest, ARefusedLookupOffersToTryAgain) {
+  Target(Ip(127, 0, 0, 11));
+  g_kelpieRefusals = 1;
+  win::TheNullHost().QueueAnswer(IDYES);
+  EXPECT_EQ(iIdentifyWithRetry(server_, nullptr), 1) << "the second lookup starts and answers";
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "LV-004: Unable to identify device\n(Address: 127.0.0.11)\nRetry Count = 1\n\nTry Again?");
 }
 
 TEST_F(UtilAgentTest, IdentifyEndsWhenTheUserSaysNoOrTheLibraryIsMissing) {

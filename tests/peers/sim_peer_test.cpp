@@ -7,12 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -26,146 +20,28 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/common/child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Output {
-  int status = -1;  // exit status, 128 + signal, or -1 when it did not start
-  std::string out;
-  std::string err;
-};
+using Output = corvan::test::ChildOutput;
+using Binding = corvan::test::ToolBinding;
 
-// Runs argv as a child process with the extra environment entries
-// ("NAME=value", replacing an inherited NAME) and collects what it writes.
-Output run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) {
-  Output result;
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    close(outPipe[0]);
-    close(outPipe[1]);
-    return result;
-  }
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    bool replaced = false;
-    for (const auto& extra : extraEnv)
-      if (entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0) replaced = true;
-    if (!replaced) envStrings.push_back(std::move(entry));
-  }
-  envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (rc != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    result.err = argv[0] + ": " + std::strerror(rc);
-    return result;
-  }
-
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& f : fds)
-    if (f.fd >= 0) close(f.fd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
+Output run(const std::vector<std::string>& argv) { return corvan::test::RunChild(argv); }
 
 std::string envOr(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr ? v : "";
 }
 
-// Private client settings for the tools: no system or user snmp.conf, no
-// MIB files, their state in the test's own directory.
-std::string clientConfig() {
-  static const std::string dir = [] {
-    const fs::path d = fs::current_path() / "sim_peer_client";
-    fs::create_directories(d / "persist" / "cert_indexes");
-    std::ofstream(d / "snmp.conf") << "mibs :\npersistentDir " << (d / "persist").string() << "\n";
-    return d.string();
-  }();
-  return "SNMPCONFPATH=" + dir;
-}
-
-// One SNMPv1 tool run; answers print as "OID value" lines, numeric OIDs,
-// time ticks as plain numbers.
 Output snmp(const std::string& tool, const std::string& community, const std::string& target,
             std::vector<std::string> rest, const std::vector<std::string>& options = {"-r", "1", "-t", "2"}) {
-  std::vector<std::string> argv = {tool, "-v1", "-c", community, "-On", "-Oq", "-Ot"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(target);
-  argv.insert(argv.end(), rest.begin(), rest.end());
-  return run(argv, {clientConfig()});
+  return corvan::test::NetSnmp(tool, community, target, std::move(rest), options);
 }
 
-struct Binding {
-  std::string oid;    // without the leading dot
-  std::string value;  // without surrounding quotes and trailing blanks
-};
-
-std::vector<Binding> bindings(const std::string& text) {
-  std::vector<Binding> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.empty() || line[0] != '.') continue;
-    const size_t space = line.find(' ');
-    Binding b{line.substr(1, space == std::string::npos ? std::string::npos : space - 1),
-              space == std::string::npos ? "" : line.substr(space + 1)};
-    while (!b.value.empty() && (b.value.back() == ' ' || b.value.back() == '\r')) b.value.pop_back();
-    if (b.value.size() >= 2 && b.value.front() == '"' && b.value.back() == '"')
-      b.value = b.value.substr(1, b.value.size() - 2);
-    while (!b.value.empty() && b.value.back() == ' ') b.value.pop_back();
-    out.push_back(std::move(b));
-  }
-  return out;
-}
+std::vector<Binding> bindings(const std::string& text) { return corvan::test::ToolBindings(text); }
 
 // The numbers of an OID below a prefix ("1.3.6.1.2.1.2.2.1" + ".5.3" -> {5, 3}).
 std::vector<long> below(const std::string& oid, const std::string& prefix) {
@@ -283,11 +159,14 @@ TEST_F(SimulatedSwitch, OwnTablesWalkWithEveryRowInEachColumn) {
     size_t rows;
   } cases[] = {
       {"1.3.6.1.4.1.32473.1.2.1.1", 8, 4},   // topology: three hubs and one behind the uplink
-      {"1.3.6.1.4.1.32473.1.2.3.1", 8, 24},  // port configuration
+      {"1.3.6.1.4.1.32473.1.2.3.1", 9, 24},  // port configuration
       {"1.3.6.1.4.1.32473.1.2.4.1", 7, 18},  // nodes on ports 1-18
       {"1.3.6.1.4.1.32473.1.2.6.1", 8, 2},   // the two links of the trunk
       {"1.3.6.1.4.1.32473.1.2.2.1", 8, 3},   // topology of the base segments: the three local hubs
-      {"1.3.6.1.4.1.32473.1.2.5.1", 3, 2},   // configuration changes of the two domains
+      {"1.3.6.1.4.1.32473.1.2.5.1", 3, 3},   // configuration changes of the three domains
+      {"1.3.6.1.4.1.32473.1.2.8.1", 3, 3},   // the domains: two of twelve ports, one without
+      {"1.3.6.1.4.1.32473.1.2.9.1", 4, 24},  // the domains' members: every port once
+      {"1.3.6.1.4.1.32473.1.2.10.1", 4, 1},  // the agents: the switch's own
       {"1.3.6.1.4.1.32473.1.2.7.1", 3, 21},  // matrix pages: one of control 1, twenty of control 2
       {"1.3.6.1.2.1.16.6.1.1", 6, 2},        // the RMON matrix control entries
   };
@@ -408,6 +287,11 @@ TEST(SimGen, RefusesBrokenOrUnsafeDescriptions) {
       {"expression beyond arithmetic",
        device + "[table t]\nrows = 1..2\nifDescr = string {__import__('os')}\n", "dev.txt:7: only integers"},
       {"growing integer", device + "[scalars]\nsysServices = integer 1 grows 5/s\n", "integer value cannot grow"},
+      {"writable table without writable columns", device + "writable = q7CmSNodeTable\n",
+       "table \"q7CmSNodeTable\" has no writable column"},
+      {"writable read-only scalar", device + "writable = q7ChasType\n", "scalar \"q7ChasType\" is not writable"},
+      {"writable name that is no MIB object", device + "writable = q7Nothing\n",
+       "\"q7Nothing\" is not a table or scalar"},
   };
   char templ[] = "/tmp/corvan-simgen-XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);

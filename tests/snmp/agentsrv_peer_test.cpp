@@ -3,10 +3,13 @@
 // writes). Identification through the real KELPIE.DLL, a request by names,
 // a SET read back, a time-out and noSuchName, each reaching the requester's
 // registered message with wParam = reply code and lParam = request id and
-// block; the requester frees each block and no block is left.
+// block; the requester frees each block and no block is left. The walk lab
+// (127.0.0.12) has a table with an object deeper than its index, which
+// net-snmp's snmpwalk lists and our walk refuses to loop on.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -123,6 +126,11 @@ class SimSwitch : public AgentSrvPeer {
   void SetUp() override { Begin("127.0.0.11", EnvPort("CORVAN_SIM_PORT", 16100)); }
 };
 
+class WalkLab : public AgentSrvPeer {
+ protected:
+  void SetUp() override { Begin("127.0.0.12", EnvPort("CORVAN_SIM_PORT", 16100)); }
+};
+
 class Snmpd : public AgentSrvPeer {
  protected:
   void SetUp() override { Begin("127.0.0.1", EnvPort("CORVAN_SNMPD_PORT", 16161)); }
@@ -146,6 +154,48 @@ TEST_F(SimSwitch, IdentifiesTheSwitchAndAnswersARequestByNames) {
   auto values = TakeValues(r.block);
   EXPECT_FALSE(values["sysDescr"].empty());
   EXPECT_EQ(values.count("sysName"), 1u);
+}
+
+TEST_F(WalkLab, AWalkOverAnObjectDeeperThanItsIndexEnds) {
+  // snmpwalk -v1 (a child process, its configuration in the suite
+  // directory): rows 1 to 10 and 5.1 between them, and it ends.
+  const std::string conf = dir_ + "/snmp-client";
+  fs::create_directories(conf);
+  const std::string cmd = "SNMPCONFPATH='" + conf + "' SNMP_PERSISTENT_DIR='" + conf +
+                          "' MIBS= snmpwalk -v1 -c public -On -OQ -t 2 -r 1 127.0.0.12:" +
+                          std::to_string(EnvPort("CORVAN_SIM_PORT", 16100)) + " 1.3.6.1.4.1.32473.1.99.6.1.1";
+  std::vector<std::string> listed;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) listed.emplace_back(line);
+    EXPECT_EQ(::pclose(f), 0) << "snmpwalk ends without an error";
+  }
+  ASSERT_EQ(listed.size(), 11u);
+  EXPECT_EQ(listed[5], ".1.3.6.1.4.1.32473.1.99.6.1.1.5.1 = 999\n");
+
+  // Ours ends too: the rows before the deeper object, and a failure of its
+  // own (the row cannot be stored), not the rows-area-full of 58.
+  WORD id = 0;
+  ASSERT_EQ(srv_->iRequestObjects(nullptr, msg_, "simDeepValue", 1, nullptr, VH_WALK, nullptr, &id, 1, 1, TRUE,
+                                  HWND{}),
+            0);
+  const Reply r = Await(id);
+  EXPECT_EQ(r.code, 60u * 256 + AS_RC_FAILED);
+  std::vector<std::string> rows;
+  {
+    win::GlobalLockGuard b(r.block);
+    ASSERT_TRUE(b);
+    win::GlobalLockGuard d(HGLOBAL{le::rd16(b.data(), xltrreq::hVarDesc.offset)});
+    const BYTE* info = nullptr;
+    ASSERT_EQ(iGetObjectInfo(d.data(), 0, &info), VH_OK);
+    WORD index = 0, len = 0;
+    const BYTE* value = nullptr;
+    BYTE type = 0;
+    while (iNextVarBind(b.data(), d.data(), &index, &value, &type, &len, nullptr, nullptr) == VH_OK)
+      rows.push_back(varhop::ValueText(info, type, len, value));
+  }
+  vFreeXltrReq(r.block);
+  EXPECT_EQ(rows, (std::vector<std::string>{"101", "102", "103", "104", "105"}));
 }
 
 TEST_F(Snmpd, IdentifiesAStandardAgentAsMib2) {

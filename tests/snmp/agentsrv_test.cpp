@@ -19,6 +19,7 @@ using namespace xltrtest;
 namespace {
 
 struct Heard {
+  HWND hwnd;  // the window that got the reply
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
@@ -31,7 +32,7 @@ std::vector<Heard>& HeardList() {
 }
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m >= 0xC000) {
-    HeardList().push_back({m, w, l});
+    HeardList().push_back({h, m, w, l});
     return 0;
   }
   return DefWindowProc(h, m, w, l);
@@ -41,6 +42,7 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 struct FakeKelpie {
   int lookups = 0;
   int polls = 0;
+  int lookup = 1;              // what the request answers (a lookup id, or a refusal)
   int answer = KP_PENDING;     // what each poll answers
   int step_ms = 1000;          // the manual clock moves this much per poll
   int close_after = 0;         // poll number at which WM_CLOSE is posted to the client
@@ -58,7 +60,7 @@ int FakeRequest(const char*, HGLOBAL req) {
   Fk().client = HWND{static_cast<WORD>(le::get(g.data(), profilereq::hwndClient))};
   Fk().addr = corvan::ReadAddr(g.data(), profilereq::addr.offset);
   ++Fk().lookups;
-  return 1;
+  return Fk().lookup;
 }
 int FakeGet(int, HGLOBAL* result) {
   *result = HGLOBAL{};
@@ -180,6 +182,7 @@ TEST_F(AgentSrvTest, ReplyReachesTheRegisteredMessageWithCodeIdAndBlock) {
   Answer({{{kSysName0, Text("switch-1")}}});
   ASSERT_TRUE(WaitHeard(1));
   const Heard h = HeardList()[0];
+  EXPECT_EQ(h.hwnd, parent_) << "no notify window given: the parent of the agent server's window";
   EXPECT_EQ(h.message, msg_);
   EXPECT_EQ(h.wParam, 0u);
   EXPECT_EQ(h.id(), id);
@@ -213,6 +216,7 @@ TEST_F(AgentSrvTest, NotifyWindowGivenGetsTheReply) {
   ASSERT_EQ(srv_->iRequestObjects(nullptr, msg_, "sysName", 1, nullptr, VH_GET, nullptr, &id, 1, 1, TRUE, other), 0);
   Answer({{{kSysName0, Text("x")}}});
   ASSERT_TRUE(WaitHeard(1));
+  EXPECT_EQ(HeardList()[0].hwnd, other) << "the notify window, not the parent";
   EXPECT_EQ(HeardList()[0].id(), id);
   DestroyWindow(other);
 }
@@ -429,6 +433,26 @@ TEST_F(AgentSrvTest, FailedAnswerOfTheLibraryIs110) {
   UseFakeKelpie();
   Fk().answer = KP_FAILED;
   EXPECT_EQ(srv_->iIdentifyAgent(), AS_ABORTED);
+}
+
+TEST_F(AgentSrvTest, ALookupThatNeverStartsGives101) {
+  // The library refuses the lookup (no id): no answer of iGetProfileInfo
+  // came, so this is no failure the library reported (110) but 101.
+  UseFakeKelpie();
+  for (int refusal : {KP_BADARG, KP_FAILED, 0}) {
+    SCOPED_TRACE(refusal);
+    Fk().lookup = refusal;
+    Fk().polls = 0;
+    EXPECT_EQ(srv_->iIdentifyAgent(), AS_NOPROFILELIB);
+    EXPECT_EQ(Fk().polls, 0) << "nothing to poll";
+  }
+  // The real library refuses an IPX target.
+  kelpie::RegisterKelpieModule();
+  NETADDR ipx{};
+  ASSERT_TRUE(bTextToAddr(&ipx, "00000001:000000000001"));
+  srv_->vAssignNewTarget(&ipx, "public", "private", 2000, 0, 0, 0, 3, nullptr);
+  EXPECT_EQ(srv_->iIdentifyAgent(), AS_NOPROFILELIB);
+  EXPECT_EQ(kelpie::OpenLookups(), 0);
 }
 
 TEST_F(AgentSrvTest, MissingProfileLibraryGives101AndLeavesNothing) {

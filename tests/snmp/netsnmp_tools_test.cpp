@@ -8,12 +8,14 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,11 +88,25 @@ class Tool {
     ssize_t n;
     while ((n = read(out_, buf, sizeof buf)) > 0) text->append(buf, static_cast<std::size_t>(n));
     close(out_);
+    out_ = -1;
     int status = 0;
     waitpid(pid_, &status, 0);
-    rmdir(conf_.c_str());
+    pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The configuration directory goes with what the tool wrote into it, also
+  // when a test ends early; a tool not waited for is ended first.
+  ~Tool() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    std::error_code ec;
+    if (conf_ != "/nonexistent") std::filesystem::remove_all(conf_, ec);
+  }
+  Tool(const Tool&) = delete;
+  Tool& operator=(const Tool&) = delete;
 
  private:
   pid_t pid_ = -1;

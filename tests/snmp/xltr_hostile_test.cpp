@@ -17,9 +17,13 @@ using namespace xltrtest;
 // Replaces the length of the outermost SEQUENCE by a 4-byte length of
 // 0xFFFFFFFF.
 Bytes HugeOuterLength(const Bytes& b) {
-  std::size_t len_bytes = b[1] & 0x80 ? 1 + (b[1] & 0x7F) : 1;
-  Bytes out = {b[0], 0x84, 0xFF, 0xFF, 0xFF, 0xFF};
-  out.insert(out.end(), b.begin() + 1 + static_cast<std::ptrdiff_t>(len_bytes), b.end());
+  const std::size_t len_bytes = b[1] & 0x80 ? 1 + (b[1] & 0x7F) : 1;
+  const std::size_t body = 1 + len_bytes;
+  // Sized once and filled in place: the tag, the new length, the old body.
+  Bytes out(6 + (b.size() - body), 0xFF);
+  out[0] = b[0];
+  out[1] = 0x84;
+  std::copy(b.begin() + static_cast<std::ptrdiff_t>(body), b.end(), out.begin() + 6);
   return out;
 }
 
@@ -116,7 +120,7 @@ TEST_F(XltrHostile, CraftedAnswers) {
       EXPECT_EQ(v.text(0), "sw24-lab");
     }
     EXPECT_EQ(xltr::GetCounters().outstanding, 0u);
-    EXPECT_TRUE(agent.Quiet(0)) << "never sent again";  // a send is in the socket at once on loopback
+    EXPECT_TRUE(agent.Quiet()) << "never sent again";
   }
   EXPECT_EQ(agent.received(), static_cast<int>(cases.size()));
 }

@@ -201,7 +201,7 @@ TEST_F(XltrWalkPeer, UnboundedWalkReturnsWhatSnmpwalkReturns) {
       {"a rows area of 2 rows", kLab, "simOneValue", 1, {"1.3.6.1.4.1.32473.1.99.1.1.3"}, 2,
        {58, 58, 58, 58, 58, 0}},
       {"the last table of the view", kLab, "simLastIndex\nsimLastName", 2,
-       {"1.3.6.1.4.1.32473.1.99.5.1.1", "1.3.6.1.4.1.32473.1.99.5.1.2"}, 0, {0}},
+       {"1.3.6.1.4.1.32473.1.99.9.1.1", "1.3.6.1.4.1.32473.1.99.9.1.2"}, 0, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

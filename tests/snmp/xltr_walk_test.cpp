@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "tests/snmp/tmplimage.h"
 #include "tests/snmp/xltrtest.h"
 
 namespace {
@@ -107,6 +108,14 @@ header request=walk part=20 bindings=1
 walk data=16 size=2 row=4
 table oid=1.3.6.1.4.1.32473.1.99.1.1.3 type=integer data=0 size=4
 index type=text data=0 size=16
+
+[service 30]
+# an index field of a count byte and its bytes whose count is not sent: the
+# instance decoded into it can make the next step ask for less
+header request=walk part=8 bindings=1
+walk data=4 size=2 row=4
+table oid=1.3.6.1.4.1.32473.1.99.1.1.3 type=integer data=0 size=4
+index type=counted20 data=0 size=3
 
 [service 28]
 # the one-index table, unbounded
@@ -438,7 +447,7 @@ TEST_F(XltrWalk, AreasTooSmallAndBadTemplatesAreRefusedBeforeAnythingIsSent) {
   }
 }
 
-TEST_F(XltrWalk, AnAgentThatDoesNotMoveOnEndsTheWalk) {
+TEST_F(XltrWalk, AnAgentThatDoesNotMoveOnIsAFailureNotTheEndOfTheTable) {
   struct Case {
     const char* name;
     std::function<snmp::Oid(const snmp::Oid& asked)> answer;
@@ -462,10 +471,143 @@ TEST_F(XltrWalk, AnAgentThatDoesNotMoveOnEndsTheWalk) {
     SetPart(b, 4, 10);
     HGLOBAL back = Run(b, a);
     ASSERT_TRUE(back) << "the walk ended";
-    EXPECT_EQ(View(back).status(), 0);
-    EXPECT_EQ(Part(back, 8, 2), 3u);
+    EXPECT_EQ(View(back).status(), 61) << "not a table that ends here";
+    EXPECT_EQ(Part(back, 8, 2), 3u) << "the rows so far are kept";
     EXPECT_EQ(Rows(back, 3), (std::vector<DWORD>{101, 102, 103}));
     EXPECT_EQ(Fake().sent.size() - answered_base_, 4u);
+  }
+}
+
+TEST_F(XltrWalk, AnInstanceLongerThanTheIndexEndsTheWalk) {
+  // Rows 1 to 10 of a one-integer index, and one deeper object 5.1: the
+  // index cannot hold it, and asking again from the index (5) would answer
+  // it again for ever.
+  Agent a = Table(10);
+  a.mib[Cat(kOneCol, {5, 1})] = Num(snmp::tag::kInteger, 999);
+  {
+    HGLOBAL back = Run(Make(Walk(28, 8, 40, 1)), a);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(View(back).status(), 60);
+    ASSERT_EQ(Part(back, 4, 2), 5u);
+    EXPECT_EQ(Rows(back, 5), (std::vector<DWORD>{101, 102, 103, 104, 105}));
+  }
+  {
+    // In passes of one row: the passes end too, with the failure, never 58.
+    HGLOBAL b = Make(Walk(28, 8, 4, 2));
+    std::vector<int> statuses;
+    std::vector<DWORD> rows;
+    for (int pass = 0; pass < 20; ++pass) {
+      HGLOBAL back = Run(b, a);
+      ASSERT_TRUE(back);
+      b = back;
+      statuses.push_back(View(back).status());
+      for (DWORD r : Rows(back, Part(back, 4, 2))) rows.push_back(r);
+      if (statuses.back() != 58) break;
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{58, 58, 58, 58, 58, 60}));
+    EXPECT_EQ(rows, (std::vector<DWORD>{101, 102, 103, 104, 105}));
+  }
+}
+
+TEST_F(XltrWalk, EveryStepAsksPastTheOneBeforeAlsoAcrossPasses) {
+  // An answer 1.0.0 fills the counted index with the bytes 1, 0, 0, which
+  // ask for the instance 0 next: less than the step asked. The agent is
+  // sound; the walk would still ask for the same OID at every step.
+  Agent a;
+  a.mib[Cat(kOneCol, {1, 0, 0})] = Num(snmp::tag::kInteger, 7);
+  a.mib[snmp::Oid{1, 3, 6, 1, 4, 1, 32473, 1, 99, 9, 0}] = Num(snmp::tag::kInteger, 1);
+  struct Case {
+    const char* name;
+    WORD cb;
+    std::vector<int> statuses;
+  } cases[] = {
+      {"one pass", 40, {61}},
+      {"passes of one row", 4, {58, 61}},
+  };
+  WORD tag = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t first = Fake().sent.size();
+    HGLOBAL b = Make(Walk(30, 8, c.cb, ++tag));
+    std::vector<int> statuses;
+    for (int pass = 0; pass < 10; ++pass) {
+      HGLOBAL back = Run(b, a);
+      ASSERT_TRUE(back);
+      b = back;
+      statuses.push_back(View(back).status());
+      if (statuses.back() != 58) break;
+    }
+    EXPECT_EQ(statuses, c.statuses);
+    // Asked: the column, then 0 (past the column), then 0 again: refused.
+    ASSERT_EQ(Fake().sent.size() - first, 2u);
+    EXPECT_EQ(AskedOid(Fake().sent[first]), kOneCol);
+    EXPECT_EQ(AskedOid(Fake().sent[first + 1]), Cat(kOneCol, {0}));
+  }
+}
+
+TEST_F(XltrWalk, ADataAreaSmallerThanItsSizeIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    bool separate;  // the data area in hData
+  } cases[] = {{"behind the request part", false}, {"a separate data block", true}};
+  WORD tag = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Agent a = Table(10);
+    BlockPlan p = Walk(28, 8, 8, ++tag);  // room for 2 rows
+    if (c.separate) {
+      p.hdata = GlobalAlloc(xltrreq::kBlockFlags, 8);
+      p.has_data = true;
+      p.cb_data = 0;
+    }
+    HGLOBAL b = Make(p);
+    {
+      win::GlobalLockGuard g(b);
+      XLTRREQ::Over(g)->SetDataSize(400);  // 100 rows, it says
+    }
+    const std::size_t sent = Fake().sent.size();
+    HGLOBAL back = Run(b, a);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(View(back).status(), 59);
+    EXPECT_EQ(Fake().sent.size(), sent) << "nothing sent";
+    EXPECT_EQ(Part(back, 4, 2), 0u);
+    win::GlobalLockGuard d(c.separate ? p.hdata : back);
+    const BYTE* area = d.data() + (c.separate ? 0 : xltrreq::kShortHeader + 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(area[i], 0) << i;
+  }
+}
+
+TEST_F(XltrWalk, ATemplateWhoseHeaderMiscountsItsObjectsIsRefused) {
+  // A template of the block's own (hTemplate) with two table objects; its
+  // header announces one binding, or three.
+  for (WORD announced : {WORD{1}, WORD{3}}) {
+    for (WORD request : {svctmpl::kWalk, svctmpl::kGet}) {
+      SCOPED_TRACE(std::to_string(announced) + " bindings, request type " + std::to_string(request));
+      TemplateImage img;
+      const WORD col1 = img.Oid({1, 3, 6, 1, 4, 1, 32473, 1, 99, 1, 1, 1});
+      const WORD col3 = img.Oid({1, 3, 6, 1, 4, 1, 32473, 1, 99, 1, 1, 3});
+      img.Add(svctmpl::kHeader, 0, request, 8, announced);
+      if (request == svctmpl::kWalk) img.Add(svctmpl::kWalkControl, 0, 0, 4, 2, 8);
+      img.Add(svctmpl::kTable, col1, 1, 0, 4);
+      img.Add(svctmpl::kIndex, 0, 1, 0, 4);
+      img.Add(svctmpl::kTable, col3, 1, 4, 4);
+      img.Add(svctmpl::kIndex, 0, 1, 0, 4);
+      HGLOBAL t = GlobalAlloc(xltrreq::kBlockFlags, static_cast<DWORD>(img.bytes().size()));
+      {
+        win::GlobalLockGuard g(t);
+        std::copy(img.bytes().begin(), img.bytes().end(), g.data());
+      }
+      Agent a = Table(10);
+      BlockPlan p = Walk(99, 8, 80, static_cast<WORD>(announced * 10 + request));
+      p.htemplate = t;
+      HGLOBAL b = Make(p);
+      SetPart(b, 0, 2);
+      const std::size_t sent = Fake().sent.size();
+      HGLOBAL back = Run(b, a);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(View(back).status(), 15);
+      EXPECT_EQ(Fake().sent.size(), sent) << "nothing sent";
+    }
   }
 }
 

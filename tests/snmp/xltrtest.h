@@ -249,10 +249,13 @@ class Responder {
     ++received_;
     return true;
   }
-  // Nothing more arrives within ms.
-  bool Quiet(int ms = 50) {
+  // Nothing waits in the socket. On loopback a datagram is in the socket as
+  // soon as its send returns, so once the sender's messages are pumped (the
+  // caller's part) this is the whole answer, with no wait in real time.
+  bool Quiet() {
+    win::PumpMessages();
     pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, ms) == 0;
+    return ::poll(&p, 1, 0) == 0;
   }
   void Send(const Bytes& b) {
     ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&peer_), sizeof peer_);
@@ -312,9 +315,8 @@ scalar oid=1.3.6.1.2.1.1.1 type=text data=0 size=128
 scalar oid=1.3.6.1.2.1.1.4 type=text data=128 size=64
 
 [service 8]
-# a header that announces no bindings
+# a header that announces no bindings (and a template without objects)
 header request=get part=0 bindings=0
-scalar oid=1.3.6.1.2.1.1.5 type=text data=0 size=64
 
 [service 9]
 # a table walk

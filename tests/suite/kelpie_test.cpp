@@ -184,7 +184,9 @@ TEST_F(KelpieTest, SilentAgentIsAskedAgainAfterTheRetryTime) {
   ASSERT_TRUE(agent_.Receive(&first));
   HGLOBAL result;
   EXPECT_EQ(get_(lookup, &result), KP_PENDING);
-  EXPECT_FALSE(agent_.Receive(&second, 20)) << "not before the retry time";
+  // The library sends from inside its calls, and on loopback a datagram is in
+  // the socket once its send returns: nothing waiting now is nothing sent.
+  EXPECT_FALSE(agent_.Receive(&second, 0)) << "not before the retry time";
   win::StepClock(kelpie::kRetryMs);
   EXPECT_EQ(get_(lookup, &result), KP_PENDING);
   ASSERT_TRUE(agent_.Receive(&second));

@@ -60,12 +60,13 @@ class ShippedDefinitions : public ::testing::Test {
 };
 
 TEST_F(ShippedDefinitions, LoadWithoutError) {
-  ASSERT_EQ(files_.size(), 5u);
-  EXPECT_TRUE(files_[0].ends_with("/q4hub.mib"));
-  EXPECT_TRUE(files_[1].ends_with("/q7hub.mib"));
-  EXPECT_TRUE(files_[2].ends_with("/simtest.mib"));
-  EXPECT_TRUE(files_[3].ends_with("/standard.mib")) << "README.md is no definitions file";
-  EXPECT_TRUE(files_[4].ends_with("/switch.mib"));
+  ASSERT_EQ(files_.size(), 6u);
+  EXPECT_TRUE(files_[0].ends_with("/chassis.mib"));
+  EXPECT_TRUE(files_[1].ends_with("/q4hub.mib"));
+  EXPECT_TRUE(files_[2].ends_with("/q7hub.mib"));
+  EXPECT_TRUE(files_[3].ends_with("/simtest.mib"));
+  EXPECT_TRUE(files_[4].ends_with("/standard.mib")) << "README.md is no definitions file";
+  EXPECT_TRUE(files_[5].ends_with("/switch.mib"));
   EXPECT_EQ(rc_, mib::kOk) << error_;
   EXPECT_EQ(error_, "");
 }

@@ -32,7 +32,7 @@ TEST(Rondel, AnImageHoldsTheInstructionsThenTheirOids) {
                             "walk data=4 size=2 row=12 packed=0x20\n"
                             "12 key=1 type=0x21 data=2 size=4 x1=0 x2=4\n"
                             "[SERVICE 7]\n"
-                            "header request=3 bindings=1\n",
+                            "header request=3 bindings=0\n",
                             &set, &error))
       << error;
   ASSERT_EQ(set.size(), 2u);
@@ -87,6 +87,13 @@ TEST(Rondel, BadLinesAreNamed) {
        "line 3: not an OID of at most 128 sub-identifiers of 0..65535: '1.0x3'"},
       {"[service 1]\nheader\n12 key=1 oid=1.3\n", "line 3: oid and key both give the OID offset"},
       {"[service 1]\nheader\n0 type=1\n", "line 3: unknown instruction kind '0'"},
+      // The header's count of bindings against the template's objects.
+      {"[service 3]\nheader bindings=1\nscalar oid=1.3\nscalar oid=1.4\n",
+       "line 1: service 3: the header announces 1 bindings, the template holds 2 objects"},
+      {"[service 3]\nheader bindings=3\ntable oid=1.3\nindex type=1 size=4\nprevious oid=1.4\n[service 4]\n",
+       "line 1: service 3: the header announces 3 bindings, the template holds 2 objects"},
+      {"[service 3]\nheader bindings=2\ntable oid=1.3\nindex type=1 size=4\n12 key=1 type=0x20\n12 type=0x20\n",
+       "line 1: service 3: the header announces 2 bindings, the template holds 1 objects"},
   };
   for (const Case& c : cases) {
     rondel::TemplateSet set;

@@ -137,6 +137,16 @@ TEST_F(PlenorTool, RefusesWithAClearMessageAndChangesNothing) {
       {{"change", "10.0.0.1", "--name", std::string(41, 'n')}, "", "name holds at most 40"},
       {{"remove", "10.0.0.9"}, "", "no device with address 10.0.0.9"},
       {{"add", "10.0.0.2", "--name", "x"}, "", "no communities on standard input"},
+      {{"add", "10.0.0.2", "--name", "x", "--mac", "02:32:47:01:00"}, "a\nb\n", "--mac needs six hex pairs"},
+      {{"change", "10.0.0.1", "--mac", "02:32:47:01:00:0g"}, "", "--mac needs six hex pairs"},
+      {{"change", "10.0.0.1", "--mac", "02:32-47:01:00:0a"}, "", "--mac needs six hex pairs"},
+      {{"change", "10.0.0.1", "--type-name", std::string(32, 't')}, "", "a type name 31"},
+      {{"change", "10.0.0.1", "--parent", std::string(41, 'p')}, "", "parent holds at most 40"},
+      {{"node", "set", "0232470100", "printer"}, "", "bad MAC '0232470100': a MAC is six hex pairs"},
+      {{"node", "set", "02:32:47:01:00:05", std::string(41, 'n')}, "", "node name"},
+      {{"node", "remove", "02:32:47:01:00:05"}, "", "no node 02:32:47:01:00:05"},
+      {{"vendor", "set", "02:32:47:01", "Corvan"}, "", "a vendor prefix is three hex pairs"},
+      {{"vendor", "frobnicate"}, "", "vendor needs list, set or remove"},
   };
   for (const Row& row : rows) {
     const Result r = Plenor(row.args, row.input);
@@ -144,6 +154,8 @@ TEST_F(PlenorTool, RefusesWithAClearMessageAndChangesNothing) {
     EXPECT_NE(r.err.find(row.says), std::string::npos) << "stderr: " << r.err;
   }
   EXPECT_EQ(Plenor({"list"}).out, before);
+  EXPECT_EQ(Plenor({"node", "list"}).out, "");
+  EXPECT_EQ(Plenor({"vendor", "list"}).out, "");
   win::PumpMessages();
   EXPECT_TRUE(Heard().empty()) << "no change was announced";
 }
@@ -167,6 +179,31 @@ TEST_F(PlenorTool, CommunitiesArePrintedOnlyWhenAskedForThatDevice) {
   ASSERT_EQ(Plenor({"change", "10.0.0.1", "--communities"}, "new-ro\nnew-rw\n").code, 0);
   r = Plenor({"show", "10.0.0.1", "--communities"});
   EXPECT_NE(r.out.find("read=new-ro"), std::string::npos) << r.out;
+}
+
+// A device's MAC, type name and parent, and the node and vendor tables, as
+// the device connection entries read them.
+TEST_F(PlenorTool, MacTypeNameParentNodesAndVendors) {
+  ASSERT_EQ(Plenor({"add", "10.0.0.1", "--name", "sw1", "--mac", "02-32-47-01-00-0A", "--type-name", "SW-2400"},
+                   "ro\nrw\n")
+                .code,
+            0);
+  ASSERT_EQ(Plenor({"add", "10.0.0.2", "--name", "hub1", "--parent", "sw1"}, "ro\nrw\n").code, 0);
+  Result r = Plenor({"show", "10.0.0.1"});
+  EXPECT_NE(r.out.find("mac=02:32:47:01:00:0a\ttype-name=SW-2400\tparent=\n"), std::string::npos) << r.out;
+  ASSERT_EQ(Plenor({"change", "10.0.0.2", "--parent", ""}).code, 0);
+  EXPECT_NE(Plenor({"show", "10.0.0.2"}).out.find("mac=\ttype-name=\tparent=\n"), std::string::npos);
+
+  ASSERT_EQ(Plenor({"node", "set", "023247000005", "printer-5"}).code, 0);
+  ASSERT_EQ(Plenor({"node", "set", "02:32:47:00:00:06", "scanner"}).code, 0);
+  ASSERT_EQ(Plenor({"node", "set", "02:32:47:00:00:06", "scanner-6"}).code, 0) << "set replaces";
+  ASSERT_EQ(Plenor({"vendor", "set", "02:32:47", "Corvan"}).code, 0);
+  EXPECT_EQ(Plenor({"node", "list"}).out, "02:32:47:00:00:05\tprinter-5\n02:32:47:00:00:06\tscanner-6\n");
+  EXPECT_EQ(Plenor({"vendor", "list"}).out, "02:32:47\tCorvan\n");
+  ASSERT_EQ(Plenor({"node", "remove", "02:32:47:00:00:05"}).code, 0);
+  EXPECT_EQ(Plenor({"node", "list"}).out, "02:32:47:00:00:06\tscanner-6\n");
+  ASSERT_EQ(Plenor({"vendor", "remove", "02:32:47"}).code, 0);
+  EXPECT_EQ(Plenor({"vendor", "list"}).out, "");
 }
 
 }  // namespace

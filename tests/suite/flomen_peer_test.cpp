@@ -1,0 +1,184 @@
+// FLOMEN.DLL against the simulated network (the simnet fixture, real
+// clock): statistics pop-ups of the 24-port switch with the shipped
+// korvel.ini, kvport.ini and swstat.ini, their blocks read as the port
+// lists, the load balance manager and the community view read them, and
+// the rates against the traffic that sim/gen.py describes for each port.
+#include "include/flomen.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "include/snmpcli.h"
+#include "platform/win/loop.h"
+#include "platform/win/memory.h"
+#include "platform/win/procinst.h"
+#include "platform/win/window.h"
+#include "tests/common/tempsuite.h"
+
+namespace {
+
+struct Report {
+  HGLOBAL config;
+  HGLOBAL stats;
+};
+std::map<DWORD, std::vector<Report>> g_reports;
+
+BOOL Resp(DWORD handle, const BYTE* resp, WORD) {
+  g_reports[handle].push_back({HGLOBAL{static_cast<WORD>(le::get(resp, popupresp::hConfig))},
+                               HGLOBAL{static_cast<WORD>(le::get(resp, popupresp::hStats))}});
+  return TRUE;
+}
+
+struct Row {
+  std::vector<std::string> texts;
+  std::vector<float> floats;
+};
+struct Block {
+  WORD state = 0;
+  NETADDR addr{};
+  std::vector<Row> rows;
+};
+
+// Reads a block the way its readers do: the stride from byte 1386, the rows
+// from the handle at 852, value i's text at 30 + 20i, its float at 270 + 4i.
+Block Read(HGLOBAL h) {
+  Block b;
+  win::GlobalLockGuard g(h);
+  if (!g) return b;
+  b.state = static_cast<WORD>(le::rd16(g.data(), 800));
+  b.addr = corvan::ReadAddr(g.data(), 14);
+  const WORD n = static_cast<WORD>(le::rd16(g.data(), 848));
+  const WORD v = static_cast<WORD>(le::rd16(g.data(), 1386));
+  win::GlobalLockGuard rows(HGLOBAL{static_cast<WORD>(le::rd16(g.data(), 852))});
+  if (!rows) return b;
+  for (WORD r = 0; r < n; ++r) {
+    const BYTE* row = rows.data() + r * (29u * v + 318u);
+    Row out;
+    for (WORD i = 0; i < v; ++i) {
+      out.texts.emplace_back(le::get_text(row, le::Field{30u + 20u * i, 20}));
+      out.floats.push_back(std::bit_cast<float>(le::rd32(row, 270u + 4u * i)));
+    }
+    b.rows.push_back(std::move(out));
+  }
+  return b;
+}
+
+// The traffic sim/gen.py gives port i of the switch, per second.
+bool Down(int i) { return i == 19 || i == 20; }
+bool Uplink(int i) { return i >= 21; }
+double WantUtil(int i) {
+  if (Down(i)) return 0;
+  const double in = Uplink(i) ? (i - 20) * 150000.0 : (i % 6 + 1) * 15000.0;
+  const double out = Uplink(i) ? (25 - i) * 120000.0 : (i % 4 + 1) * 20000.0;
+  return (in + out) * 800 / (Uplink(i) ? 1e8 : 1e7);
+}
+double WantRxPkts(int i) {
+  if (Down(i)) return 0;
+  return (Uplink(i) ? (i - 20) * 300.0 : (i % 6 + 1) * 30.0) + (i % 3 + 1);
+}
+
+class FlomenSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* port = std::getenv("CORVAN_SIM_PORT");
+    ASSERT_NE(port, nullptr) << "run through CTest (the simnet fixture)";
+    ASSERT_NO_FATAL_FAILURE(suite_.Make("flomen-sim-XXXXXX"));
+    suite_.WriteCorvanIni(std::string("[Velquist]\nAgentPort=") + port + "\n");
+    for (const char* f : {"korvel.ini", "kvport.ini", "swstat.ini"}) ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
+    g_reports.clear();
+  }
+  void TearDown() override {
+    EXPECT_EQ(flomen::LivePopups(), 0u);
+    EXPECT_EQ(snmpcli::OpenRequests(), 0u);
+  }
+
+  DWORD Open(const char* file, WORD interval) {
+    BYTE d[popupdesc::kSize] = {};
+    le::put(d, popupdesc::dwCallback, MakeProcInstance(&Resp, HINSTANCE{}));
+    NETADDR a{};
+    bTextToAddr(&a, "127.0.0.11");
+    corvan::WriteAddr(d, popupdesc::addr.offset, a);
+    le::put(d, popupdesc::wKind, POPUP_KIND_STATS);
+    le::put(d, popupdesc::wTimeout, 2000);
+    le::put_text(d, popupdesc::szReadCommunity, "public");
+    le::put_text(d, popupdesc::szWriteCommunity, "private");
+    le::put_text(d, popupdesc::szFile, file);
+    le::put(d, popupdesc::wInterval, interval);
+    le::put(d, popupdesc::wStyle1, 1);
+    const DWORD h = dwCreatePopup(d, 0);
+    EXPECT_FALSE(flomen::IsRefused(h)) << file;
+    return h;
+  }
+  bool WaitReports(const std::vector<DWORD>& popups, std::size_t n) {
+    return win::PumpUntil(
+        [&] {
+          for (DWORD p : popups)
+            if (g_reports[p].size() < n) return false;
+          return true;
+        },
+        15000);
+  }
+
+  corvan::test::TempSuite suite_;
+};
+
+TEST_F(FlomenSimTest, SwitchPortsThroughTheShippedFiles) {
+  const DWORD korvel = Open("korvel.ini", 1);
+  const DWORD kvport = Open("kvport.ini", 1);
+  const DWORD swstat = Open("swstat.ini", 1);
+  ASSERT_TRUE(WaitReports({korvel, kvport, swstat}, 1));
+
+  // korvel.ini: Config=slot,port,speed,-,kind; the list views read value 0,
+  // 1 (the port), 2 (the speed) and 4 (the kind).
+  const Block cfg = Read(g_reports[korvel][0].config);
+  EXPECT_EQ(cfg.state, 1);
+  EXPECT_EQ(corvan::AddrText(cfg.addr), "127.0.0.11");
+  ASSERT_EQ(cfg.rows.size(), 24u);
+  for (int i = 1; i <= 24; ++i) {
+    const Row& r = cfg.rows[i - 1];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.texts[0], "1");
+    EXPECT_EQ(r.texts[1], std::to_string(i)) << "rows in port order";
+    EXPECT_EQ(r.texts[2], i >= 21 ? "100" : "10");
+    EXPECT_EQ(r.texts[3], "");
+    EXPECT_EQ(r.texts[4], i >= 23 ? "trunk" : "access");
+  }
+  EXPECT_EQ(Read(g_reports[korvel][0].stats).state, 2) << "no rates on the first poll";
+  EXPECT_EQ(Read(g_reports[kvport][0].config).state, 2) << "kvport.ini's block holds a rate";
+
+  ASSERT_TRUE(WaitReports({korvel, kvport, swstat}, 2));
+  // korvel.ini: Stats=slot,port,util,errors; the list views read floats 2 and 3.
+  const Block stats = Read(g_reports[korvel][1].stats);
+  ASSERT_EQ(stats.state, 1);
+  ASSERT_EQ(stats.rows.size(), 24u);
+  // kvport.ini: the load balance manager reads slot and port texts and float 2.
+  const Block util = Read(g_reports[kvport][1].config);
+  ASSERT_EQ(util.state, 1);
+  ASSERT_EQ(util.rows.size(), 24u);
+  // swstat.ini: the community view reads the float at row byte 270.
+  const Block rx = Read(g_reports[swstat][1].config);
+  ASSERT_EQ(rx.state, 1);
+  ASSERT_EQ(rx.rows.size(), 24u);
+  for (int i = 1; i <= 24; ++i) {
+    SCOPED_TRACE(i);
+    const double want = WantUtil(i);
+    EXPECT_NEAR(stats.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
+    EXPECT_EQ(stats.rows[i - 1].floats[3], 0.0f) << "no errors in the simulated traffic";
+    EXPECT_EQ(std::atoi(util.rows[i - 1].texts[0].c_str()), 1);
+    EXPECT_EQ(std::atoi(util.rows[i - 1].texts[1].c_str()), i);
+    EXPECT_NEAR(util.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
+    // Packet counters are whole numbers: over about a second each of the two
+    // may be one off, so a rate of 31/s may read 29 to 33.
+    EXPECT_NEAR(rx.rows[i - 1].floats[0], WantRxPkts(i), WantRxPkts(i) * 0.02 + 2.5);
+  }
+  EXPECT_EQ(stats.rows[18].floats[2], 0.0f) << "port 19 has no link";
+  EXPECT_EQ(stats.rows[19].floats[2], 0.0f) << "port 20 is down";
+  for (DWORD p : {korvel, kvport, swstat}) vDestroyPopup(p);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// LEXBANK.DLL with the shipped lexbank.ini and a test's own: a known device
+// type gives its table and texts through the module's entries, an unknown
+// one (or a section missing a key) handle 0, and nothing stays allocated.
+#include "include/lexbank.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "include/builtins.h"
+#include "platform/snmpv1/asn1.h"
+#include "platform/win/memory.h"
+#include "platform/win/module.h"
+#include "tests/common/tempsuite.h"
+
+namespace {
+
+std::array<BYTE, LB_DESCRIPTOR_SIZE> Descriptor(const char* oid) {
+  snmp::Oid o;
+  EXPECT_TRUE(snmp::ParseOid(oid, &o));
+  std::array<BYTE, LB_DESCRIPTOR_SIZE> d{};
+  lexbank::OidToDescriptor(o.data(), o.size(), d.data());
+  return d;
+}
+
+TEST(Lexbank, TablesByDeviceTypeAndId) {
+  suite::RegisterBuiltinModules();
+  corvan::test::TempSuite suite;
+  ASSERT_NO_FATAL_FAILURE(suite.Make("lexbank-XXXXXX"));
+  ASSERT_NO_FATAL_FAILURE(suite.CopyShipped("lexbank.ini"));
+  std::ofstream(suite.dir() + "/lexbank.ini", std::ios::app)
+      << "[1.3.6.1.4.1.32473.3.1:4]\nSlot=Board %u\nPort=%u%% Port %u\n[1.3.6.1.4.1.32473.3.1:5]\nSlot=Only\n";
+  const std::size_t blocks = win::GlobalBlocks().size();
+  const HINSTANCE lib = LoadLibrary(kLexbankModule);
+  ASSERT_GE(lib.raw(), HINSTANCE_ERROR);
+  auto* load = win::GetProc<LoadOptionTableFn>(lib, "vLoadOptionTable");
+  auto* free_table = win::GetProc<FreeOptionTableFn>(lib, "vFreeOptionTable");
+  ASSERT_TRUE(load && free_table);
+
+  struct Case {
+    const char* what;
+    const char* oid;
+    WORD id;
+    bool found;
+    const char* slot3;
+    const char* port7;
+  } cases[] = {
+      {"the switch, shipped", "1.3.6.1.4.1.32473.1.1", 1, true, "Slot 3", "Port 7"},
+      {"the switch, another id", "1.3.6.1.4.1.32473.1.1", 2, false, "", ""},
+      {"a q4 hub of the test's file, only the first %u replaced", "1.3.6.1.4.1.32473.3.1", 4, true, "Board 3",
+       "7%% Port %u"},
+      {"a section without Port", "1.3.6.1.4.1.32473.3.1", 5, false, "", ""},
+      {"an unknown type", "1.3.6.1.4.1.9.1.1", 1, false, "", ""},
+      {"no type at all", "0.0", 1, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto d = Descriptor(c.oid);
+    HGLOBAL t = HGLOBAL{static_cast<WORD>(0x1234)};
+    load(d.data(), c.id, &t);
+    EXPECT_EQ(static_cast<bool>(t), c.found);
+    std::string slot, port;
+    EXPECT_EQ(lexbank::OptionText(t, LB_CLASS_SLOT, 3, &slot), c.found);
+    EXPECT_EQ(lexbank::OptionText(t, LB_CLASS_PORT, 7, &port), c.found);
+    EXPECT_EQ(slot, c.slot3);
+    EXPECT_EQ(port, c.port7);
+    std::string other;
+    EXPECT_FALSE(lexbank::OptionText(t, 9, 1, &other)) << "an unknown class";
+    free_table(t);
+  }
+  free_table(HGLOBAL{});
+  FreeLibrary(lib);
+  EXPECT_EQ(win::GlobalBlocks().size(), blocks) << win::GlobalLeakReport(win::GlobalBlocks());
+}
+
+TEST(Lexbank, DescriptorHoldsTheOidAsWords) {
+  const auto d = Descriptor("1.3.6.1.4.1.32473.1.1");
+  EXPECT_EQ(d[0], 1);
+  EXPECT_EQ(d[2], 3);
+  EXPECT_EQ(d[12], 0xD9);  // 32473 = 0x7ED9, little-endian
+  EXPECT_EQ(d[13], 0x7E);
+  EXPECT_EQ(d[18], 0);
+  EXPECT_EQ(lexbank::DescriptorOid(d.data()), "1.3.6.1.4.1.32473.1.1");
+}
+
+}  // namespace
