@@ -17,6 +17,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/ctl3d.h"
+#include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/startup.h"
 #include "reports/mainfrm.h"
@@ -348,6 +349,35 @@ TEST_F(ReportsTest, ResourcesAndAboutBoxFollowTheMode) {
     app->ExitInstance();
     trawl::live::Reset();
     DrainQuit();
+  }
+}
+
+// Set 2 has the six Alt keys; set 130 labels its commands with letters that
+// no key stands behind; both have the common keys.
+TEST_F(ReportsTest, AcceleratorsOfTheTwoSets) {
+  HWND w = Make(WS_OVERLAPPED, 0, 0, 100, 100);
+  SetFocus(w);
+  auto translates = [&](UINT set, UINT vk, bool alt, bool ctrl) {
+    HACCEL acc = LoadAccelerators(inst_, MAKEINTRESOURCE(set));
+    if (ctrl) win::KeyInput(VK_CONTROL, true);
+    win::PumpMessages();  // the key state moves as the key message is taken
+    // Alt as the key message carries it (the context bit).
+    MSG m{w, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, alt ? LPARAM{1} << 29 : 0, 0, {}};
+    const int t = TranslateAccelerator(w, acc, &m);
+    if (ctrl) win::KeyInput(VK_CONTROL, false);
+    win::PumpMessages();
+    return t != 0;
+  };
+  for (UINT vk : {'L', 'B', 'P', 'D', 'A', 'U'}) {
+    SCOPED_TRACE(static_cast<char>(vk));
+    EXPECT_TRUE(translates(reports::IDR_REPORT, vk, true, false));
+    EXPECT_FALSE(translates(reports::IDR_CURVALOG, vk, true, false));
+    EXPECT_FALSE(translates(reports::IDR_CURVALOG, vk, false, false));
+  }
+  for (UINT set : {reports::IDR_REPORT, reports::IDR_CURVALOG, reports::IDR_INPLACE}) {
+    EXPECT_TRUE(translates(set, 'S', false, true)) << set;
+    EXPECT_TRUE(translates(set, VK_F6, false, false)) << set;
+    EXPECT_TRUE(translates(set, VK_ESCAPE, false, false)) << set;
   }
 }
 
