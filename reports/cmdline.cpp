@@ -16,9 +16,11 @@
 namespace reports {
 namespace {
 
+// At most `max` characters and a NUL.
 void CopyText(char* dst, std::size_t max, const char* src) {
-  std::strncpy(dst, src, max);
-  dst[max] = '\0';
+  const std::size_t n = ::strnlen(src, max);
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ int CMainFrame::FetchData() {
     if (ok) {
       app->m_addr = corvan::ReadAddr(b, trawl::kBlkAddr.offset);
       vAddrToText(&app->m_addr, app->m_szAddrText);
-      std::strncpy(app->m_szDevName, app->m_szAddrText, kDevNameMax);
-      app->m_szDevName[kDevNameMax] = '\0';
+      std::memcpy(app->m_szDevName, app->m_szAddrText, sizeof app->m_szAddrText);  // an address text fits
       const std::string_view name = le::get_text(b, trawl::kBlkName);
       const std::size_t n = name.size() < kBlockNameMax ? name.size() : kBlockNameMax;
       std::memcpy(app->m_szBlockName, name.data(), n);
