@@ -1,27 +1,24 @@
-// AfxOleInit and AfxOleTerm: the program's OLE state. See oleinit.h.
+// AfxOleInit and AfxOleTerm over the container support's start-up. See
+// oleinit.h.
 #include "platform/afx/oleinit.h"
 
+#include "platform/afx/olestart.h"
+
 namespace {
-struct OleState {
-  bool initialized = false;
-  bool fails = false;
-};
-OleState& S() {
-  static OleState s;
-  return s;
-}
+bool g_started = false;
 }  // namespace
 
 BOOL AfxOleInit() {
-  if (S().fails) return FALSE;
-  S().initialized = true;
+  if (g_started) return TRUE;
+  if (!AfxOleStartup()) return FALSE;
+  g_started = true;
   return TRUE;
 }
 
-void AfxOleTerm() { S().initialized = false; }
+void AfxOleTerm() {
+  if (!g_started) return;
+  AfxOleShutdown();
+  g_started = false;
+}
 
-BOOL AfxOleInitialized() { return S().initialized ? TRUE : FALSE; }
-
-namespace afx_detail {
-void AfxOleSetStartFails(bool fails) { S().fails = fails; }
-}  // namespace afx_detail
+BOOL AfxOleInitialized() { return g_started ? TRUE : FALSE; }

@@ -1,18 +1,15 @@
-// The class library's OLE start and end for a container program.
+// The application's OLE start and end, as a container program calls them.
 //
-// AfxOleInit readies the program's OLE support (the container and control
-// site come with the charts); it answers FALSE when OLE cannot start, and
-// the program then reports it and ends. AfxOleTerm undoes it. A test makes
-// the start fail with AfxOleSetStartFails. One thread only.
+// AfxOleInit brings up the container support (AfxOleStartup, olestart.h:
+// the object model's run time and the built-in chart controls) and answers
+// FALSE when it cannot start; the program then reports it and ends.
+// AfxOleTerm undoes a successful start. Tests make the start fail with
+// win::SetOleInitializeFails (platform/win/ole.h). One thread only.
 #pragma once
 
 #include "platform/win/windef.h"
 
 BOOL AfxOleInit();
 void AfxOleTerm();
+// Whether AfxOleInit succeeded and AfxOleTerm has not run since.
 BOOL AfxOleInitialized();
-
-namespace afx_detail {
-// Tests: the next AfxOleInit calls fail while `fails` is true.
-void AfxOleSetStartFails(bool fails);
-}  // namespace afx_detail

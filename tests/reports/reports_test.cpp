@@ -19,6 +19,7 @@
 #include "platform/win/ctl3d.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
+#include "platform/win/ole.h"
 #include "platform/win/startup.h"
 #include "reports/mainfrm.h"
 #include "reports/reprapp.h"
@@ -48,7 +49,7 @@ class ReportsTest : public wintest::WindowFixture {
       if (CWnd* main = app_->m_pMainWnd) main->DestroyWindow();
       app_.reset();
     }
-    afx_detail::AfxOleSetStartFails(false);
+    win::SetOleInitializeFails(false);
     win::SetMessageQueueLimit(win::kMaxMessageQueueSize);
     trawl::live::Reset();
     win::PumpMessages();
@@ -397,7 +398,7 @@ TEST_F(ReportsTest, EndsSilentlyWhenTheCollectionCannotBeFetched) {
 }
 
 TEST_F(ReportsTest, OleFailureShowsString101AndEnds) {
-  afx_detail::AfxOleSetStartFails(true);
+  win::SetOleInitializeFails(true);
   CReprApp* app = NewApp("D1");
   EXPECT_FALSE(app->InitInstance());
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"OLE 2.0 initialization failed.  Make sure that the OLE libraries "
