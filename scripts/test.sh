@@ -21,7 +21,7 @@ cmake -S "$top" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOR
 cmake --build "$optimised" -j "$(nproc)"
 ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -L unit || status=$?
 
-# The libFuzzer targets of the SNMP codec: a second, small build with clang
+# The libFuzzer targets of the SNMPv1 codec and the field codec: a second, small build with clang
 # that builds only them, each run for a bounded time as a unit test.
 # CORVAN_SKIP_FUZZ=1 leaves them out.
 if [[ ${CORVAN_SKIP_FUZZ:-0} == 1 ]]; then
