@@ -354,3 +354,17 @@ void vOpenPopupView(const BYTE* record) {
   Views().push_back(std::move(view));
   StartIdentification(v);
 }
+
+namespace flomen {
+
+int ViewRowCount(HWND view) {
+  const detail::View* v = detail::ViewOf(view);
+  return v ? static_cast<int>(v->rows.size()) : -1;
+}
+
+std::vector<std::vector<std::string>> ViewRows(HWND view) {
+  const detail::View* v = detail::ViewOf(view);
+  return v ? v->rows : std::vector<std::vector<std::string>>{};
+}
+
+}  // namespace flomen
