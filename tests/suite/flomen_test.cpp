@@ -376,6 +376,32 @@ TEST_F(FlomenTest, TimeOutWord) {
   agent_.set_silent(false);
 }
 
+// A walk that lists no port, and one that is not answered, are tried again
+// at the next interval.
+TEST_F(FlomenTest, TheWalkIsTriedAgainUntilItListsPorts) {
+  for (const char* column : {"1.", "2.", "7.", "8.", "9."})
+    for (int p = 1; p <= 2; ++p) agent_.Erase(kCfg + std::string(column) + "1." + std::to_string(p));
+  const DWORD h = Open(StatsDesc("test.ini", 10, 400));
+  Serve();
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(ReadBlock(g_reports[0].config).state, 2);
+  EXPECT_TRUE(ReadBlock(g_reports[0].config).texts.empty());
+  agent_.set_silent(true);
+  win::AdvanceClock(10000);
+  Serve();
+  win::AdvanceClock(800);
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_EQ(ReadBlock(g_reports[1].config).state, 2);
+  agent_.set_silent(false);
+  Ports(2);
+  win::AdvanceClock(10000 - 800);
+  Serve();
+  ASSERT_EQ(g_reports.size(), 3u);
+  EXPECT_EQ(ReadBlock(g_reports[2].config).state, 1);
+  EXPECT_EQ(ReadBlock(g_reports[2].config).texts.size(), 2u);
+  vDestroyPopup(h);
+}
+
 // A 10 s interval polls at 10 and 20 s after the first poll; a descriptor
 // without an interval takes the file's; 36 pop-ups share one timer.
 TEST_F(FlomenTest, IntervalsRunOnOneTimer) {
