@@ -222,6 +222,14 @@ DWORD COleClientItem::GetMiscStatus() const {
   return status;
 }
 
+void COleClientItem::SetDrawAspect(DWORD aspect) {
+  if (aspect == m_nDrawAspect) return;
+  m_nDrawAspect = aspect;
+  if (m_lpObject)
+    if (auto view = win::QueryAs<IViewObject>(m_lpObject, IID_IViewObject)) view->SetAdvise(aspect, 0, m_pSite);
+  OnChange(OLE_CHANGED_ASPECT, aspect);
+}
+
 void COleClientItem::OnChange(OLE_NOTIFICATION, DWORD) {}
 
 void COleClientItem::OnGetItemPosition(CRect& pos) { pos.SetRectEmpty(); }

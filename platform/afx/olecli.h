@@ -65,6 +65,9 @@ class COleClientItem : public CDocItem {
   BOOL IsOpen() const { return m_nItemState == openState; }
   OLE_OBJTYPE GetType() const { return m_lpObject ? OT_EMBEDDED : OT_UNKNOWN; }
   DWORD GetDrawAspect() const { return m_nDrawAspect; }
+  // Draws another aspect from now on: the view advise follows, and
+  // OnChange(OLE_CHANGED_ASPECT, aspect) tells the item.
+  void SetDrawAspect(DWORD aspect);
   // The view the item was last activated in, while it is active.
   CView* GetActiveView() const { return IsInPlaceActive() ? m_pView : nullptr; }
   COleDocument* GetDocument() const { return m_pDocument; }

@@ -48,6 +48,11 @@ class Sinks {
     for (auto& [c, s] : sinks_) out.emplace_back(s);
     return out;
   }
+  std::vector<std::pair<DWORD, win::ComPtr<T>>> AllWithCookies() const {
+    std::vector<std::pair<DWORD, win::ComPtr<T>>> out;
+    for (auto& [c, s] : sinks_) out.emplace_back(c, win::ComPtr<T>(s));
+    return out;
+  }
 
  private:
   std::map<DWORD, T*> sinks_;
@@ -287,14 +292,13 @@ class ChartControl final : public IOleObject,
   }
   HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* cookie) override {
     if (!sink || !cookie) return E_POINTER;
+    if (!(advf & ADVF_NODATA)) return DV_E_FORMATETC;  // there is no data to send, only notices
     *cookie = data_sinks_.Add(sink);
     formats_[*cookie] = format ? *format : FORMATETC{};
-    advf_[*cookie] = advf;
     return S_OK;
   }
   HRESULT DUnadvise(DWORD cookie) override {
     formats_.erase(cookie);
-    advf_.erase(cookie);
     return data_sinks_.Remove(cookie) ? S_OK : OLE_E_NOCONNECTION;
   }
 
@@ -495,10 +499,10 @@ class ChartControl final : public IOleObject,
       win::ComPtr<IAdviseSink> keep(view_sink_);
       keep->OnViewChange(DVASPECT_CONTENT, -1);
     }
-    for (auto& s : data_sinks_.All()) {
-      FORMATETC f;
-      STGMEDIUM m;
-      s->OnDataChange(&f, &m);
+    for (auto& [cookie, sink] : data_sinks_.AllWithCookies()) {
+      FORMATETC f = formats_[cookie];
+      STGMEDIUM m;  // no data: the sinks asked for notices only
+      sink->OnDataChange(&f, &m);
     }
   }
 
@@ -512,7 +516,6 @@ class ChartControl final : public IOleObject,
   Sinks<IAdviseSink> object_sinks_;
   Sinks<IAdviseSink> data_sinks_;
   std::map<DWORD, FORMATETC> formats_;
-  std::map<DWORD, DWORD> advf_;
   SIZE extent_ = kDefaultExtent;
   RECT pos_;
   bool in_place_ = false, ui_active_ = false;

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A value that is not a number (or is infinite) is drawn as 0.
+double Finite(float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; }
+
 // The GDI objects of one drawing, deleted at its end.
 class Tools {
  public:
@@ -162,7 +165,7 @@ void Legend(const Frame& f, Tools& tools, const std::vector<std::string>& texts,
 
 void DrawPie(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out) {
   std::vector<std::string> texts;
-  for (const ChartItem& it : m.items) texts.push_back(it.name + ": " + Number(it.value));
+  for (const ChartItem& it : m.items) texts.push_back(it.name + ": " + Number(Finite(it.value)));
   const int lw = LegendWidth(f, texts);
   Legend(f, tools, texts, lw);
   const int aw = static_cast<int>(f.body.right - f.body.left) - lw;
@@ -173,7 +176,7 @@ void DrawPie(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out
   out.plot = RECT{left, top, left + d, top + d};
   double total = 0;
   for (const ChartItem& it : m.items)
-    if (it.value > 0) total += it.value;
+    if (Finite(it.value) > 0) total += Finite(it.value);
   if (!(total > 0) || d < 2) return;
   const double cx = left + d / 2.0, cy = top + d / 2.0, r = d / 2.0;
   auto at = [&](double degrees) {
@@ -182,7 +185,7 @@ void DrawPie(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out
   };
   double sum = 0;
   for (std::size_t i = 0; i < m.items.size(); ++i) {
-    const double v = m.items[i].value;
+    const double v = Finite(m.items[i].value);
     if (!(v > 0)) continue;
     const double a0 = sum / total * 360.0;
     sum += v;
@@ -200,8 +203,8 @@ void DrawPie(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out
 void DrawBar(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out) {
   double lowest = 0, highest = 0;
   for (const ChartItem& it : m.items) {
-    lowest = std::min(lowest, static_cast<double>(it.value));
-    highest = std::max(highest, static_cast<double>(it.value));
+    lowest = std::min(lowest, Finite(it.value));
+    highest = std::max(highest, Finite(it.value));
   }
   const Range r = ValueRange(lowest, highest, true);
   RECT plot{f.body.left + TickLabelWidth(f, r) + f.margin, f.body.top + f.line / 2, f.body.right,
@@ -215,7 +218,7 @@ void DrawBar(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out
     const LONG bw = std::max<LONG>(1, slot * 3 / 5);
     for (LONG i = 0; i < n; ++i) {
       const LONG x = plot.left + i * slot + (slot - bw) / 2;
-      const LONG y = YOf(plot, r, m.items[i].value);
+      const LONG y = YOf(plot, r, Finite(m.items[i].value));
       const RECT bar{x, std::min(y, out.zero_y), x + bw, std::max(y, out.zero_y)};
       FillRect(f.hdc, &bar, tools.Brush(kPalette[i % kPalette.size()]));
       out.bars.push_back(bar);
@@ -233,6 +236,7 @@ void DrawLine(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& ou
   DWORD tmin = 0, tmax = 0;
   for (const ChartItem& it : m.items)
     for (const ChartPoint& p : it.points) {
+      if (!std::isfinite(p.value)) continue;
       if (!any) {
         lowest = highest = p.value;
         tmin = tmax = p.time;
@@ -274,7 +278,8 @@ void DrawLine(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& ou
   std::vector<POINT> pts;
   for (std::size_t i = 0; i < m.items.size(); ++i) {
     pts.clear();
-    for (const ChartPoint& p : m.items[i].points) pts.push_back(POINT{xof(p.time), YOf(plot, r, p.value)});
+    for (const ChartPoint& p : m.items[i].points)
+      if (std::isfinite(p.value)) pts.push_back(POINT{xof(p.time), YOf(plot, r, p.value)});
     if (pts.empty()) continue;
     tools.Pen(kPalette[i % kPalette.size()], width);
     if (pts.size() == 1) pts.push_back(POINT{pts[0].x + 1, pts[0].y});
@@ -288,7 +293,7 @@ bool HasData(const ChartModel& m) {
   for (const ChartItem& it : m.items) {
     switch (m.kind) {
       case ChartKind::kPie:
-        if (it.value > 0) return true;
+        if (Finite(it.value) > 0) return true;
         break;
       case ChartKind::kBar: return true;
       case ChartKind::kLine:

@@ -187,6 +187,12 @@ TEST_F(OleContainerTest, AClientItemHostsAChartControl) {
   EXPECT_EQ(states, (std::vector<DWORD>{COleClientItem::activeState, COleClientItem::activeUIState,
                                         COleClientItem::activeState, COleClientItem::loadedState}));
   EXPECT_FALSE(item->DoVerb(3, view_)) << "a verb the object does not have";
+  item->notes.clear();
+  item->SetDrawAspect(DVASPECT_ICON);
+  ASSERT_EQ(item->notes.size(), 1u);
+  EXPECT_EQ(item->notes[0].code, OLE_CHANGED_ASPECT);
+  EXPECT_EQ(item->notes[0].param, DVASPECT_ICON);
+  EXPECT_FALSE(item->Draw(&mem, &bounds)) << "the chart draws its content only";
 
   driver.ReleaseDispatch();
   ip_site.Reset();

@@ -38,7 +38,13 @@ struct Recorder final : IPropertyNotifySink, IAdviseSink {
     return S_OK;
   }
   HRESULT OnRequestEdit(DISPID) override { return S_OK; }
-  void OnDataChange(FORMATETC*, STGMEDIUM*) override { ++data_changes; }
+  void OnDataChange(FORMATETC* f, STGMEDIUM* m) override {
+    ++data_changes;
+    last_format = f ? f->cfFormat : 0;
+    last_tymed = m ? m->tymed : 99;
+  }
+  WORD last_format = 0;
+  DWORD last_tymed = 99;
   void OnViewChange(DWORD, LONG) override { ++view_changes; }
   void OnRename(void*) override {}
   void OnSave() override {}
@@ -261,6 +267,7 @@ TEST_F(ChartCtlTest, MethodTwoCopiesRowData) {
   auto data = win::QueryAs<IDataObject>(disp_.get(), IID_IDataObject);
   FORMATETC fmt{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_NULL};
   DWORD cookie = 0;
+  EXPECT_EQ(data->DAdvise(&fmt, 0, &rec, &cookie), DV_E_FORMATETC) << "notices only: there is no data to send";
   ASSERT_EQ(data->DAdvise(&fmt, ADVF_NODATA, &rec, &cookie), S_OK);
   auto view = win::QueryAs<IViewObject>(disp_.get(), IID_IViewObject);
   view->SetAdvise(DVASPECT_CONTENT, 0, &rec);
@@ -286,6 +293,8 @@ TEST_F(ChartCtlTest, MethodTwoCopiesRowData) {
   EXPECT_EQ(m.date, "06/05/24");
   EXPECT_EQ(rec.view_changes, 1);
   EXPECT_EQ(rec.data_changes, 1);
+  EXPECT_EQ(rec.last_format, CF_TEXT) << "the format advised";
+  EXPECT_EQ(rec.last_tymed, TYMED_NULL) << "and no medium";
   data->DUnadvise(cookie);
   view->SetAdvise(0, 0, nullptr);
   EXPECT_EQ(rec.refs, 0u);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,29 @@ TEST(ChartDrawTest, PieLeavesOutValuesThatAreNotPositive) {
   ASSERT_EQ(pies.size(), 2u);
   EXPECT_EQ(pies[0]->brush.color, kPalette[0]);
   EXPECT_EQ(pies[1]->brush.color, kPalette[3]) << "an item keeps its own colour";
+}
+
+TEST(ChartDrawTest, ValuesThatAreNoNumbersDrawAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  Canvas pie;
+  charts::DrawChart(pie.dc(), RECT{0, 0, kW, kH}, Model(ChartKind::kPie, {It("a", nan), It("b", 3), It("c", inf)}));
+  ASSERT_EQ(pie.rec().OfKind(CallKind::kPie).size(), 1u);
+  EXPECT_EQ(pie.rec().OfKind(CallKind::kPie)[0]->brush.color, kPalette[1]);
+
+  Canvas bar;
+  const auto lay =
+      charts::DrawChart(bar.dc(), RECT{0, 0, kW, kH}, Model(ChartKind::kBar, {It("a", inf), It("b", 5), It("c", nan)}));
+  ASSERT_EQ(lay.bars.size(), 3u);
+  EXPECT_EQ(lay.bars[0].top, lay.bars[0].bottom) << "no height";
+  EXPECT_EQ(lay.bars[1].top, lay.plot.top) << "5 is the largest";
+
+  Canvas line;
+  charts::DrawChart(line.dc(), RECT{0, 0, kW, kH},
+                    Model(ChartKind::kLine, {It("a", 0, {{100, 1}, {160, nan}, {220, 2}})}));
+  std::size_t points = 0;
+  for (const win::Call* p : line.rec().OfKind(CallKind::kPolyline))
+    if (p->pen.color == kPalette[0]) points = p->points.size();
+  EXPECT_EQ(points, 2u) << "the point without a number is left out";
 }
 
 TEST(ChartDrawTest, BarsStandOnTheZeroLineInProportion) {

@@ -1,10 +1,14 @@
 // The chart controls painting a window under the Qt host offscreen, one
 // screenshot per kind checked at its pixels: the pie's sectors sampled
 // along a circle, the bar tops in proportion, the line's known points on
-// their series' colour, the back colour around them.
+// their series' colour, the back colour around them; and a bar chart
+// printed to the PDF printer, rasterised by pdftoppm and checked the same
+// way.
 #include <QImage>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +22,7 @@
 #include "platform/win/window.h"
 #include "tests/platform/charts/chartblock.h"
 #include "tests/platform/qt/qttest.h"
+#include "tests/common/child.h"
 
 namespace {
 
@@ -201,6 +206,60 @@ TEST_F(ChartQtTest, LinePointsLieOnTheirSeriesColour) {
     for (int k = 1; k < 3; ++k)  // the inner points: where two segments of the series meet
       EXPECT_EQ(At(img, series[s][k].x, series[s][k].y), Rgb(kPalette[s])) << "series " << s << " point " << k;
   EXPECT_EQ(At(img, kW - 3, kH - 3), Rgb(kGrey));
+}
+
+// Within a few steps of each channel (the rasteriser of the PDF smooths).
+bool Near(QRgb a, COLORREF c, int tol = 6) {
+  return std::abs(qRed(a) - int(GetRValue(c))) <= tol && std::abs(qGreen(a) - int(GetGValue(c))) <= tol &&
+         std::abs(qBlue(a) - int(GetBValue(c))) <= tol;
+}
+
+TEST_F(ChartQtTest, OnPaperTheSameDrawingAtThePrintersResolution) {
+  Make(charts::kBarClsid);
+  Block b;
+  chartblock::Make(b, {{"in", 9}, {"out", 5}}, chartdata::kKindRow, "06/05/24");
+  Data(b.h);
+  const std::string pdf = "chartqt_bar.pdf";
+  std::remove(pdf.c_str());
+  host->SetPdfOutput(pdf);
+  HDC printer = CreateDC(nullptr, win::qt::kPdfPrinterName, nullptr, nullptr);
+  ASSERT_TRUE(printer);
+  const int ppi = GetDeviceCaps(printer, LOGPIXELSY), width = GetDeviceCaps(printer, HORZRES);
+  // Where the reports program prints it: 3/4 of the page wide, half the width high.
+  const RECT page_rect{width / 8, width / 8, width * 7 / 8, width / 8 + width / 2};
+  DOCINFO di;
+  di.cbSize = sizeof di;
+  di.lpszDocName = "chart";
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  StartPage(printer);
+  ASSERT_EQ(view->Draw(DVASPECT_DOCPRINT, -1, nullptr, nullptr, HDC{}, printer, &page_rect, nullptr, nullptr, 0),
+            S_OK);
+  EndPage(printer);
+  EndDoc(printer);
+  // The layout at the printer's resolution, measured on an information context of it.
+  HDC ic = CreateIC(nullptr, win::qt::kPdfPrinterName, nullptr, nullptr);
+  const charts::ChartLayout lay = charts::DrawChart(ic, page_rect, *charts::ChartModelOf(disp.get()));
+  DeleteDC(ic);
+  DeleteDC(printer);
+  host->SetPdfOutput("");
+
+  ASSERT_EQ(corvan::test::RunChild({"pdftoppm", "-r", "50", "-png", "-singlefile", pdf, "chartqt_bar_page"}).status, 0);
+  const QImage img("chartqt_bar_page.png");
+  ASSERT_FALSE(img.isNull());
+  const double k = 50.0 / ppi;
+  auto px = [&](double x, double y) { return img.pixel(int(std::lround(x * k)), int(std::lround(y * k))); };
+  ASSERT_EQ(lay.bars.size(), 2u);
+  int heights[2];
+  for (int i = 0; i < 2; ++i) {
+    const double x = (lay.bars[i].left + lay.bars[i].right) / 2.0;
+    EXPECT_TRUE(Near(px(x, (lay.bars[i].top + lay.bars[i].bottom) / 2.0), kPalette[i])) << "bar " << i;
+    int y = int(page_rect.top * k);
+    while (y < img.height() && !Near(img.pixel(int(std::lround(x * k)), y), kPalette[i])) ++y;
+    heights[i] = int(std::lround(lay.zero_y * k)) - y;
+  }
+  EXPECT_NEAR(heights[0] * 5.0 / 9.0, heights[1], 1.5) << heights[0] << " : " << heights[1];
+  EXPECT_TRUE(Near(px(page_rect.left + 4 / k, page_rect.bottom - 4 / k), kGrey)) << "the back colour on paper";
+  EXPECT_TRUE(Near(px(page_rect.left - 6 / k, page_rect.top + 10 / k), RGB(255, 255, 255))) << "outside: the paper";
 }
 
 }  // namespace
