@@ -207,8 +207,9 @@ HWND Titled(const std::string& title, bool only = false) {
 
 // The hub at 127.0.0.21 is a q7 hub: its security profile view shows the
 // rows of q7GxpAuthCfgTable with the labels of mibs/q7hub.mib, its status
-// view those of q7GxpAuthStatusTable; opening one again brings it to the top.
-TEST_F(FlomenSimTest, ViewsOfTheQ7HubsSecurityTables) {
+// view those of q7GxpAuthStatusTable; the q4 hub at 127.0.0.22 shows
+// q4EnetPortTable. Opening a view again brings it to the top.
+TEST_F(FlomenSimTest, ViewsOfTheHubsSecurityTables) {
   WNDCLASS wc;
   wc.lpfnWndProc = FrameProc;
   wc.lpszClassName = "FlomenSimFrame";
@@ -218,19 +219,22 @@ TEST_F(FlomenSimTest, ViewsOfTheQ7HubsSecurityTables) {
   ASSERT_TRUE(frame);
   struct Case {
     const char* name;
+    const char* address;
     short value;
+    int rows;
     const char* column;
     const char* label;
   } cases[] = {
-      {"SecurityProfile", -1, "q7GxpAuthCfgSecurType", "hardIntrusCtrl"},
-      {"SecurityStatus", 0, "q7GxpCurrentPortSecurStatus", "portSecure"},
+      {"SecurityProfile", "127.0.0.21", -1, 5, "q7GxpAuthCfgSecurType", "hardIntrusCtrl"},
+      {"SecurityStatus", "127.0.0.21", 0, 5, "q7GxpCurrentPortSecurStatus", "portSecure"},
+      {"SecurityProfile", "127.0.0.22", -1, 40, "q4EnetPortAuthStatus", "on"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " of " + c.address);
     BYTE rec[popupview::kSize] = {};
     le::put(rec, popupview::hwndFrame, frame.raw());
     NETADDR a{};
-    bTextToAddr(&a, "127.0.0.21");
+    bTextToAddr(&a, c.address);
     corvan::WriteAddr(rec, popupview::addr.offset, a);
     le::put_text(rec, popupview::szName, c.name);
     le::put(rec, popupview::w135, 1);
@@ -238,12 +242,12 @@ TEST_F(FlomenSimTest, ViewsOfTheQ7HubsSecurityTables) {
     le::put(rec, popupview::w153, 3);
     le::put(rec, popupview::iValue, static_cast<WORD>(c.value));
     vOpenPopupView(rec);
-    const std::string title = std::string(c.name) + " - 127.0.0.21";
+    const std::string title = std::string(c.name) + " - " + c.address;
     const HWND view = Titled(title);
     ASSERT_TRUE(view);
     EXPECT_EQ(GetParent(view), frame) << "owned by the record's frame";
     ASSERT_TRUE(win::PumpUntil([&] { return flomen::ViewRowCount(view) > 0; }, 15000));
-    EXPECT_EQ(flomen::ViewRowCount(view), 5);
+    EXPECT_EQ(flomen::ViewRowCount(view), c.rows);
     win::WindowRecording(view).Clear();
     InvalidateRect(view, nullptr, TRUE);
     UpdateWindow(view);
