@@ -58,7 +58,22 @@ struct TrunkWalk {
   WORD count = 0;
 } g_trunk;
 
+korvel::CfgJobOps g_jobs;
+
+int StartJob(BYTE kind, BYTE phase, WORD limit, HGLOBAL request) {
+  return g_jobs.start ? g_jobs.start(kind, phase, limit, request) : iStartCfgJob(kind, phase, limit, request);
+}
+HGLOBAL PollJob(int job, BYTE* state) { return g_jobs.poll ? g_jobs.poll(job, state) : hPollCfgJob(job, state); }
+void CancelJob(int job) {
+  if (g_jobs.cancel)
+    g_jobs.cancel(job);
+  else
+    vCancelCfgJob(job);
+}
+
 }  // namespace
+
+void korvel::SetCfgJobOps(CfgJobOps ops) { g_jobs = std::move(ops); }
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
 ON_WM_CREATE()
@@ -99,7 +114,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
   if (m_hXltr) iDestroyXltr();
-  if (m_nCfgJob != -1) vCancelCfgJob(m_nCfgJob);
+  if (m_nCfgJob != -1) CancelJob(m_nCfgJob);
   delete m_pAgentSrv;
   delete m_pNamer;
   vCloseConcDb(m_dwConcDb);
@@ -173,8 +188,8 @@ int CMainFrame::StartConfigJob(const NETADDR* addr) {
   le::put_text(p, cfgjobreq::szCommunity, read);
   vUnlockBlock(req);
   vBeginBusy();
-  if (m_nCfgJob != -1) vCancelCfgJob(m_nCfgJob);
-  m_nCfgJob = static_cast<short>(iStartCfgJob(CJ_KIND_SWITCH, 2, KV_CFGJOB_POLLS, req));
+  if (m_nCfgJob != -1) CancelJob(m_nCfgJob);
+  m_nCfgJob = static_cast<short>(StartJob(CJ_KIND_SWITCH, 2, KV_CFGJOB_POLLS, req));
   m_wCfgCountdown = KV_CFGJOB_POLLS;
   if (m_hCfgRequest) vFreeBlock(m_hCfgRequest);
   m_hCfgRequest = req;
@@ -195,7 +210,7 @@ void CMainFrame::FreeConfigResult() {
 void CMainFrame::PollConfigJob() {
   TIKKKILL(m_hWnd, KV_TIMER_CFGJOB);
   BYTE state = 255;
-  const HGLOBAL result = hPollCfgJob(m_nCfgJob, &state);
+  const HGLOBAL result = PollJob(m_nCfgJob, &state);
   if (state == CJ_STATE_DONE) {
     m_nCfgJob = -1;
     FreeConfigResult();
@@ -226,7 +241,7 @@ void CMainFrame::PollConfigJob() {
     return;
   }
   if (m_wCfgCountdown == 0) {
-    if (m_nCfgJob != -1) vCancelCfgJob(m_nCfgJob);
+    if (m_nCfgJob != -1) CancelJob(m_nCfgJob);
     m_nCfgJob = -1;
     vEndBusy();
   }

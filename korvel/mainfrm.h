@@ -8,6 +8,7 @@
 // progress. One thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/framex.h"
@@ -128,6 +129,16 @@ class CMainFrame : public CFrameWndEx {
 };
 
 namespace korvel {
+// The configuration library's job entries as the frame calls them: SETKAV's
+// unless a test scripts them.
+struct CfgJobOps {
+  std::function<int(BYTE kind, BYTE phase, WORD limit, HGLOBAL request)> start;
+  std::function<HGLOBAL(int job, BYTE* state)> poll;
+  std::function<void(int job)> cancel;
+};
+// Replaces the entries (an empty member: SETKAV's).
+void SetCfgJobOps(CfgJobOps ops);
+
 // The frame's window rectangle on a screen of that size: (30, 30), 5/8 of
 // the screen each way, at least 550 by 430.
 RECT FrameRect(int screen_cx, int screen_cy);
