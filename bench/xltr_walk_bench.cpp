@@ -1,11 +1,15 @@
-// A table walk of 10,000 rows through the translator beside net-snmp's
-// snmpwalk -v1 of the same table: the counter column of simBigTable on the
-// walk lab agent of the simulated network (sim/devices/walklab.txt,
-// 127.0.0.12). Ours: one walk block (rows of 4 bytes in a 16 KB rows area),
-// submitted again after each status 58 until the walk ends. Theirs:
-// snmpwalk as a child process. Prints wall time and client CPU time (user +
-// system; for snmpwalk the child's) for both, the ratios, and checks that
-// both read the same 10,000 values.
+// Table walks through the translator beside net-snmp's snmpwalk -v1 of the
+// same tables on the walk lab agent of the simulated network
+// (sim/devices/walklab.txt, 127.0.0.12):
+//   - one column of 10,000 rows: the counter column of simBigTable (rows of
+//     4 bytes);
+//   - a table of five columns of 2,000 rows, simWideTable: ours asks for
+//     whole rows (five objects per get-next, rows of 48 bytes), snmpwalk
+//     walks the entry column by column.
+// Ours: one walk block with a 16 KB rows area, submitted again after each
+// status 58 until the walk ends. Theirs: snmpwalk as a child process.
+// Prints wall time and client CPU time (user + system; for snmpwalk the
+// child's) for both, the ratios, and checks that both read the same values.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
 // directory under /tmp, port 16173 unless CORVAN_BENCH_PORT says otherwise)
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,22 +43,60 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t kRows = 10000;
-constexpr const char* kOid = "1.3.6.1.4.1.32473.1.99.4.1.2";
 constexpr WORD kArea = 16384;
 int g_port = 16173;
 
-constexpr const char* kTemplate = R"([service 1]
+constexpr const char* kTemplates = R"([service 1]
 # simBigCount: rows of 4 bytes; the index at 0, the row count at 4
 header request=walk part=8 bindings=1
 walk data=4 size=4 row=4
 table oid=1.3.6.1.4.1.32473.1.99.4.1.2 type=counter data=0 size=4
 index type=integer data=0 size=4
+
+[service 2]
+# simWideTable, whole rows of 48 bytes: index, counter, gauge, name, ticks
+header request=walk part=8 bindings=5
+walk data=4 size=4 row=48
+table oid=1.3.6.1.4.1.32473.1.99.7.1.1 type=integer data=0 size=4
+index type=integer data=0 size=4
+table oid=1.3.6.1.4.1.32473.1.99.7.1.2 type=counter data=4 size=4
+index type=integer data=0 size=4
+table oid=1.3.6.1.4.1.32473.1.99.7.1.3 type=gauge data=8 size=4
+index type=integer data=0 size=4
+table oid=1.3.6.1.4.1.32473.1.99.7.1.4 type=text data=12 size=32
+index type=integer data=0 size=4
+table oid=1.3.6.1.4.1.32473.1.99.7.1.5 type=ticks data=44 size=4
+index type=integer data=0 size=4
 )";
+
+// One walk of the benchmark: the service, its row size, its columns (the
+// value texts of a row, in column order) and what snmpwalk walks.
+struct Table {
+  const char* name;
+  WORD service;
+  std::size_t row_size;
+  std::size_t rows;
+  std::size_t columns;
+  std::function<std::vector<std::string>(const BYTE* row)> texts;
+  const char* oid;
+};
+
+const Table kTables[] = {
+    {"simBigTable, one column of 10,000 rows", 1, 4, 10000, 1,
+     [](const BYTE* r) { return std::vector<std::string>{std::to_string(le::rd32(r, 0))}; },
+     "1.3.6.1.4.1.32473.1.99.4.1.2"},
+    {"simWideTable, five columns of 2,000 rows", 2, 48, 2000, 5,
+     [](const BYTE* r) {
+       return std::vector<std::string>{std::to_string(le::rd32(r, 0)), std::to_string(le::rd32(r, 4)),
+                                       std::to_string(le::rd32(r, 8)), reinterpret_cast<const char*>(r + 12),
+                                       std::to_string(le::rd32(r, 44))};
+     },
+     "1.3.6.1.4.1.32473.1.99.7.1"},
+};
 
 struct Result {
   double seconds = 0, cpu = 0;
-  std::vector<DWORD> values;
+  std::vector<std::string> values;  // column by column
   int passes = 0;
   bool ok = false;
 };
@@ -70,7 +113,7 @@ LRESULT ReplyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return 0;
 }
 
-Result RunOurs(HWND reply) {
+Result RunOurs(HWND reply, const Table& t) {
   Result r;
   constexpr std::size_t kPart = 8;
   HGLOBAL h = GlobalAlloc(xltrreq::kBlockFlags, static_cast<DWORD>(xltrreq::kShortHeader + kPart + kArea));
@@ -80,7 +123,7 @@ Result RunOurs(HWND reply) {
     auto q = XLTRREQ::Over(g);
     q->SetReplyWindow(reply);
     q->SetTag(1);
-    q->SetService(1);
+    q->SetService(t.service);
     q->SetKind(xltrreq::kKindRequest);
     q->SetTimeout(5000);
     q->SetHasData(1);
@@ -89,7 +132,8 @@ Result RunOurs(HWND reply) {
     std::memcpy(q->Dest().data(), addr, NETADDR_SIZE);
     q->SetCommunity("public");
   }
-  r.values.reserve(kRows);
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(t.rows);
   const double t0 = bench::Now(), c0 = bench::Cpu(RUSAGE_SELF);
   for (;;) {
     g_replied = false;
@@ -101,23 +145,25 @@ Result RunOurs(HWND reply) {
     auto q = XLTRREQ::Over(g);
     const BYTE* part = g.data() + xltrreq::kShortHeader;
     const DWORD n = le::rd32(part, 4);
-    for (DWORD i = 0; i < n; ++i) r.values.push_back(le::rd32(part + kPart, 4 * i));
+    for (DWORD i = 0; i < n; ++i) rows.push_back(t.texts(part + kPart + t.row_size * i));
     if (q->Status() == 0) r.ok = true;
     if (q->Status() != xltrstatus::kWalkFull) break;
   }
   r.seconds = bench::Now() - t0;
   r.cpu = bench::Cpu(RUSAGE_SELF) - c0;
   GlobalFree(h);
+  for (std::size_t c = 0; c < t.columns; ++c)
+    for (const auto& row : rows) r.values.push_back(c < row.size() ? row[c] : "");
   return r;
 }
 
 // ---- Theirs -----------------------------------------------------------------------
 
-Result RunTheirs(const std::string& conf) {
+Result RunTheirs(const std::string& conf, const Table& t) {
   Result r;
   const std::string out = conf + "/walk.out";
-  const std::string cmd = "SNMPCONFPATH='" + conf + "' MIBS= snmpwalk -v1 -c public -On -OQ -t 5 127.0.0.12:" +
-                          std::to_string(g_port) + " " + kOid + " > '" + out + "'";
+  const std::string cmd = "SNMPCONFPATH='" + conf + "' MIBS= snmpwalk -v1 -c public -On -OQ -Ot -t 5 127.0.0.12:" +
+                          std::to_string(g_port) + " " + t.oid + " > '" + out + "'";
   const double t0 = bench::Now(), c0 = bench::Cpu(RUSAGE_CHILDREN);
   // The shell's own CPU is counted too; it is small beside 10,000 requests.
   r.ok = bench::Run({"/bin/sh", "-c", cmd}) == 0;
@@ -127,7 +173,10 @@ Result RunTheirs(const std::string& conf) {
   std::string line;
   while (std::getline(in, line)) {
     const std::size_t eq = line.find(" = ");
-    if (eq != std::string::npos) r.values.push_back(static_cast<DWORD>(std::stoul(line.substr(eq + 3))));
+    if (eq == std::string::npos) continue;
+    std::string v = line.substr(eq + 3);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    r.values.push_back(v);
   }
   r.passes = 1;
   return r;
@@ -147,7 +196,7 @@ int main(int argc, char** argv) {
   const std::string dir = run + "/bench-suite";
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/corvan.ini") << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << g_port << "\n";
-  std::ofstream(dir + "/rondel.tpl") << kTemplate;
+  std::ofstream(dir + "/rondel.tpl") << kTemplates;
   setenv("CORVAN_DIR", dir.c_str(), 1);
   suite::RegisterBuiltinModules();
 
@@ -163,18 +212,20 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   for (int k = 0; k < rounds && rc == 0; ++k) {
-    const Result ours = RunOurs(reply);
-    const Result theirs = RunTheirs(run + "/client");
-    std::printf("round %d: %zu rows\n", k + 1, ours.values.size());
-    std::printf("  translator : %7.3f s wall, %7.3f s CPU, %d passes%s\n", ours.seconds, ours.cpu, ours.passes,
-                ours.ok ? "" : " (did not end in success)");
-    std::printf("  snmpwalk   : %7.3f s wall, %7.3f s CPU%s\n", theirs.seconds, theirs.cpu,
-                theirs.ok ? "" : " (failed)");
-    std::printf("  ratio ours/theirs: wall %.2f, CPU %.2f\n", theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0,
-                theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0);
-    if (ours.values.size() != kRows || ours.values != theirs.values) {
-      std::printf("  the rows differ: %zu against %zu\n", ours.values.size(), theirs.values.size());
-      rc = 1;
+    for (const Table& t : kTables) {
+      const Result ours = RunOurs(reply, t);
+      const Result theirs = RunTheirs(run + "/client", t);
+      std::printf("round %d, %s: %zu values\n", k + 1, t.name, ours.values.size());
+      std::printf("  translator : %7.3f s wall, %7.3f s CPU, %d passes%s\n", ours.seconds, ours.cpu, ours.passes,
+                  ours.ok ? "" : " (did not end in success)");
+      std::printf("  snmpwalk   : %7.3f s wall, %7.3f s CPU%s\n", theirs.seconds, theirs.cpu,
+                  theirs.ok ? "" : " (failed)");
+      std::printf("  ratio ours/theirs: wall %.2f, CPU %.2f\n", theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0,
+                  theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0);
+      if (ours.values.size() != t.rows * t.columns || ours.values != theirs.values) {
+        std::printf("  the values differ: %zu against %zu\n", ours.values.size(), theirs.values.size());
+        rc = 1;
+      }
     }
   }
   iXltrDestroy();

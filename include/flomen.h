@@ -19,6 +19,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -233,5 +234,8 @@ HWND PopupWindow(DWORD popup);
 // How many reports a statistics pop-up has made, or points a graph series has.
 int ReportCount(DWORD popup);
 std::vector<double> SeriesPoints(DWORD popup, int series);
+// The rows a view window shows (-1: no such view), and the cell texts.
+int ViewRowCount(HWND view);
+std::vector<std::vector<std::string>> ViewRows(HWND view);
 
 }  // namespace flomen

@@ -29,6 +29,11 @@ inline constexpr const char* kWsPacketReceivedName = "WM_XLTR_WS_PKTRCVD";
 inline constexpr UINT kPacketReceived = 0x0400 + 80;  // NetManage stack
 inline constexpr UINT kIpReceived = 0x0400 + 81;      // Novell IP stack
 inline constexpr UINT kIpxReceived = 0x0400 + 83;     // IPX
+// The IP stacks hand the datagrams that sends accepted during one turn of
+// the event loop to the system together, at the end of the turn. One that
+// the system then refuses is told to the sending window with this message:
+// lParam = the send tag (the request-id); the send counts as refused.
+inline constexpr UINT kSendRefused = 0x0400 + 84;
 
 // Read modes: 1 requests and responses, 2 the trap port.
 inline constexpr int kModeRequest = 1;

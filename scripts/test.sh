@@ -26,7 +26,7 @@ ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -L unit || statu
 CORVAN_RUN_BUILD="$optimised" CORVAN_SCREENSHOT="$optimised/korvel.png" bash "$top/scripts/run.sh" || status=$?
 test -s "$optimised/korvel.png" || { echo "test.sh: no screenshot of korvel" >&2; status=1; }
 
-# The libFuzzer targets of the SNMP codec: a second, small build with clang
+# The libFuzzer targets of the SNMPv1 codec and the field codec: a second, small build with clang
 # that builds only them, each run for a bounded time as a unit test.
 # CORVAN_SKIP_FUZZ=1 leaves them out.
 if [[ ${CORVAN_SKIP_FUZZ:-0} == 1 ]]; then

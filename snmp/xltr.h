@@ -34,6 +34,7 @@ constexpr UINT WM_XLTR_REQUEST = WM_USER + 19;   // lParam low word: the block (
 constexpr UINT WM_XLTR_PKTRCVD = WM_USER + 80;   // a transport: read an IP datagram
 constexpr UINT WM_XLTR_IPRCVD = WM_USER + 81;    // a transport: read an IP datagram
 constexpr UINT WM_XLTR_IPXRCVD = WM_USER + 83;   // a transport: read an IPX datagram
+constexpr UINT WM_XLTR_SENDREFUSED = WM_USER + 84;  // a transport: the datagram of send tag lParam was refused
 constexpr UINT WM_XLTR_PKTDATA = 0x8152;         // wParam: length; lParam low word: a block holding a datagram
 // The WinSock stack's arrival message is registered under this name.
 constexpr const char* kXltrWsPktRcvdName = "WM_XLTR_WS_PKTRCVD";

@@ -153,6 +153,10 @@ struct Work {
 void OnRequest(HGLOBAL block);
 // The 400 ms tick.
 void OnTick();
+// The transport tells that the datagram of this request-id was refused
+// after its send had been accepted: the request ends with status 11 (a walk
+// keeps its rows; a walk step sent again after a time-out ends with 3).
+void OnSendRefused(DWORD request_id);
 // Writes the code's magnitude as the status, releases the block and posts
 // WM_XLTR_REPLY to its hwndReply.
 void HandBack(Work& w, int code);
@@ -189,6 +193,8 @@ int StartWalk(Work& w, Slot* slot);
 void WalkResponse(Work& w, Slot& slot, const snmp::Message& m);
 // A walk step's countdown ran out: sent once more, or the walk ends with 3.
 void WalkTimeout(Work& w, Slot& slot);
+// A walk step's datagram was refused after its send was accepted.
+void WalkSendRefused(Work& w, Slot& slot);
 
 // ---- xltrtrap.cpp ----
 // A decoded Trap message: counted; with traps on, a block for the trap

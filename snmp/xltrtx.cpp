@@ -247,6 +247,23 @@ void OnRequest(HGLOBAL block) {
   w.Release();  // no reply now: the response or the time-out brings it
 }
 
+void OnSendRefused(DWORD request_id) {
+  for (Slot& slot : S().slots) {
+    if (!slot.outstanding() || slot.request_id != request_id) continue;
+    Work w;
+    if (!w.Lock(slot.block)) return;  // its time-out ends it
+    if (w.req->OwnerKey() != slot.owner) {
+      // The block changed hands while it was out: not ours to answer.
+      FreeSlot(slot);
+      w.Release();
+      return;
+    }
+    if (slot.walk) return WalkSendRefused(w, slot);
+    FreeSlot(slot);
+    return HandBack(w, c::kSendRefused);
+  }
+}
+
 // ---- The tick -----------------------------------------------------------------------------
 
 void OnTick() {

@@ -598,4 +598,18 @@ void WalkTimeout(Work& w, Slot& slot) {
   w.Release();
 }
 
+void WalkSendRefused(Work& w, Slot& slot) {
+  Walk k;
+  WalkState ws;
+  if (!WalkState::Load(slot.walk, &ws)) {
+    FreeSlot(slot);
+    return HandBack(w, c::kSendRefused);
+  }
+  auto end = [&](int result) { EndWalk(w, k, slot, ws, result, false); };
+  if (int r = w.FindTemplate(); r != c::kOk) return end(r);
+  if (int r = FindWalk(w, &k); r != c::kOk) return end(r);
+  // A step sent again after its time-out that cannot go: the time-out ends it.
+  end(ws.flags & kResent ? c::kTimeout : c::kSendRefused);
+}
+
 }  // namespace xltr

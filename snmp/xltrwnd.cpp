@@ -22,6 +22,8 @@
 #include "snmp/xltr.h"
 #include "snmp/xltrstate.h"
 
+static_assert(WM_XLTR_SENDREFUSED == transport::kSendRefused, "the stacks tell of a refused datagram so");
+
 namespace xltr {
 
 State& S() {
@@ -401,6 +403,14 @@ LRESULT XltrWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       Guarded(kBusyArrival, [] { ReadIpx(); });
+      return 0;
+    case WM_XLTR_SENDREFUSED:
+      // A datagram the transport accepted and the system then refused.
+      if (s.busy != kIdle) {
+        PostMessage(hwnd, msg, wp, lp);  // told again once idle
+        return 0;
+      }
+      Guarded(kBusyArrival, [lp] { OnSendRefused(static_cast<DWORD>(lp)); });
       return 0;
     case WM_XLTR_PKTDATA: {
       const HGLOBAL h{LOWORD(static_cast<std::uintmax_t>(lp))};

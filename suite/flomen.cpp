@@ -111,10 +111,8 @@ Popup* FindByWindow(HWND hwnd) {
 }
 
 std::vector<DWORD> Handles() {
-  std::vector<std::pair<WORD, DWORD>> order;
-  for (auto& [id, p] : reg().popups) order.emplace_back(id, p->handle);
   std::vector<DWORD> out;
-  for (auto& [id, h] : order) out.push_back(h);
+  for (auto& [id, p] : reg().popups) out.push_back(p->handle);
   return out;
 }
 

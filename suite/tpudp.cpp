@@ -14,8 +14,15 @@
 // Both ports are corvan.ini [Velquist] settings of our own, "AgentPort"
 // (default 161) and "TrapPort" (default 162), read at each start. A send
 // without a window and with the send tag 1 is a trap: it goes to the trap
-// port of the destination, every other send to its agent port. Sends
-// complete at once (UDP), so cancelling a send has nothing to do.
+// port of the destination, every other send to its agent port. A send is
+// queued and the queue goes to the system in one sendmmsg at the end of the
+// loop's turn (win::AtEndOfTurn), or at once when it is full: a translator
+// that sends many requests in one turn makes one system call, not one per
+// datagram. A datagram the system then refuses is told to the sending
+// window with transport::kSendRefused and its send tag. A trap is sent at
+// once, so that its sender learns of a refusal from the send itself.
+// Cancelling a send has nothing to do (a queued datagram goes all the same;
+// its answer then matches nothing).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -28,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "include/transport.h"
 #include "platform/win/atom.h"
@@ -62,9 +70,22 @@ struct Socket {
   std::size_t count = 0;
 };
 
+// A datagram a send accepted, waiting for the end of the turn.
+struct Outgoing {
+  std::vector<BYTE> bytes;  // its capacity is kept from one turn to the next
+  sockaddr_in to{};
+  HWND hwnd;
+  DWORD tag = 0;
+};
+constexpr std::size_t kSendQueue = 64;
+// The largest UDP datagram over IPv4.
+constexpr std::size_t kMaxDatagram = 65507;
+
 struct Stack {
   const char* tag = "";  // for debug output
   Socket req;            // requests and responses
+  std::array<Outgoing, kSendQueue> out;
+  std::size_t queued = 0;
   bool trap_user = false;  // started with traps: reads the shared trap port
   HWND hwnd;
   UINT message = 0;
@@ -191,6 +212,7 @@ bool Open(Socket& sock, std::uint16_t port) {
 void LeaveTrapPort(Stack& s);
 
 void Stop(Stack& s) {
+  s.queued = 0;  // a stopped stack sends nothing more
   Close(s.req);
   LeaveTrapPort(s);
   s.up = false;
@@ -257,17 +279,64 @@ void LeaveTrapPort(Stack& s) {
 
 void DeInit(StackId id, int /*trap_bit*/) { Stop(TheStack(id)); }
 
+// The queued datagrams to the system: as many per sendmmsg as it takes; one
+// it refuses is told to its window and the rest go on.
+void Flush(Stack& s) {
+  const std::size_t n = s.queued;
+  s.queued = 0;
+  if (!s.up || s.req.fd < 0) return;
+  mmsghdr msgs[kSendQueue];
+  iovec iov[kSendQueue];
+  for (std::size_t i = 0; i < n; ++i) {
+    Outgoing& o = s.out[i];
+    iov[i] = iovec{o.bytes.data(), o.bytes.size()};
+    msgs[i] = mmsghdr{};
+    msgs[i].msg_hdr.msg_name = &o.to;
+    msgs[i].msg_hdr.msg_namelen = sizeof o.to;
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  std::size_t at = 0;
+  while (at < n) {
+    const int sent = ::sendmmsg(s.req.fd, msgs + at, static_cast<unsigned>(n - at), MSG_DONTWAIT);
+    if (sent > 0) {
+      at += static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    // The first of the rest is refused (sendmmsg tells of a failure only
+    // when it is the first datagram of the call).
+    const Outgoing& o = s.out[at];
+    Debug(s, std::string("a datagram was refused: ") + std::strerror(errno));
+    const HWND to = o.hwnd ? o.hwnd : s.hwnd;
+    if (!PostMessage(to, transport::kSendRefused, 0, static_cast<LPARAM>(o.tag)))
+      Debug(s, "the sending window is gone; refusal not told");
+    ++at;
+  }
+}
+
 int Send(StackId id, HWND hwnd, DWORD tag, const BYTE* data, int len, const BYTE* ip4) {
   Stack& s = TheStack(id);
-  if (!s.up || !data || len < 0 || !ip4) return -1;
+  if (!s.up || !data || len < 0 || !ip4 || static_cast<std::size_t>(len) > kMaxDatagram) return -1;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   std::memcpy(&a.sin_addr.s_addr, ip4, 4);  // the body is in network order already
-  // A trap goes without a window and with the send tag 1.
-  a.sin_port = htons(!hwnd && tag == 1 ? s.trap_port : s.agent_port);
-  const ssize_t n = ::sendto(s.req.fd, data, static_cast<std::size_t>(len), MSG_DONTWAIT,
-                             reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  return n == len ? 0 : -1;
+  // A trap goes without a window and with the send tag 1, at once.
+  if (!hwnd && tag == 1) {
+    a.sin_port = htons(s.trap_port);
+    const ssize_t n = ::sendto(s.req.fd, data, static_cast<std::size_t>(len), MSG_DONTWAIT,
+                               reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    return n == len ? 0 : -1;
+  }
+  a.sin_port = htons(s.agent_port);
+  if (s.queued == kSendQueue) Flush(s);
+  Outgoing& o = s.out[s.queued++];
+  o.bytes.assign(data, data + len);
+  o.to = a;
+  o.hwnd = hwnd;
+  o.tag = tag;
+  if (s.queued == 1) win::AtEndOfTurn(&s, [st = &s] { Flush(*st); });
+  return 0;
 }
 
 // The oldest queued datagram of the mode's socket into buf; one longer than

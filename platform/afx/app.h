@@ -115,7 +115,8 @@ class CWinApp : public CCmdTarget {
   // is started on Linux (AfxHelpCalls).
   virtual void WinHelp(DWORD data, UINT cmd = HELP_CONTEXT);
 
-  // ---- Shell (recorded only, AfxShellCalls) ----
+  // ---- Shell (recorded only, AfxShellCalls; the document types also go into
+  // the class registration table, platform/win/regdb.h) ----
   void EnableShellOpen();
   void RegisterShellFileTypes();
 

@@ -64,8 +64,8 @@ class CDocTemplate : public CCmdTarget {
   virtual BOOL SaveAllModified();
   virtual void CloseAllDocuments(BOOL end_session);
 
-  // The resources used while an embedded object is active in place
-  // (recorded; this class library has no in-place activation).
+  // The menu and keys the frame shows while an embedded object of one of
+  // the template's documents is active in place with its user interface.
   void SetContainerInfo(UINT nIDOleInPlaceContainer) { m_nIDContainerResource = nIDOleInPlaceContainer; }
 
   UINT m_nIDResource;

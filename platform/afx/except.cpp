@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win/ole.h"
+
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
 IMPLEMENT_DYNAMIC(CResourceException, CException)
 IMPLEMENT_DYNAMIC(CUserException, CException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
+IMPLEMENT_DYNAMIC(COleException, CException)
 
 namespace {
 
@@ -88,6 +91,20 @@ BOOL CFileException::GetErrorMessage(char* buffer, UINT size, UINT* help_context
   return TRUE;
 }
 
+LONG COleException::Process(const CException* e) {
+  if (!e) return E_UNEXPECTED;
+  if (const auto* ole = dynamic_cast<const COleException*>(e)) return ole->m_sc;
+  if (dynamic_cast<const CMemoryException*>(e)) return E_OUTOFMEMORY;
+  return E_UNEXPECTED;
+}
+
+BOOL COleException::GetErrorMessage(char* buffer, UINT size, UINT* help_context) const {
+  char text[64];
+  std::snprintf(text, sizeof text, "An OLE call failed (0x%08X).", static_cast<unsigned>(m_sc));
+  return copy_message(text, buffer, size, help_context);
+}
+
+void AfxThrowOleException(LONG sc) { throw COleException(sc); }
 void AfxThrowMemoryException() { throw CMemoryException(); }
 void AfxThrowResourceException() { throw CResourceException(); }
 void AfxThrowUserException() { throw CUserException(); }

@@ -4,7 +4,8 @@
 // loaded (CResourceException), a file call that fails in a form without a
 // result (CFileException), and the silent exception that dialog data
 // validation throws once it has told the user what is wrong
-// (CUserException). Everything else in the class library reports errors as
+// (CUserException), and an object call that failed in a form without a
+// result (COleException, with the call's status code). Everything else in the class library reports errors as
 // results. Exceptions are thrown by pointer-free value here: catch them as
 // `const CException&` (or the derived class).
 #pragma once
@@ -86,7 +87,28 @@ class CFileException : public CException {
   std::string m_strFileName;
 };
 
+// A failed call of an embedded object or a dispatch interface: m_sc is its
+// status code (an HRESULT).
+class COleException : public CException {
+  DECLARE_DYNAMIC(COleException)
+
+ public:
+  explicit COleException(LONG sc = 0) : m_sc(sc) {}
+  COleException(const COleException& other) : CException(other), m_sc(other.m_sc) {}
+  COleException& operator=(const COleException& other) {
+    m_sc = other.m_sc;
+    return *this;
+  }
+  // The status code of an exception: m_sc of a COleException, E_OUTOFMEMORY
+  // for a CMemoryException, E_UNEXPECTED for any other.
+  static LONG Process(const CException* e);
+  BOOL GetErrorMessage(char* buffer, UINT size, UINT* help_context = nullptr) const override;
+
+  LONG m_sc;
+};
+
 [[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowOleException(LONG sc);
 [[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowUserException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG os_error = -1, const char* file_name = nullptr);

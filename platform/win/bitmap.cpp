@@ -341,7 +341,34 @@ class RasterSurface final : public Surface {
     auto side = [&](double px, double py) { return (ex - sx) * (py - sy) - (ey - sy) * (px - sx); };
     const double mid_side = side(mx, my);
 
-    const RECT vis = Visible(dc, rect);
+    RECT vis = Visible(dc, rect);
+    // A pie's or an arc's pixels lie within the box of its centre, its end
+    // points and the ellipse's extremes that its sweep passes: only those
+    // are tested.
+    if (partial && kind != ArcKind::kChord && sweep < 2 * std::numbers::pi) {
+      auto on_ellipse = [&](double a) {
+        const double c = std::cos(a), s = std::sin(a);
+        const double t = 1.0 / std::sqrt(c * c / (rx * rx) + s * s / (ry * ry));
+        return std::pair<double, double>(cx + t * c, cy - t * s);
+      };
+      double l = cx, r = cx, t = cy, b = cy;
+      auto add = [&](std::pair<double, double> p) {
+        l = std::min(l, p.first), r = std::max(r, p.first), t = std::min(t, p.second), b = std::max(b, p.second);
+      };
+      add(on_ellipse(a0));
+      add(on_ellipse(a0 + sweep));
+      for (int q = 0; q < 4; ++q) {
+        const double a = q * std::numbers::pi / 2;
+        if (Sweep(a0, a) <= sweep) add(on_ellipse(a));
+      }
+      const LONG margin = 2 + static_cast<LONG>(w);
+      const RECT box{static_cast<LONG>(std::floor(l)) + dc.origin.x - margin,
+                     static_cast<LONG>(std::floor(t)) + dc.origin.y - margin,
+                     static_cast<LONG>(std::ceil(r)) + dc.origin.x + margin,
+                     static_cast<LONG>(std::ceil(b)) + dc.origin.y + margin};
+      vis = RECT{std::max(vis.left, box.left), std::max(vis.top, box.top), std::min(vis.right, box.right),
+                 std::min(vis.bottom, box.bottom)};
+    }
     for (LONG y = vis.top; y < vis.bottom; ++y) {
       for (LONG x = vis.left; x < vis.right; ++x) {
         const double px = static_cast<double>(x - dc.origin.x) + 0.5, py = static_cast<double>(y - dc.origin.y) + 0.5;

@@ -41,6 +41,8 @@ struct Loop {
   std::map<int, std::shared_ptr<Watch>> watches;
   win::LoopDriver* driver = nullptr;
   std::function<void(const MSG&)> dispatcher;
+  // Work handed on at the end of the turn, in order of asking; one per key.
+  std::vector<std::pair<const void*, std::function<void()>>> at_end;
 };
 
 Loop& loop() {
@@ -93,6 +95,16 @@ std::uint64_t earliest_due(bool* any) {
       *any = true;
     }
   return best;
+}
+
+// Runs what waits for the end of the turn; work asked for meanwhile runs too.
+void run_end_of_turn() {
+  Loop& l = loop();
+  while (!l.at_end.empty()) {
+    auto work = std::move(l.at_end);
+    l.at_end.clear();
+    for (auto& [key, fn] : work) fn();
+  }
 }
 
 void dispatch(const MSG& m) {
@@ -212,21 +224,50 @@ std::vector<int> WatchedFds() {
   return out;
 }
 
-std::size_t PumpMessages() {
-  detail::LoopTurn(0);
+namespace {
+
+// Dispatches what is queued, then the end of the turn, until nothing is left.
+std::size_t pump_queue() {
   std::size_t n = 0;
   MSG m;
-  while (detail::TakeMessage(&m, HWND{}, 0, 0, PM_REMOVE, false)) {
-    dispatch(m);
-    ++n;
+  for (;;) {
+    while (detail::TakeMessage(&m, HWND{}, 0, 0, PM_REMOVE, false)) {
+      dispatch(m);
+      ++n;
+    }
+    // The end of the turn; what it posts is dispatched too.
+    if (loop().at_end.empty()) break;
+    run_end_of_turn();
   }
   return n;
 }
 
+}  // namespace
+
+std::size_t PumpMessages() {
+  detail::LoopTurn(0);
+  return pump_queue();
+}
+
+void AtEndOfTurn(const void* key, std::function<void()> fn) {
+  Loop& l = loop();
+  for (const auto& [k, f] : l.at_end)
+    if (k == key) return;
+  l.at_end.emplace_back(key, std::move(fn));
+  detail::NotifyWorkChanged();
+}
+
 bool PumpUntil(const std::function<bool()>& done, int max_real_ms) {
   const auto deadline = Steady::now() + std::chrono::milliseconds(max_real_ms < 0 ? 0 : max_real_ms);
+  // After a turn of our own that waited, what it found is queued already:
+  // no second look at the descriptors before dispatching it.
+  bool turned = false;
   for (;;) {
-    PumpMessages();
+    if (turned)
+      pump_queue();
+    else
+      PumpMessages();
+    turned = false;
     if (done()) return true;
     // Rounded up: a wait must not end before the time given.
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
@@ -235,10 +276,12 @@ bool PumpUntil(const std::function<bool()>& done, int max_real_ms) {
     int next = MsUntilNextTimer();
     if (next >= 0 && next < timeout) timeout = next;
     Loop& l = loop();
-    if (l.driver)
+    if (l.driver) {
       l.driver->WaitForWork(timeout);
-    else
+    } else {
       detail::LoopTurn(timeout);
+      turned = true;
+    }
   }
 }
 
@@ -262,6 +305,7 @@ int MsUntilNextTimer() {
 namespace detail {
 
 bool LoopTurn(int timeout_ms) {
+  run_end_of_turn();
   Loop& l = loop();
   std::vector<pollfd> fds;
   std::vector<std::shared_ptr<Watch>> watched;

@@ -67,6 +67,15 @@ bool WatchFd(int fd, std::function<void()> on_ready);
 void UnwatchFd(int fd);
 std::vector<int> WatchedFds();
 
+// ---- The end of a turn -----------------------------------------------------------
+
+// Calls fn once at the end of the current turn: before the loop next polls
+// its descriptors (a turn of PeekMessage, GetMessage or a wait) and when a
+// pump has emptied the queue. Code that gathers work while messages are
+// dispatched (a transport's datagrams) hands it on there in one go. A second
+// call with the same key before then adds nothing.
+void AtEndOfTurn(const void* key, std::function<void()> fn);
+
 // ---- Pumps ----------------------------------------------------------------------
 
 // One non-blocking turn, then dispatches every pending message (also those

@@ -125,6 +125,31 @@ TEST_F(XltrHostile, CraftedAnswers) {
   EXPECT_EQ(agent.received(), static_cast<int>(cases.size()));
 }
 
+// A destination the system refuses (a broadcast address, which the socket
+// may not send to): the transport accepted the datagram, the system refused
+// it at the end of the turn, and the request comes back with status 11. A
+// walk keeps the rows it had.
+TEST_F(XltrHostile, ADatagramTheSystemRefusesComesBackWith11) {
+  Responder agent;
+  WriteFile("rondel.tpl", kTemplates);
+  WriteIpIni(agent.port());
+  ASSERT_EQ(Start(), 0);
+  for (WORD service : {WORD{1}, WORD{9}}) {
+    SCOPED_TRACE(service);
+    BlockPlan p = Plan(service, service);
+    p.dest = "255.255.255.255";
+    p.request_part.assign(service == 9 ? 8 : 0, 0);
+    HGLOBAL b = Make(p);
+    const std::size_t n = Replies().size();
+    ASSERT_EQ(iXltrSubmit(b), 0);
+    win::PumpMessages();
+    ASSERT_EQ(Replies().size(), n + 1) << "told within the turn";
+    EXPECT_EQ(View(Replies().back().block).status(), 11);
+    EXPECT_EQ(xltr::GetCounters().outstanding, 0u);
+  }
+  EXPECT_TRUE(agent.Quiet());
+}
+
 // Answers with random bytes changed, many of them, through a stand-in stack
 // (no sockets, so it is quick): every request still ends exactly once, with
 // nothing left behind.

@@ -47,6 +47,9 @@ class MibAgent {
   void SetBytes(const std::string& oid, std::string bytes) {
     values_[Oid(oid)] = {snmp::tag::kOctetString, 0, std::move(bytes)};
   }
+  void SetOid(const std::string& oid, const std::string& value) {
+    values_[Oid(oid)] = {snmp::tag::kOid, 0, value};
+  }
   void Erase(const std::string& oid) { values_.erase(Oid(oid)); }
   void set_silent(bool s) { silent_ = s; }
 
@@ -93,6 +96,8 @@ class MibAgent {
       const AgentValue& val = it->second;
       if (val.tag == snmp::tag::kInteger)
         b.AddInteger(it->first, static_cast<std::int32_t>(val.num));
+      else if (val.tag == snmp::tag::kOid)
+        b.AddOid(it->first, flomen::test::Oid(val.bytes));
       else if (val.tag == snmp::tag::kOctetString)
         b.AddOctets(it->first, val.tag, {reinterpret_cast<const BYTE*>(val.bytes.data()), val.bytes.size()});
       else

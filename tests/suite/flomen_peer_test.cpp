@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "include/builtins.h"
+#include "include/kelpie.h"
 #include "include/snmpcli.h"
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
+#include "platform/win/paint.h"
+#include "platform/win/surface.h"
 #include "platform/win/procinst.h"
 #include "platform/win/window.h"
+#include "platform/win/wndpos.h"
 #include "tests/common/tempsuite.h"
 
 namespace {
@@ -89,12 +94,15 @@ class FlomenSimTest : public ::testing::Test {
     ASSERT_NE(port, nullptr) << "run through CTest (the simnet fixture)";
     ASSERT_NO_FATAL_FAILURE(suite_.Make("flomen-sim-XXXXXX"));
     suite_.WriteCorvanIni(std::string("[Velquist]\nAgentPort=") + port + "\n");
-    for (const char* f : {"korvel.ini", "kvport.ini", "swstat.ini"}) ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
+    for (const char* f : {"korvel.ini", "kvport.ini", "swstat.ini", "profiles.ini", "flomen.ini"})
+      ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
+    suite::RegisterBuiltinModules();
     g_reports.clear();
   }
   void TearDown() override {
     EXPECT_EQ(flomen::LivePopups(), 0u);
     EXPECT_EQ(snmpcli::OpenRequests(), 0u);
+    EXPECT_EQ(kelpie::OpenLookups(), 0);
   }
 
   DWORD Open(const char* file, WORD interval) {
@@ -179,6 +187,87 @@ TEST_F(FlomenSimTest, SwitchPortsThroughTheShippedFiles) {
   EXPECT_EQ(stats.rows[18].floats[2], 0.0f) << "port 19 has no link";
   EXPECT_EQ(stats.rows[19].floats[2], 0.0f) << "port 20 is down";
   for (DWORD p : {korvel, kvport, swstat}) vDestroyPopup(p);
+}
+
+LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+// The top-level (owned or not) window of that title; with `only`, null
+// when there is more than one.
+HWND Titled(const std::string& title, bool only = false) {
+  HWND found;
+  for (HWND w : win::TopLevelZOrder()) {
+    char text[80];
+    GetWindowText(w, text, sizeof text);
+    if (title != text) continue;
+    if (found && only) return HWND{};
+    if (!found) found = w;
+  }
+  return found;
+}
+
+// The hub at 127.0.0.21 is a q7 hub: its security profile view shows the
+// rows of q7GxpAuthCfgTable with the labels of mibs/q7hub.mib, its status
+// view those of q7GxpAuthStatusTable; the q4 hub at 127.0.0.22 shows
+// q4EnetPortTable. Opening a view again brings it to the top.
+TEST_F(FlomenSimTest, ViewsOfTheHubsSecurityTables) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = FrameProc;
+  wc.lpszClassName = "FlomenSimFrame";
+  RegisterClass(&wc);
+  const HWND frame = CreateWindow("FlomenSimFrame", "Kestralis", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400,
+                                  HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(frame);
+  struct Case {
+    const char* name;
+    const char* address;
+    short value;
+    int rows;
+    const char* column;
+    const char* label;
+  } cases[] = {
+      {"SecurityProfile", "127.0.0.21", -1, 5, "q7GxpAuthCfgSecurType", "hardIntrusCtrl"},
+      {"SecurityStatus", "127.0.0.21", 0, 5, "q7GxpCurrentPortSecurStatus", "portSecure"},
+      {"SecurityProfile", "127.0.0.22", -1, 40, "q4EnetPortAuthStatus", "on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of " + c.address);
+    BYTE rec[popupview::kSize] = {};
+    le::put(rec, popupview::hwndFrame, frame.raw());
+    NETADDR a{};
+    bTextToAddr(&a, c.address);
+    corvan::WriteAddr(rec, popupview::addr.offset, a);
+    le::put_text(rec, popupview::szName, c.name);
+    le::put(rec, popupview::w135, 1);
+    le::put(rec, popupview::w149, 2);
+    le::put(rec, popupview::w153, 3);
+    le::put(rec, popupview::iValue, static_cast<WORD>(c.value));
+    vOpenPopupView(rec);
+    const std::string title = std::string(c.name) + " - " + c.address;
+    const HWND view = Titled(title);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(GetParent(view), frame) << "owned by the record's frame";
+    ASSERT_TRUE(win::PumpUntil([&] { return flomen::ViewRowCount(view) > 0; }, 15000));
+    EXPECT_EQ(flomen::ViewRowCount(view), c.rows);
+    win::WindowRecording(view).Clear();
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+    const std::vector<std::string> texts = win::WindowRecording(view).Texts();
+    for (const char* want : {c.column, c.label})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+
+    // Another program window comes over it (owned windows stay above their
+    // frame, so that takes a window of its own).
+    const HWND other = CreateWindow("FlomenSimFrame", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                    HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    BringWindowToTop(other);
+    ASSERT_EQ(win::TopLevelZOrder().front(), other);
+    vOpenPopupView(rec);
+    EXPECT_EQ(win::TopLevelZOrder().front(), view) << "a second open brings the window to the top";
+    EXPECT_EQ(Titled(title, true), view) << "one window of that title";
+    DestroyWindow(other);
+  }
+  DestroyWindow(frame);
+  EXPECT_FALSE(Titled("SecurityStatus - 127.0.0.21")) << "gone with the frame";
 }
 
 }  // namespace

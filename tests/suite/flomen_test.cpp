@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "include/builtins.h"
+#include "include/kelpie.h"
 #include "include/snmpcli.h"
 #include "include/tikksvc.h"
 #include "platform/win/gdi.h"
@@ -374,6 +376,32 @@ TEST_F(FlomenTest, TimeOutWord) {
   agent_.set_silent(false);
 }
 
+// A walk that lists no port, and one that is not answered, are tried again
+// at the next interval.
+TEST_F(FlomenTest, TheWalkIsTriedAgainUntilItListsPorts) {
+  for (const char* column : {"1.", "2.", "7.", "8.", "9."})
+    for (int p = 1; p <= 2; ++p) agent_.Erase(kCfg + std::string(column) + "1." + std::to_string(p));
+  const DWORD h = Open(StatsDesc("test.ini", 10, 400));
+  Serve();
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(ReadBlock(g_reports[0].config).state, 2);
+  EXPECT_TRUE(ReadBlock(g_reports[0].config).texts.empty());
+  agent_.set_silent(true);
+  win::AdvanceClock(10000);
+  Serve();
+  win::AdvanceClock(800);
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_EQ(ReadBlock(g_reports[1].config).state, 2);
+  agent_.set_silent(false);
+  Ports(2);
+  win::AdvanceClock(10000 - 800);
+  Serve();
+  ASSERT_EQ(g_reports.size(), 3u);
+  EXPECT_EQ(ReadBlock(g_reports[2].config).state, 1);
+  EXPECT_EQ(ReadBlock(g_reports[2].config).texts.size(), 2u);
+  vDestroyPopup(h);
+}
+
 // A 10 s interval polls at 10 and 20 s after the first poll; a descriptor
 // without an interval takes the file's; 36 pop-ups share one timer.
 TEST_F(FlomenTest, IntervalsRunOnOneTimer) {
@@ -531,6 +559,7 @@ TEST_F(FlomenGraphTest, PutValuesBecomePointsAndStateTwoDrawsNothing) {
   ASSERT_EQ(dwCreatePopup(GraphDesc("10.0.0.2", "sw-b").data(), g), g);
   const RECT r{0, 0, 300, 200};
   ASSERT_EQ(iMovePopup(g, owner_, &r), 0);
+  ShowWindow(owner_, SW_SHOW);
   for (int v : {10, 40, 25}) Put(g, 0, v);
   Put(g, 1, 80);
   Put(g, 9, 1);  // no such series
@@ -542,10 +571,16 @@ TEST_F(FlomenGraphTest, PutValuesBecomePointsAndStateTwoDrawsNothing) {
   ASSERT_EQ(iSetPopupState(g, POPUP_STATE_QUIET), 0);
   EXPECT_EQ(iDrawPopup(g, dc), 0);
   EXPECT_TRUE(rec.calls.empty()) << "state 2 draws nothing";
+  ValidateRect(owner_, nullptr);
   Put(g, 0, 5);
   EXPECT_EQ(flomen::SeriesPoints(g, 0).size(), 4u) << "sampling goes on";
+  RECT dirty{};
+  EXPECT_FALSE(GetUpdateRect(owner_, &dirty, FALSE)) << "state 2 leaves the owner alone";
 
   ASSERT_EQ(iSetPopupState(g, POPUP_STATE_DRAWING), 0);
+  ValidateRect(owner_, nullptr);
+  Put(g, 1, 60);
+  EXPECT_TRUE(GetUpdateRect(owner_, &dirty, FALSE)) << "state 3 invalidates the owner at each point";
   EXPECT_EQ(iDrawPopup(g, dc), 0);
   ReleaseDC(owner_, dc);
   const RECT plot = flomen::GraphPlotArea(r);
@@ -567,6 +602,120 @@ TEST_F(FlomenGraphTest, PutValuesBecomePointsAndStateTwoDrawsNothing) {
   for (const char* want : {"sw-a", "sw-b", "100", "0"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
   vDestroyPopup(g);
+}
+
+// A port graph polls its series' ports: each series asks once for its
+// port's interface, then takes the error rate (key 2) between two polls; a
+// poll without answer gives no point.
+TEST_F(FlomenTest, PortGraphPlotsItsPortsErrorRate) {
+  const auto desc = [&](int port, WORD key) {
+    std::array<BYTE, popupdesc::kSize> d{};
+    le::put(d.data(), popupdesc::hwndOwner, owner_.raw());
+    NETADDR a{};
+    bTextToAddr(&a, "127.0.0.1");
+    corvan::WriteAddr(d.data(), popupdesc::addr.offset, a);
+    le::put(d.data(), popupdesc::wKind, POPUP_KIND_GRAPH);
+    le::put(d.data(), popupdesc::bSlot, 1);
+    le::put(d.data(), popupdesc::bPort, static_cast<DWORD>(port));
+    le::put(d.data(), popupdesc::wTimeout, 400);
+    le::put_text(d.data(), popupdesc::szReadCommunity, "sesame");
+    le::put_text(d.data(), popupdesc::szLabel, ("S01 P0" + std::to_string(port)).c_str());
+    le::put_text(d.data(), popupdesc::szFile, "recorder.ini");
+    le::put(d.data(), popupdesc::wInterval, 10);
+    le::put(d.data(), popupdesc::wStyle1, POPUP_STYLE_PORTGRAPH);
+    le::put(d.data(), popupdesc::wStyle2, 0x8060);
+    le::put(d.data(), popupdesc::wStyle3, 0x300);
+    le::put(d.data(), popupdesc::wStyle4, key);
+    return d;
+  };
+  EXPECT_EQ(flomen::RefusalCode(dwCreatePopup(desc(2, 0).data(), 0)), POPUP_ERR_BADDESC) << "a key is needed";
+  const DWORD g = dwCreatePopup(desc(2, POPUP_GRAPH_ERRORS).data(), 0);
+  ASSERT_FALSE(flomen::IsRefused(g));
+  Serve();
+  EXPECT_TRUE(flomen::SeriesPoints(g, 0).empty()) << "one poll gives no rate";
+  Uptime(2000);
+  Counters(2, 10000000, 0, 0, 990, 0, 10);
+  win::AdvanceClock(10000);
+  Serve();
+  EXPECT_EQ(flomen::SeriesPoints(g, 0), std::vector<double>{1.0});
+  ASSERT_EQ(dwCreatePopup(desc(1, POPUP_GRAPH_ERRORS).data(), g), g);
+  Serve();
+  EXPECT_TRUE(flomen::SeriesPoints(g, 1).empty());
+  agent_.set_silent(true);
+  win::AdvanceClock(10000);
+  Serve();
+  win::AdvanceClock(800);
+  EXPECT_EQ(flomen::SeriesPoints(g, 0).size(), 1u) << "no answer, no point";
+  vDestroyPopup(g);
+  agent_.set_silent(false);
+}
+
+// vOpenPopupView identifies the agent through KELPIE.DLL with the suite's
+// default read community (no device database entry), walks the table that
+// flomen.ini names for a q7 agent, shows its labels, and reads it again
+// every 10 s only for the value 0.
+TEST_F(FlomenTest, ViewReadsOnceOrAgainEveryInterval) {
+  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
+  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("flomen.ini"));
+  suite_.WriteCorvanIni("[Velquist]\nAgentPort=" + std::to_string(agent_.port()) +
+                        "\n[Communities]\nDefaultRead=sesame\n");
+  suite::RegisterBuiltinModules();
+  agent_.SetOid("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.2.9.1");
+  agent_.SetBytes("1.3.6.1.2.1.1.1.0", "q7 hub");
+  const std::string entry = "1.3.6.1.4.1.32473.2.3.3.1.";
+  for (int port = 1; port <= 2; ++port) {
+    const std::string idx = ".1." + std::to_string(port);
+    agent_.SetInt(entry + "1" + idx, 1);
+    agent_.SetInt(entry + "2" + idx, port);
+    agent_.SetInt(entry + "3" + idx, 5);
+    agent_.SetInt(entry + "4" + idx, 2);
+    agent_.SetBytes(entry + "5" + idx, std::string{'\x02', '\x32', '\x47', '\0', '\0', static_cast<char>(port)});
+    agent_.SetInt(entry + "6" + idx, 3);
+    agent_.SetInt(entry + "7" + idx, 2);
+    agent_.SetInt(entry + "8" + idx, port == 1 ? 2 : 4);
+    agent_.Set(entry + "9" + idx, snmp::tag::kTimeTicks, 2150000);
+  }
+  struct Case {
+    short value;
+    bool again;
+  } cases[] = {{-1, false}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    BYTE rec[popupview::kSize] = {};
+    le::put(rec, popupview::hwndFrame, owner_.raw());
+    NETADDR a{};
+    bTextToAddr(&a, "127.0.0.1");
+    corvan::WriteAddr(rec, popupview::addr.offset, a);
+    le::put_text(rec, popupview::szName, "SecurityStatus");
+    le::put(rec, popupview::iValue, static_cast<WORD>(c.value));
+    vOpenPopupView(rec);
+    HWND view;
+    for (HWND w : win::TopLevelZOrder()) {
+      char text[64];
+      GetWindowText(w, text, sizeof text);
+      if (std::string(text) == "SecurityStatus - 127.0.0.1") view = w;
+    }
+    ASSERT_TRUE(view);
+    Serve();
+    win::AdvanceClock(1000);  // the tick that takes the identification
+    Serve();
+    ASSERT_EQ(flomen::ViewRowCount(view), 2);
+    const auto rows = flomen::ViewRows(view);
+    ASSERT_EQ(rows[0].size(), 9u);
+    EXPECT_EQ(rows[0][2], "hardIntrusCtrl");
+    EXPECT_EQ(rows[0][4], "02:32:47:00:00:01");
+    EXPECT_EQ(rows[0][7], "portSecure");
+    EXPECT_EQ(rows[1][7], "portPartition");
+    EXPECT_EQ(rows[1][8], "2150000");
+    for (const std::string& community : agent_.communities()) EXPECT_EQ(community, "sesame");
+    const int before = agent_.requests();
+    win::AdvanceClock(10000);
+    Serve();
+    EXPECT_EQ(agent_.requests() > before, c.again);
+    DestroyWindow(view);
+    EXPECT_EQ(flomen::ViewRowCount(view), -1);
+  }
+  EXPECT_EQ(kelpie::OpenLookups(), 0);
 }
 
 TEST(FlomenGraphLayout, ScaleSteps) {

@@ -53,6 +53,11 @@ class Peer {
     out->resize(n < 0 ? 0 : static_cast<std::size_t>(n));
     return n >= 0;
   }
+  // Nothing waits: on loopback a datagram is in the socket once its send returns.
+  bool Quiet() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
   void Reply(const Bytes& b) { ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from_), sizeof from_); }
   void SendTo(int port, const Bytes& b) {
     sockaddr_in a{};
@@ -70,8 +75,13 @@ class Peer {
 };
 
 std::vector<UINT> g_arrivals;
+std::vector<LPARAM> g_refused;  // the send tags of transport::kSendRefused
 
 LRESULT ArrivalProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == transport::kSendRefused) {
+    g_refused.push_back(l);
+    return 0;
+  }
   if (m >= WM_USER) {
     g_arrivals.push_back(m);
     return 0;
@@ -96,6 +106,7 @@ class Transports : public ::testing::Test {
     ASSERT_TRUE(registered);
     hwnd_ = CreateWindow("TpTestWnd", "", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
     g_arrivals.clear();
+    g_refused.clear();
   }
   void TearDown() override {
     DestroyWindow(hwnd_);
@@ -172,6 +183,7 @@ TEST_F(Transports, UdpStacksTalkToTheAgentPort) {
     const BYTE loopback[4] = {127, 0, 0, 1};
     const Bytes hello = {1, 2, 3, 4, 5};
     ASSERT_EQ(s.send(hwnd_, 77, hello.data(), static_cast<int>(hello.size()), loopback), 0);
+    win::PumpMessages();  // the end of the turn: the datagram goes
     Bytes got;
     ASSERT_TRUE(agent.Receive(&got));
     EXPECT_EQ(got, hello);
@@ -219,6 +231,46 @@ TEST_F(Transports, UdpStacksTalkToTheAgentPort) {
     EXPECT_EQ(s.Read(hwnd_, transport::kModeRequest, buf, sizeof buf), -1);
     FreeLibrary(s.lib);
   }
+}
+
+TEST_F(Transports, TheSendsOfATurnGoTogetherAndARefusalIsTold) {
+  Peer agent;
+  WriteIni("AgentPort=" + std::to_string(agent.port()) + "\n");
+  StackApi s = Load(kStacks[0]);
+  ASSERT_EQ(s.init(0, hwnd_), 0);
+  const BYTE loopback[4] = {127, 0, 0, 1};
+  const BYTE broadcast[4] = {255, 255, 255, 255};  // refused: the socket may not broadcast
+  // More than the queue holds, and one the system refuses among them.
+  const int many = 70;
+  for (int i = 0; i < many; ++i) {
+    const Bytes b = {static_cast<BYTE>(i)};
+    ASSERT_EQ(s.send(hwnd_, static_cast<DWORD>(1000 + i), b.data(), 1, i == 30 ? broadcast : loopback), 0) << i;
+  }
+  // The first 64 went when the queue was full; the rest wait for the end
+  // of the turn.
+  Bytes got;
+  for (int i = 0; i < 64; ++i) {
+    if (i == 30) continue;
+    ASSERT_TRUE(agent.Receive(&got)) << i;
+    ASSERT_EQ(got, Bytes{static_cast<BYTE>(i)}) << "in order";
+  }
+  EXPECT_TRUE(agent.Quiet());
+  win::PumpMessages();
+  for (int i = 64; i < many; ++i) {
+    ASSERT_TRUE(agent.Receive(&got)) << i;
+    ASSERT_EQ(got, Bytes{static_cast<BYTE>(i)});
+  }
+  EXPECT_EQ(g_refused, (std::vector<LPARAM>{1030})) << "the refused one, by its send tag";
+  // Too long for UDP: refused by the send itself.
+  const Bytes huge(65508, 0);
+  EXPECT_EQ(s.send(hwnd_, 1, huge.data(), static_cast<int>(huge.size()), loopback), -1);
+  // Queued and then stopped: nothing goes, nothing is told.
+  ASSERT_EQ(s.send(hwnd_, 5, loopback, 1, loopback), 0);
+  s.deinit(0);
+  win::PumpMessages();
+  EXPECT_TRUE(agent.Quiet());
+  EXPECT_EQ(g_refused.size(), 1u);
+  FreeLibrary(s.lib);
 }
 
 TEST_F(Transports, TheTrapPort) {

@@ -2,6 +2,7 @@
 // with its idle passes, the PreTranslateMessage chain, the profile and the
 // recent-file list in a real INI file, the dialog colours, help routing,
 // File Open, the recorded shell calls and window classes.
+#include "platform/win/regdb.h"
 #include "platform/afx/app.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,26 @@ TEST_F(AppTest, FileOpenAsksForAFileAndOpensItWithTheMatchingTemplate) {
   win::TheNullHost().QueueFileAnswer(std::nullopt);
   app_->OnFileOpen();
   EXPECT_EQ(Doc(frame)->GetPathName(), path.c_str());
+}
+
+TEST_F(AppTest, TheDocumentTypeJoinsTheRegistrationTable) {
+  win::ClearRegistrationTable();
+  AddTemplate();
+  app_->RegisterShellFileTypes();
+  struct Case {
+    const char* key;
+    const char* value;
+  } cases[] = {{".rep", "Report.Document"}, {"Report.Document", "Report Document"}};
+  for (const Case& c : cases) {
+    char value[81];
+    LONG size = sizeof value;
+    ASSERT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, c.key, value, &size), ERROR_SUCCESS) << c.key;
+    EXPECT_STREQ(value, c.value);
+  }
+  char first[81];
+  ASSERT_EQ(RegEnumKey(HKEY_CLASSES_ROOT, 0, first, sizeof first), ERROR_SUCCESS);
+  EXPECT_STREQ(first, ".rep") << "a name starting with \".\" comes first";
+  win::ClearRegistrationTable();
 }
 
 TEST_F(AppTest, ShellCallsAreRecordedOnly) {

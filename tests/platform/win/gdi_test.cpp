@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -348,6 +350,41 @@ TEST(GdiDc, ClippingByRectangles) {
 }
 
 // ---- Bitmaps ------------------------------------------------------------------------
+
+// Narrow pie sectors about each axis, and one that sweeps all but a narrow
+// gap: the pixels on their radials are painted, those just beside them not.
+TEST(GdiBitmap, PieSectorsArePaintedWhereverTheySweep) {
+  struct Case {
+    double from, to;  // degrees counterclockwise from 3 o'clock
+    double inside, outside;
+  } cases[] = {
+      {-10, 10, 0, 20},    {80, 100, 90, 110},  {170, 190, 180, 160},
+      {260, 280, 270, 290}, {100, 80, 270, 90},  // all but the gap about 12 o'clock
+      {30, 60, 45, 75},
+  };
+  for (const Case& c : cases) {
+    ScreenDc s;
+    HBITMAP bm = CreateBitmap(81, 81, 1, 32, nullptr);
+    HBITMAP first = SelectObject(s.dc, bm);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HBRUSH old = SelectObject(s.dc, blue);
+    SelectObject(s.dc, GetStockPen(NULL_PEN));
+    auto at = [](double deg, double r) {
+      const double a = deg * 3.14159265358979 / 180.0;
+      return POINT{static_cast<LONG>(std::lround(40.5 + r * std::cos(a))),
+                   static_cast<LONG>(std::lround(40.5 - r * std::sin(a)))};
+    };
+    const POINT a = at(c.from, 40), b = at(c.to, 40);
+    Pie(s.dc, 0, 0, 81, 81, a.x, a.y, b.x, b.y);
+    const POINT in = at(c.inside, 36), out = at(c.outside, 36);
+    EXPECT_EQ(GetPixel(s.dc, in.x, in.y), RGB(0, 0, 255)) << c.from << " to " << c.to;
+    EXPECT_EQ(GetPixel(s.dc, out.x, out.y), RGB(0, 0, 0)) << c.from << " to " << c.to;
+    SelectObject(s.dc, old);
+    SelectObject(s.dc, first);
+    DeleteObject(blue);
+    DeleteObject(bm);
+  }
+}
 
 TEST(GdiBitmap, TheMemoryDcPaintsItsBitmap) {
   ScreenDc s;

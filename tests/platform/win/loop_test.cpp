@@ -117,6 +117,38 @@ TEST_F(LoopTest, AWatchedPipeWakesPumpUntilWithoutMovingTheManualClock) {
   EXPECT_EQ(win::Now(), 5000u);
 }
 
+TEST_F(LoopTest, WorkForTheEndOfTheTurnRunsOnceWhenTheQueueIsEmptyOrBeforeTheNextPoll) {
+  // Asked for by each of three messages of one turn, under one key: it runs
+  // once, after all three, and what it posts is dispatched by the same pump.
+  int runs = 0;
+  std::vector<UINT> order;
+  const int key = 0;
+  auto ask = [&] {
+    win::AtEndOfTurn(&key, [&] {
+      ++runs;
+      order.push_back(0);
+      PostMessage(b_, WM_USER + 9, 0, 0);
+    });
+  };
+  for (UINT m = WM_USER + 1; m <= WM_USER + 3; ++m) PostMessage(a_, m, 0, 0);
+  win::SetPumpDispatcher([&](const MSG& m) {
+    order.push_back(m.message);
+    if (m.hwnd == a_) ask();
+    DispatchMessage(&m);
+  });
+  EXPECT_EQ(win::PumpMessages(), 4u);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3, 0, WM_USER + 9}));
+  // Asked for outside a pump: the next turn runs it before it polls.
+  ask();
+  MSG m;
+  EXPECT_TRUE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE)) << "the work ran in the turn and posted";
+  EXPECT_EQ(m.message, WM_USER + 9u);
+  EXPECT_EQ(runs, 2);
+  win::PumpMessages();
+  EXPECT_EQ(runs, 2) << "once per asking";
+}
+
 TEST_F(LoopTest, PumpUntilGivesUpAfterItsRealTimeOrAtOnceWhenNothingCanCome) {
   win::UseManualClock();
   EXPECT_FALSE(win::PumpUntil([] { return false; }, 60000)) << "no descriptor, manual clock: nothing can come";

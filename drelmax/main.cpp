@@ -1,0 +1,31 @@
+// The drelmax program: registers the suite's modules and the program's
+// resources, installs the shipped settings into the suite directory, takes
+// the Qt host when there is a display, and runs the application with the
+// command line (the arguments joined by blanks).
+#include <string>
+
+#include "drelmax/resources.h"
+#include "drelmax/secapp.h"
+#include "include/builtins.h"
+#include "platform/win/module.h"
+#include "platform/win/paths.h"
+#include "platform/win/wndpos.h"
+#ifdef CORVAN_HAVE_QT
+#include "platform/qt/qthost.h"
+#endif
+
+int main(int argc, char** argv) {
+#ifdef CORVAN_HAVE_QT
+  win::qt::InstallHostIfDisplay();
+#endif
+  win::InstallDefaults(CORVAN_ETC_DIR);
+  suite::RegisterBuiltinModules();
+  const HINSTANCE instance = win::RegisterProgram("DRELMAX", drelmax::StringTable());
+  drelmax::RegisterResources(instance);
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  return AfxRun(TheSecureApp(), instance, command_line.c_str(), SW_SHOWNORMAL);
+}

@@ -1,0 +1,47 @@
+// CSecureApp: start and end of DRELMAX, its application commands and the
+// About box.
+#include "drelmax/secapp.h"
+
+#include "drelmax/resource.h"
+#include "include/corvan.h"
+#include "platform/afx/afxres.h"
+#include "platform/afx/doctmpl.h"
+#include "platform/win/ctl3d.h"
+
+IMPLEMENT_DYNAMIC(CSecureApp, CCorvaneApp)
+
+BEGIN_MESSAGE_MAP(CSecureApp, CCorvaneApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+END_MESSAGE_MAP()
+
+BOOL CSecureApp::InitInstance() {
+  Ctl3dRegister(m_hInstance);
+  Ctl3dAutoSubclass(m_hInstance);
+  vCoreStartup(0);
+  LoadStdProfileSettings();
+  EnableVBX();
+  AddDocTemplate(new CSingleDocTemplate(drelmax::IDR_MAINFRAME, RUNTIME_CLASS(CCorvaneDoc),
+                                        RUNTIME_CLASS(CCorvaneMainFrame), RUNTIME_CLASS(CCorvaneView)));
+  OnFileNew();
+  return TRUE;
+}
+
+int CSecureApp::ExitInstance() {
+  Ctl3dUnregister(m_hInstance);
+  return CCorvaneApp::ExitInstance();
+}
+
+void CSecureApp::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+CAboutDlg::CAboutDlg() : CDialog(drelmax::IDD_ABOUTBOX) {}
+
+CSecureApp& TheSecureApp() {
+  static CSecureApp app;
+  return app;
+}

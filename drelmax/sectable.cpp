@@ -1,0 +1,245 @@
+// The security tables: growth of the two blocks, appending entries and
+// nodes, linking a location's nodes and the searches of the apply cycle.
+#include "drelmax/sectable.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drelmax/msgbox.h"
+#include "drelmax/resource.h"
+#include "include/corvan.h"
+#include "platform/win/memory.h"
+
+namespace {
+
+constexpr const char* kFile = "sectable";
+constexpr WORD kFirstEntries = 3;  // a new entry table, and its growth
+
+WORD Word(const BYTE* r, le::Field f) { return static_cast<WORD>(le::get(r, f)); }
+
+void FreeTable(SecTable& t) {
+  if (!t.handle) return;
+  if (t.data) vUnlockMem(t.handle, kFile, __LINE__);
+  vFreeMem(t.handle, kFile, __LINE__);
+  t = {};
+}
+
+}  // namespace
+
+CSecureTables::~CSecureTables() {
+  FreeTable(nodes_);
+  FreeTable(entries_);
+}
+
+bool CSecureTables::Grow(SecTable& t, std::size_t record, WORD capacity) {
+  vUnlockMem(t.handle, kFile, __LINE__);
+  t.data = nullptr;
+  const HGLOBAL grown = GlobalReAlloc(t.handle, static_cast<DWORD>((capacity + 1u) * record), GMEM_MOVEABLE | GMEM_ZEROINIT);
+  if (grown) t.handle = grown;
+  t.data = static_cast<BYTE*>(lpLockMem(t.handle, kFile, __LINE__));
+  if (!grown || !t.data) return false;
+  t.capacity = capacity;
+  std::memset(t.data + t.count * record, 0, (capacity + 1u - t.count) * record);
+  return true;
+}
+
+BOOL CSecureTables::AllocEntryTable(WORD n) {
+  FreeTable(entries_);
+  const HGLOBAL h = hAllocMem(CVM_PRIVATE, static_cast<DWORD>(n * secentry::kSize + 1), kFile, __LINE__);
+  if (!h) return FALSE;
+  BYTE* p = static_cast<BYTE*>(lpLockMem(h, kFile, __LINE__));
+  if (!p) {
+    vFreeMem(h, kFile, __LINE__);
+    return FALSE;
+  }
+  entries_.handle = h;
+  entries_.data = p;
+  return TRUE;
+}
+
+int CSecureTables::AppendEntry(const BYTE* record) {
+  if (!entries_.handle) {
+    if (!AllocEntryTable(kFirstEntries)) return -1;
+    entries_.count = 0;
+    entries_.capacity = kFirstEntries;
+  }
+  if (entries_.count >= entries_.capacity &&
+      !Grow(entries_, secentry::kSize, static_cast<WORD>(entries_.capacity + kFirstEntries)))
+    return -1;
+  std::memcpy(Entry(entries_.count), record, secentry::kSize);
+  return entries_.count++;
+}
+
+bool CSecureTables::NodeHeld(const char* mac, WORD slot, WORD port, WORD segment_type, WORD segment) const {
+  for (int i = 0; i < nodes_.count; ++i) {
+    const BYTE* n = Node(i);
+    const WORD state = Word(n, nodeentry::nEntryState);
+    if (state == SE_STATE_DELETE || state == SE_STATE_REMOVED) continue;
+    if (Word(n, nodeentry::nSlot) != slot || Word(n, nodeentry::nPort) != port ||
+        Word(n, nodeentry::nSegmentType) != segment_type || Word(n, nodeentry::nSegment) != segment)
+      continue;
+    const std::string held(le::get_text(n, nodeentry::szMACAddr));
+    if (strcasecmp(held.c_str(), mac) == 0) return true;
+  }
+  return false;
+}
+
+int CSecureTables::AppendNodes(const BYTE* list, const char* access_enum, WORD slot, WORD port, WORD segment_type,
+                               WORD segment, const char* segment_text) {
+  if (list == nullptr) {
+    drelmax::ShowMessage(drelmax::IDS_NO_MEMORY_SHOW_NODES);
+    return 1;
+  }
+  // The rows to add: up to the end row, without the ones a node holds.
+  std::vector<const BYTE*> rows;
+  for (const BYTE* row = list; row[0] != 0; row += nodeinput::kSize) {
+    const std::string mac(le::get_text(row, nodeinput::szMACAddr));
+    if (NodeHeld(mac.c_str(), slot, port, segment_type, segment)) continue;
+    rows.push_back(row);
+  }
+  const WORD n = static_cast<WORD>(rows.size());
+  if (n == 0) return 0;
+  if (!nodes_.handle) {
+    const HGLOBAL h = hAllocMem(CVM_PRIVATE, static_cast<DWORD>((n + 4u) * nodeentry::kSize), kFile, __LINE__);
+    if (!h) return 1;
+    nodes_.data = static_cast<BYTE*>(lpLockMem(h, kFile, __LINE__));
+    if (!nodes_.data) {
+      vFreeMem(h, kFile, __LINE__);
+      return 1;
+    }
+    nodes_.handle = h;
+    nodes_.count = 0;
+    nodes_.capacity = static_cast<WORD>(n + 4u);
+  } else if (nodes_.count + n >= nodes_.capacity &&
+             !Grow(nodes_, nodeentry::kSize, static_cast<WORD>(nodes_.capacity + n + 4u))) {
+    return 1;
+  }
+  for (const BYTE* row : rows) {
+    BYTE* node = Node(nodes_.count++);
+    std::memset(node, 0, nodeentry::kSize);
+    le::put(node, nodeentry::nEditMark, SE_MARK_ADDED);
+    le::put(node, nodeentry::nEntryState, SE_STATE_NEW);
+    le::put(node, nodeentry::nSavedEditMark, SE_MARK_ADDED);
+    le::put(node, nodeentry::nSavedEntryState, SE_STATE_NEW);
+    le::put(node, nodeentry::nSlot, slot);
+    le::put(node, nodeentry::nPort, port);
+    le::put(node, nodeentry::nSegmentType, segment_type);
+    le::put(node, nodeentry::nSegment, segment);
+    le::put_text(node, nodeentry::szSegString, segment_text ? segment_text : "");
+    le::put_text(node, nodeentry::szAccessEnum, access_enum ? access_enum : "");
+    le::put_text(node, nodeentry::szMACAddr, le::get_text(row, nodeinput::szMACAddr));
+    le::put_text(node, nodeentry::szAccessType, le::get_text(row, nodeinput::szAccessType));
+    le::put_text(node, nodeentry::szHostName, le::get_text(row, nodeinput::szHostName));
+  }
+  return 0;
+}
+
+int CSecureTables::AppendNodeBlock(HGLOBAL block, const char* access_enum, WORD slot, WORD port,
+                                   WORD segment_type, WORD segment, const char* segment_text) {
+  if (!block) return 0;
+  const BYTE* list = static_cast<const BYTE*>(lpLockMem(block, kFile, __LINE__));
+  if (!list) {
+    vFreeMem(block, kFile, __LINE__);
+    drelmax::ShowMessage(drelmax::IDS_NO_MEMORY_SHOW_NODES);
+    return 1;
+  }
+  AppendNodes(list, access_enum, slot, port, segment_type, segment, segment_text);
+  vUnlockMem(block, kFile, __LINE__);
+  return 0;
+}
+
+void CSecureTables::LinkNodes(BYTE* entry) {
+  const WORD slot = Word(entry, secentry::nSlot), port = Word(entry, secentry::nPort);
+  le::put(entry, secentry::nNumberOfNodes, 0);
+  le::put(entry, secentry::nLastNodeIndex, 0);
+  int previous = -1;
+  for (int i = 0; i < nodes_.count; ++i) {
+    BYTE* n = Node(i);
+    if (Word(n, nodeentry::nEntryState) == SE_STATE_REMOVED) continue;
+    if (Word(n, nodeentry::nSlot) != slot || Word(n, nodeentry::nPort) != port) continue;
+    if (previous < 0)
+      le::put(entry, secentry::nFirstNodeIndex, static_cast<WORD>(i));
+    else
+      le::put(Node(previous), nodeentry::nNextInSet, static_cast<WORD>(i));
+    le::put(entry, secentry::nNumberOfNodes, static_cast<WORD>(Word(entry, secentry::nNumberOfNodes) + 1));
+    le::put(entry, secentry::nLastNodeIndex, static_cast<WORD>(i));
+    previous = i;
+  }
+}
+
+namespace {
+
+int FindByRequestId(const SecTable& t, std::size_t record, le::Field id_field, WORD id) {
+  for (int i = 0; i < t.count; ++i)
+    if (Word(t.data + static_cast<std::size_t>(i) * record, id_field) == id) return i;
+  return -1;
+}
+
+int CountState(const SecTable& t, std::size_t record, le::Field state, WORD value) {
+  int n = 0;
+  for (int i = 0; i < t.count; ++i)
+    if (Word(t.data + static_cast<std::size_t>(i) * record, state) == value) ++n;
+  return n;
+}
+
+int FindNextToSend(const SecTable& t, std::size_t record, le::Field mark_field, le::Field state_field, int cursor,
+                   int* index) {
+  for (int i = cursor < 0 ? 0 : cursor; i < t.count; ++i) {
+    const BYTE* r = t.data + static_cast<std::size_t>(i) * record;
+    const WORD state = Word(r, state_field), mark = Word(r, mark_field);
+    if (state == SE_STATE_REMOVED || state == SE_STATE_PENDING || state == SE_STATE_FAILED) continue;
+    if (state != SE_STATE_DELETE && mark == SE_MARK_NONE) continue;
+    if (mark == SE_MARK_ADDED && state == SE_STATE_DELETE) continue;
+    if (index) *index = i;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int CSecureTables::FindEntryByRequestId(WORD id) const {
+  return FindByRequestId(entries_, secentry::kSize, secentry::nRequestId, id);
+}
+
+int CSecureTables::FindNodeByRequestId(WORD id) const {
+  return FindByRequestId(nodes_, nodeentry::kSize, nodeentry::nRequestId, id);
+}
+
+int CSecureTables::FindNodeBySlot(WORD slot, int* index) const {
+  for (int i = 0; i < nodes_.count; ++i) {
+    const BYTE* n = Node(i);
+    if (Word(n, nodeentry::nEntryState) == SE_STATE_REMOVED || Word(n, nodeentry::nSlot) != slot) continue;
+    if (index) *index = i;
+    return 0;
+  }
+  return 1;
+}
+
+BOOL CSecureTables::IsLocationDefined(WORD slot, WORD port) const {
+  for (int i = 0; i < entries_.count; ++i) {
+    const BYTE* e = Entry(i);
+    if (Word(e, secentry::nEntryState) == SE_STATE_REMOVED) continue;
+    if (Word(e, secentry::nSlot) == slot && Word(e, secentry::nPort) == port) return TRUE;
+  }
+  return FALSE;
+}
+
+int CSecureTables::CountPendingEntries() const {
+  return CountState(entries_, secentry::kSize, secentry::nEntryState, SE_STATE_PENDING);
+}
+
+int CSecureTables::CountPendingNodes() const {
+  return CountState(nodes_, nodeentry::kSize, nodeentry::nEntryState, SE_STATE_PENDING);
+}
+
+int CSecureTables::FindNextEntryToSend(int cursor, int* index) const {
+  return FindNextToSend(entries_, secentry::kSize, secentry::nEditMark, secentry::nEntryState, cursor, index);
+}
+
+int CSecureTables::FindNextNodeToSend(int cursor, int* index) const {
+  return FindNextToSend(nodes_, nodeentry::kSize, nodeentry::nEditMark, nodeentry::nEntryState, cursor, index);
+}
