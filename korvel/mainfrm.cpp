@@ -7,6 +7,7 @@
 #include "korvel/mainfrm.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "include/hubkav.h"
@@ -438,7 +439,9 @@ LRESULT CMainFrame::OnDbChange(WPARAM, LPARAM key) {
     char name[PL_NAME_SIZE];
     vGetDeviceName(&app->m_addr, name);
     if (!name[0]) vAddrToText(&app->m_addr, name, sizeof name);
-    std::snprintf(app->m_szHost, KV_TEXT_MAX + 1, "%s", name);
+    const std::size_t n = std::min(std::strlen(name), KV_TEXT_MAX);
+    std::memcpy(app->m_szHost, name, n);
+    app->m_szHost[n] = '\0';
   }
   RebuildTitle();
   // Each existing document's OnDbChange gets the address and the three

@@ -86,7 +86,9 @@ TEST_F(KorvelApp, CommandLineSwitches) {
     EXPECT_STREQ(bIsAddrEmpty(&app_->m_addr) ? "" : addr, c.addr);
     EXPECT_STREQ(app_->m_szRead, c.read);
     EXPECT_STREQ(app_->m_szWrite, c.write);
-    if (c.ok) EXPECT_STREQ(app_->m_szHost, c.host);
+    if (c.ok) {
+      EXPECT_STREQ(app_->m_szHost, c.host);
+    }
     EXPECT_EQ(app_->m_nTimeout, c.timeout);
     EXPECT_STREQ(app_->m_szDomain, c.domain);
     EXPECT_EQ(app_->m_wStartMode, c.mode);
