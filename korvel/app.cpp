@@ -3,6 +3,7 @@
 #include "platform/win/host.h"
 #include "platform/win/controls.h"
 #include "platform/win/module.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,11 @@ constexpr const char* kEventAtoms[] = {"CLICK", "DBLCLICK", "RIGHTCLICK", "CHANG
 constexpr int kQueueSize = 100;
 
 // Copies at most `max` characters of the text into out (a NUL behind).
-void CopyCut(char* out, const char* text, std::size_t max) { std::snprintf(out, max + 1, "%s", text ? text : ""); }
+void CopyCut(char* out, const char* text, std::size_t max) {
+  const std::size_t n = text ? std::min(std::strlen(text), max) : 0;
+  if (n) std::memcpy(out, text, n);
+  out[n] = '\0';
+}
 
 int PlainBox(UINT id, const char* fallback) {
   char text[160];
