@@ -20,6 +20,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
+#include "platform/win/module.h"
 #include "platform/win/paint.h"
 #include "platform/win/procinst.h"
 #include "platform/win/surface.h"
@@ -64,6 +65,25 @@ TEST(FlomenItems, ListsOfValues) {
       EXPECT_EQ(*got, *c.want) << c.what;
     }
   }
+}
+
+// ---- The module ----------------------------------------------------------------
+
+TEST(FlomenModule, EntriesByOrdinalWithTheirTypes) {
+  suite::RegisterBuiltinModules();
+  const HINSTANCE h = LoadLibrary(kFlomenModule);
+  ASSERT_GE(h.raw(), HINSTANCE_ERROR);
+  EXPECT_EQ(win::GetProcOrdinal<CreatePopupFn>(h, 10), &dwCreatePopup);
+  EXPECT_EQ(win::GetProcOrdinal<DestroyPopupFn>(h, 13), &vDestroyPopup);
+  EXPECT_EQ(win::GetProcOrdinal<OpenPopupViewFn>(h, 30), &vOpenPopupView);
+  EXPECT_EQ(win::GetProcOrdinal<SetPopupStateFn>(h, FLOMEN_ORD_SETPOPUPSTATE), &iSetPopupState);
+  EXPECT_EQ(win::GetProcOrdinal<MovePopupFn>(h, FLOMEN_ORD_MOVEPOPUP), &iMovePopup);
+  EXPECT_EQ(win::GetProcOrdinal<DrawPopupFn>(h, FLOMEN_ORD_DRAWPOPUP), &iDrawPopup);
+  EXPECT_EQ(win::GetProcOrdinal<RemovePopupSeriesFn>(h, FLOMEN_ORD_REMOVEPOPUPSERIES), &iRemovePopupSeries);
+  EXPECT_EQ(win::GetProcOrdinal<PutPopupValueFn>(h, FLOMEN_ORD_PUTPOPUPVALUE), &vPutPopupValue);
+  EXPECT_EQ(win::GetProc<CreatePopupFn>(h, "dwCreatePopup"), &dwCreatePopup);
+  EXPECT_EQ(win::GetProcOrdinal<DestroyPopupFn>(h, 10), nullptr) << "the entry has another type";
+  FreeLibrary(h);
 }
 
 // ---- Rates ------------------------------------------------------------------------
@@ -601,6 +621,18 @@ TEST_F(FlomenGraphTest, PutValuesBecomePointsAndStateTwoDrawsNothing) {
   const std::vector<std::string> texts = rec.Texts();
   for (const char* want : {"sw-a", "sw-b", "100", "0"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+
+  // State 1: the graph in its own window, over its client area.
+  const HWND own = flomen::PopupWindow(g);
+  EXPECT_FALSE(IsWindowVisible(own));
+  ASSERT_EQ(iSetPopupState(g, POPUP_STATE_OPEN), 0);
+  EXPECT_TRUE(IsWindowVisible(own));
+  win::WindowRecording(own).Clear();
+  UpdateWindow(own);
+  int red = 0;
+  for (const win::Call* c : win::WindowRecording(own).OfKind(win::CallKind::kPolyline))
+    red += c->pen.color == RGB(255, 0, 0) ? 1 : 0;
+  EXPECT_EQ(red, 1);
   vDestroyPopup(g);
 }
 

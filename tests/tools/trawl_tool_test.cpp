@@ -26,7 +26,11 @@
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
 #include "platform/win/message.h"
+#include "platform/win/nullhost.h"
 #include "platform/win/window.h"
+#include "platform/afx/wnd.h"
+#include "reports/reprapp.h"
+#include "reports/resource.h"
 #include "tests/common/tempsuite.h"
 #include "tests/suite/trawltest.h"
 
@@ -322,6 +326,35 @@ TEST_F(TrawlSimTest, CollectorStoresRawValuesBetweenReadingsBeforeAndAfter) {
     last_up = s.uptime;
   }
   EXPECT_GT(octets_after, octets_before) << "the switch's counters grow";
+
+  // reports on that collection, under the null host: the block gives the
+  // address, the block name and the type.
+  {
+    reports::CReprApp app;
+    app.m_hInstance = reports::RegisterReportsResources();
+    const std::string line = "-n10.1.1.1 -d5 D" + std::to_string(id);
+    app.m_lpCmdLine = line.c_str();
+    app.SetUpNames();
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_STREQ(app.m_szAddrText, "127.0.0.11");
+    EXPECT_STREQ(app.m_szBlockName, "sw24-lab");
+    EXPECT_EQ(app.m_wDevType, 14);
+    EXPECT_TRUE(win::TheNullHost().Boxes().empty());
+    app.m_pMainWnd->DestroyWindow();
+    app.ExitInstance();
+    MSG m;
+    while (PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE)) {
+    }
+  }
+  trawl::live::Reset();
+  const std::string missing = "D999";
+  reports::CReprApp app;
+  app.m_hInstance = reports::RegisterReportsResources();
+  app.m_lpCmdLine = missing.c_str();
+  app.SetUpNames();
+  EXPECT_FALSE(app.InitInstance()) << "an unknown collection ends the start";
+  EXPECT_TRUE(win::TheNullHost().Boxes().empty()) << "without a message";
+  app.ExitInstance();
 }
 
 // The live test's window: each live block's handle and contents.
