@@ -77,8 +77,33 @@ void vGetDeviceName(const NETADDR* addr, char* out);
 void vGetPollInterval(const NETADDR* addr, WORD* seconds);
 // The device's time-out in ms; 0 when unknown.
 void vGetDeviceTimeout(const NETADDR* addr, WORD* timeout);
-// The database has no modeless windows of its own: always FALSE.
+// The description window of a device: a modeless dialog owned by `owner`,
+// one per address (a second call brings the open one forward), showing the
+// device's name, address, type, time-out and poll interval (never its
+// communities). OK writes the change through the store's checks (a refused
+// value is told in a box and nothing is written) and broadcasts
+// "WM_QMTX_DB_CHANGE"; Cancel closes it. `kind` and `id` name the kind of
+// description ("GENERIC_SWITCH_DESC", 2001); `text`, the two words and
+// `show` are the caller's (kept, not acted on). 1 when the window is open,
+// 0 for an address the database does not know (or a bad argument).
+int iShowDescribe(HWND owner, const char* kind, WORD id, const NETADDR* addr, const char* text, WORD w1, WORD w2,
+                  WORD show);
+// Gives the open description windows their keys (Tab, Enter, Escape): TRUE
+// when the message was one of theirs and has been handled.
 BOOL bPreTranslateDescMsg(MSG* msg);
+
+namespace plenor {
+// The description windows open (tests).
+std::size_t OpenDescriptions();
+// The window of an address, null when none.
+HWND DescriptionOf(const NETADDR& addr);
+// Control ids of a description window.
+constexpr int kDescName = 101;
+constexpr int kDescAddress = 102;
+constexpr int kDescType = 103;
+constexpr int kDescTimeout = 104;
+constexpr int kDescPoll = 105;
+}  // namespace plenor
 // A connection handle (nonzero), and its end. The entries above need none.
 DWORD dwOpenDeviceDb();
 void vCloseDeviceDb(DWORD connection);
