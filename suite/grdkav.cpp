@@ -264,9 +264,11 @@ class Read {
   HGLOBAL result_{};
 };
 
+// Kept past the end of the program: a read left at exit must not outlive
+// the client it cancels from.
 std::map<int, std::unique_ptr<Read>>& Reads() {
-  static std::map<int, std::unique_ptr<Read>> m;
-  return m;
+  static auto* m = new std::map<int, std::unique_ptr<Read>>;
+  return *m;
 }
 int g_next = 0;
 
