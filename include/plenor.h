@@ -49,7 +49,9 @@ constexpr int PL_RC_BADVALUE = 606;   // a time-out outside 1..65535 ms, a text 
 constexpr std::size_t PL_TYPENAME_MAX = 31;  // a device type name, as an agent profile's
 constexpr std::size_t PL_NODENAME_MAX = 40;
 constexpr std::size_t PL_VENDOR_MAX = 40;
-constexpr std::size_t PL_VENDOR_PREFIX = 3;  // the bytes of a MAC that name its vendor
+constexpr std::size_t PL_VENDOR_PREFIX = 3;
+constexpr std::size_t PL_BOARDNAME_MAX = 40;  // a board's or board type's name
+constexpr std::size_t PL_CHASSIS_MAX = 200;   // a chassis, as its descriptor's text  // the bytes of a MAC that name its vendor
 
 // Attributes of a change record (iGetChangeAttr).
 constexpr int PL_ATTR_READCOMM = 21;   // text, 26 bytes
@@ -149,6 +151,22 @@ struct Node {
   std::string name;
 };
 
+// The chassis database's records (include/hubkav.h): a board type, and a
+// board of a chassis ("*": any chassis) by its board type key.
+struct BoardType {
+  WORD type = 0;  // 0 to 255
+  std::string name;
+  WORD board_class = 0;
+  DWORD flags = 0;
+};
+
+struct Board {
+  std::string chassis;
+  WORD key = 0;
+  WORD type = 0;
+  std::string name;
+};
+
 struct Vendor {
   std::array<BYTE, PL_VENDOR_PREFIX> prefix{};
   std::string text;
@@ -214,6 +232,17 @@ class Db {
   int RemoveVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix);
   int GetVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix, Vendor* out);
   int ListVendors(std::vector<Vendor>* out);
+
+  // Board types by number and boards by chassis and key. Set replaces;
+  // Remove answers PL_RC_NOTFOUND when there was none.
+  int SetBoardType(const BoardType& t);
+  int RemoveBoardType(WORD type);
+  int GetBoardType(WORD type, BoardType* out);
+  int ListBoardTypes(std::vector<BoardType>* out);
+  int SetBoard(const Board& b);
+  int RemoveBoard(const std::string& chassis, WORD key);
+  int GetBoard(const std::string& chassis, WORD key, Board* out);
+  int ListBoards(std::vector<Board>* out);
 
   // The SQLite connection (tests).
   ::sqlite3* raw() const { return db_; }
