@@ -1,7 +1,8 @@
 // LEXBANK, the enumeration texts ("LEXBANK.DLL"): the texts a program shows
 // for the slots and ports of one type of device. A table is chosen by an
-// 80-byte option-table descriptor (a device type's sysObjectID as 16-bit
-// sub-identifiers, little-endian, zero after its last) and a table id;
+// 80-byte option-table descriptor (16-bit words, little-endian, zero after
+// the last: a switch's sysObjectID; a hub's chassis type as SETKAV's hub
+// job makes it, include/setkav.h) and a table id;
 // etc/lexbank.ini (copied into the suite directory) holds one section per
 // type and id, "[<oid>:<id>]", with the keys "Slot" and "Port": a text in
 // which "%u" stands for the number. A loaded table is a tracked global

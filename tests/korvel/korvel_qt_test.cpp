@@ -89,6 +89,18 @@ TEST_F(KorvelQt, ScreenshotShowsTheToolBarImagesAndTheStatusPanes) {
   EXPECT_GT(qttest::DarkPixels(png, p2), 20) << "the status text";
   EXPECT_EQ(qttest::DarkPixels(png, p1), 0) << "the busy pane holds no text";
   EXPECT_EQ(pane2.right - pane2.left, 200 + 2 * CStatusBar::kTextInset) << "pane 2 is 200 wide";
+
+  // While the job runs the tick draws the busy indicator into pane 1: a
+  // frame of bitmaps 1400-1402, 14 by 14 at 4 right and 1 below its corner.
+  frame->StartFrame();
+  win::AdvanceClock(1000);
+  qttest::Settle();
+  ASSERT_TRUE(win::qt::WriteWindowPng(frame->GetSafeHwnd(), file));
+  const QImage busy(QString::fromStdString(file));
+  const QRect p1_all = in_png(frame->m_wndStatusBar, pane1);
+  const QRect icon(p1_all.left() + 4, p1_all.top() + 1, 14, 14);
+  EXPECT_GT(PixelsOf(busy, icon, qRgb(0, 0, 160)), 4) << "the indicator's dot";
+  EXPECT_EQ(PixelsOf(busy, p2, qRgb(0, 0, 160)), 0);
   frame->DestroyWindow();
   qttest::Settle();
   app_->m_pMainWnd = nullptr;

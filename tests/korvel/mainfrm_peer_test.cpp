@@ -151,4 +151,42 @@ TEST_F(KorvelOnTheSwitch, StartsReadsTheSwitchAndFollowsTheDatabase) {
   EXPECT_FALSE(app_->m_hConfigResult);
 }
 
+// A trunk walk whose rows do not fit one reply (1006) is continued behind
+// its last row and the list is complete once, with every row: here the
+// trunk set of the test's lvgil.ini names the switch's packed matrix pages,
+// 21 rows of about 1 KB, of which one reply holds 16.
+TEST_F(KorvelOnTheSwitch, TrunkWalkThatMustBeContinuedKeepsEveryRow) {
+  const std::string ini = suite_.dir() + "/lvgil.ini";
+  std::string text;
+  {
+    std::ifstream f(ini);
+    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const auto from = text.find("[K6400 Trunks]");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = text.find("\n[", from);
+  text.replace(from, to == std::string::npos ? std::string::npos : to + 1 - from,
+               "[K6400 Trunks]\nObjectCount=3\nO1=swMatrixBulkIndex\nO2=swMatrixBulkPage\nO3=swMatrixBulkData\n"
+               "ItemCount=3\nI1=FromSlot,O1\nI2=FromPort,O2\nI3=FromLsID,O3\n");
+  std::ofstream(ini, std::ios::trunc) << text;
+
+  app_->m_lpCmdLine = "-n127.0.0.11";
+  ASSERT_TRUE(app_->InitInstance());
+  ASSERT_NO_FATAL_FAILURE(RunToTrunkList());
+  EXPECT_EQ(Frame()->m_nTrunkComplete, 1);
+  EXPECT_TRUE(BoxTexts().empty()) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
+  ASSERT_EQ(Frame()->TrunkRowCount(), 21);
+  {
+    win::GlobalLockGuard rows(Frame()->TrunkRows());
+    for (int i = 0; i < 21; ++i) {
+      const BYTE* row = rows.data() + i * korvel::rows::kTrunkSize;
+      EXPECT_EQ(le::rd16(row, 8), i == 0 ? 1 : 2) << "the control index, row " << i;
+      EXPECT_EQ(le::rd16(row, 10), i == 0 ? 1 : i) << "the page, row " << i;
+    }
+  }
+  Frame()->DestroyWindow();
+  app_->m_pMainWnd = nullptr;
+  app_->ExitInstance();
+}
+
 }  // namespace

@@ -268,6 +268,38 @@ TEST_F(MainFrameTest, PickDomain) {
   win::TheNullHost().SetModalScript(nullptr);
 }
 
+// Trunk replies: one of a request sent before is freed and ignored; no
+// answer or noSuchName to the current one end the program with LV-022.
+TEST_F(MainFrameTest, TrunkRepliesThatCannotBeUsed) {
+  struct Case {
+    const char* what;
+    WORD id;     // the current request is 77
+    WORD code;   // reply code
+    bool lv022;
+  } cases[] = {
+      {"a foreign request id", 78, 0, false},
+      {"no answer", 77, 106, true},
+      {"noSuchName", 77, 107, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    win::TheNullHost().Reset();
+    Script({2});
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    const HWND hwnd = frame->GetSafeHwnd();
+    le::put(frame->m_pTrunk, trunkrec::wRequestId, 77);
+    EXPECT_EQ(frame->SendMessage(CMainFrame::s_wmTrunkList, c.code, MAKELPARAM(c.id, 0)), 1);
+    win::PumpMessages();
+    EXPECT_EQ(!BoxTexts().empty(), c.lv022);
+    EXPECT_EQ(::IsWindow(hwnd), c.lv022 ? FALSE : TRUE) << "wm_Terminate closes the program";
+    if (::IsWindow(hwnd)) frame->DestroyWindow();
+    win::PumpMessages();
+    app_->m_pMainWnd = nullptr;
+    vEndBusy();
+  }
+}
+
 TEST(KorvelFrameRect, FiveEighthsOfTheScreenAtLeast550By430) {
   struct Case {
     int cx, cy;

@@ -62,7 +62,9 @@ TEST_F(Chassis, BoardsByChassisAndKeyAndTheirTypes) {
     Description(c.key, desc);
     std::memset(rec, 0xEE, sizeof rec);
     EXPECT_EQ(iGetConcRecord(db, desc, 1, db, c.chassis, rec), c.result) << std::hex << c.key;
-    if (c.result == 0) EXPECT_EQ(rec[hkconc::bBoardType.offset], c.type) << std::hex << c.key;
+    if (c.result == 0) {
+      EXPECT_EQ(rec[hkconc::bBoardType.offset], c.type) << std::hex << c.key;
+    }
   }
   EXPECT_EQ(iGetConcRecord(db + 99, desc, 1, db, q4, rec), 2) << "an unknown handle";
   vUnlockConcDb(db);
