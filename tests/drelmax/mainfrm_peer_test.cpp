@@ -8,6 +8,12 @@
 // frame, "WM_QMTX_DB_CHANGE" changes nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "drelmax/iniprof.h"
@@ -20,6 +26,8 @@
 #include "platform/win/atom.h"
 #include "platform/win/ipc.h"
 #include "platform/win/loop.h"
+#include "platform/win/process.h"
+#include "platform/win/wndpos.h"
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
 #include "tests/drelmax/drelmaxtest.h"
@@ -36,7 +44,8 @@ class StartUp : public drelmaxtest::DrelmaxTest {
     unsetenv("XDG_RUNTIME_DIR");
     std::string error;
     ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
-    for (const char* a : {"127.0.0.21", "127.0.0.22", "127.0.0.98"}) AddDevice(a);
+    for (const char* a : {"127.0.0.21", "127.0.0.22"}) AddDevice(a);
+    AddDevice("127.0.0.29", 2000, "pri vate");
   }
   void TearDown() override {
     if (CWnd* f = app_->m_pMainWnd) {
@@ -47,24 +56,25 @@ class StartUp : public drelmaxtest::DrelmaxTest {
     win::ipc::Stop();
     DrelmaxTest::TearDown();
   }
-  void AddDevice(const char* addr) {
+  void AddDevice(const char* addr, WORD timeout = 2000, const char* write = "private") {
     plenor::Db db;
     ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
     plenor::Device d;
     ASSERT_TRUE(bTextToAddr(&d.addr, addr));
     d.name = addr;
     d.read_community = "public";
-    d.write_community = "private";
-    d.timeout_ms = 2000;
+    d.write_community = write;
+    d.timeout_ms = timeout;
     DWORD key = 0;
     ASSERT_EQ(db.Add(d, &key), PL_OK);
   }
   CMainFrame* Start(const char* address) {
-    const std::string line = std::string("-n") + address;
-    app_->m_lpCmdLine = line.c_str();
+    line_ = std::string("-n") + address;
+    app_->m_lpCmdLine = line_.c_str();
     app_->InitInstance();
     return dynamic_cast<CMainFrame*>(app_->m_pMainWnd);
   }
+  std::string line_;
   std::string Boxes() const {
     std::string out;
     for (const auto& b : win::TheNullHost().Boxes()) out += b.text + "|";
@@ -114,8 +124,10 @@ TEST_F(StartUp, TheListsOfEachFamily) {
   }
 }
 
-TEST_F(StartUp, ASilentAddressEndsWithNoTranslator) {
-  CMainFrame* f = Start("127.0.0.98");
+TEST_F(StartUp, AnAgentThatCannotBeIdentifiedEndsWithNoTranslator) {
+  // An IPX address: the profile lookup cannot ask it and fails at once (an
+  // IPv4 address where nothing answers fails the same way after 61 s).
+  CMainFrame* f = Start("0000ABCD:0000C0FFEE01");
   win::PumpMessages();
   EXPECT_NE(Boxes().find("Failed to identify the target device (KT002)"), std::string::npos) << Boxes();
   EXPECT_FALSE(f && ::IsWindow(f->GetSafeHwnd()));
@@ -129,12 +141,33 @@ TEST_F(StartUp, ASecondStartBringsTheFirstToTheTop) {
   const HWND h = first->GetSafeHwnd();
   ASSERT_TRUE(::IsWindow(h));
   auto* second = new CMainFrame;
-  ASSERT_TRUE(second->LoadFrame(drelmax::IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
-  EXPECT_EQ(second->m_hXltr, HWND{}) << "no translator of its own";
+  const HWND translator = first->m_hXltr;
+  ASSERT_TRUE(::IsWindow(translator));
+  // The second frame closes itself (and goes) once its WM_CLOSE is handled.
+  second->LoadFrame(drelmax::IDR_MAINFRAME, WS_OVERLAPPEDWINDOW);
   win::PumpMessages();
-  EXPECT_FALSE(::IsWindow(second->GetSafeHwnd())) << "it closed itself";
   EXPECT_TRUE(::IsWindow(h));
-  EXPECT_NE(first->m_hXltr, HWND{});
+  EXPECT_EQ(::FindWindow(nullptr, "Kestralis - 127.0.0.21"), h) << "one window for the device";
+  EXPECT_EQ(first->m_hXltr, translator);
+  EXPECT_TRUE(::IsWindow(translator)) << "the second start neither made nor ended a translator";
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(StartUp, AnAgentWithoutNodeSecuritySaysKT005AndCloses) {
+  // net-snmp's snmpd: an agent of the MIB-II profile.
+  const char* port = std::getenv("CORVAN_SNMPD_PORT");
+  ASSERT_NE(port, nullptr) << "run this test through CTest";
+  suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") + port + "\n");
+  AddDevice("127.0.0.1");
+  CMainFrame* f = Start("127.0.0.1");
+  ASSERT_NE(f, nullptr);
+  const HWND h = f->GetSafeHwnd();
+  ASSERT_EQ(win::TheNullHost().Boxes().size(), 1u) << Boxes();
+  EXPECT_EQ(win::TheNullHost().Boxes()[0].text, "Agent MIB-II:1.0 does not support Node Security (KT005)");
+  EXPECT_EQ(win::TheNullHost().Boxes()[0].caption, "Kestralis - 127.0.0.1") << "captioned with the title";
+  win::PumpMessages();
+  EXPECT_FALSE(::IsWindow(h)) << "the window closes";
+  app_->m_pMainWnd = nullptr;
 }
 
 TEST_F(StartUp, NoSecureTypeGivesKT008AndNoPanes) {
@@ -148,6 +181,88 @@ TEST_F(StartUp, NoSecureTypeGivesKT008AndNoPanes) {
   EXPECT_EQ(f->m_pSecureList, nullptr);
   EXPECT_FALSE(::IsWindow(f->m_wndToolBar.GetSafeHwnd()));
   EXPECT_FALSE(::IsWindow(f->m_wndStatusBar.GetSafeHwnd()));
+}
+
+TEST_F(StartUp, SecureType3GivesTheEmptyViewAndAWideFrameStartsAtTheLeft) {
+  CIniProfile ini;
+  ASSERT_TRUE(ini.WriteString("Agent", "Q700", "Other Lists", drelmax::IDS_INI_FILE));
+  ASSERT_TRUE(ini.WriteString("Other Lists", "SecureType", "3", drelmax::IDS_INI_FILE));
+  ASSERT_TRUE(ini.WriteString("Other Lists", "FrameWidth", "100000", drelmax::IDS_INI_FILE));
+  ASSERT_TRUE(ini.WriteString("Other Lists", "FrameHeight", "300", drelmax::IDS_INI_FILE));
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(::IsWindow(f->GetSafeHwnd())) << Boxes();
+  EXPECT_EQ(f->m_pSecureList, nullptr);
+  EXPECT_NE(dynamic_cast<CSecureView*>(f->GetActiveView()), nullptr) << "the template's view";
+  EXPECT_TRUE(win::HasWindowTimer(f->GetSafeHwnd(), MF_READ_TIMER)) << "the read cycle runs";
+  RECT r{};
+  f->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 0) << "wider than the screen";
+  EXPECT_EQ(r.top, GetSystemMetrics(SM_CYSCREEN) / 2 - 150) << "centred the other way";
+}
+
+class HandOff : public StartUp {
+ protected:
+  void SetUp() override {
+    StartUp::SetUp();
+    record_ = suite_.dir() + "/pindrel-record";
+    setenv("PINDREL_RECORD", record_.c_str(), 1);
+    saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+  }
+  void TearDown() override {
+    for (const std::string& l : Record())
+      if (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0]))) kill(std::stoi(l), SIGTERM);
+    win::WaitForChildren();
+    setenv("PATH", saved_path_.c_str(), 1);
+    unsetenv("PINDREL_RECORD");
+    StartUp::TearDown();
+  }
+  std::vector<std::string> Record() const {
+    std::vector<std::string> out;
+    std::ifstream f(record_);
+    for (std::string l; std::getline(f, l);) out.push_back(l);
+    return out;
+  }
+  std::string record_, saved_path_;
+};
+
+TEST_F(HandOff, ATokenRingHubStartsTheToolOnce) {
+  setenv("PATH", (std::string(PINDREL_DIR) + ":" + saved_path_).c_str(), 1);
+  CMainFrame* f = Start("127.0.0.29");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->m_hXltr != HWND{}, true);
+  win::PumpMessages();
+  EXPECT_EQ(Boxes(), "");
+  app_->m_pMainWnd = nullptr;
+  // The child shows its window (a real wait for another process, bounded).
+  auto shown = [&] {
+    auto r = Record();
+    return !r.empty() && r.back() == "shown";
+  };
+  for (int i = 0; i < 100 && !shown(); ++i) win::PumpUntil(shown, 100);
+  ASSERT_TRUE(shown());
+  std::vector<std::string> r = Record();
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(r.begin() + 1, r.end() - 1),
+            (std::vector<std::string>{"/AllowNodes", "-n127.0.0.29", "-rpublic", "-wpri vate"}))
+      << "four words: the community with a blank is one";
+  // A second start finds the tool's window and starts nothing.
+  ASSERT_TRUE(win::PumpUntil([] { return ::FindWindow(nullptr, "Node Security - 127.0.0.29") != HWND{}; }, 5000));
+  Start("127.0.0.29");
+  win::PumpMessages();
+  app_->m_pMainWnd = nullptr;
+  EXPECT_EQ(Record().size(), 6u) << "no second child";
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(HandOff, NoToolOnThePathSaysKT010) {
+  const std::string empty = suite_.dir() + "/empty-bin";
+  std::filesystem::create_directories(empty);
+  setenv("PATH", empty.c_str(), 1);
+  Start("127.0.0.29");
+  win::PumpMessages();
+  app_->m_pMainWnd = nullptr;
+  EXPECT_NE(Boxes().find("Failed to start Node Security for this device (KT010)"), std::string::npos) << Boxes();
 }
 
 }  // namespace
