@@ -39,6 +39,13 @@ class PumpCount {
 
 }  // namespace
 
+win::StringTable korvel::SheetStrings() {
+  return {{IDS_PSS_CORVAN_INI, "corvan.ini"},
+          {IDS_PSS_REGISTRATION, "Registration"},
+          {IDS_PSS_COMPANY, "Company Name"},
+          {IDS_PSS_SAVEFAILED, "LV-049: Cannot save the table to %s."}};
+}
+
 int PssDisplayDpi(bool horizontal) { return horizontal ? g_dpiX : g_dpiY; }
 
 LONG PssTwipsToPixels(LONG twips, bool horizontal) {

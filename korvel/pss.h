@@ -26,6 +26,7 @@
 #include "platform/afx/object.h"
 #include "platform/win/gdi.h"
 #include "platform/win/le.h"
+#include "platform/win/module.h"
 #include "platform/win/windef.h"
 
 class CVBControl;
@@ -222,6 +223,11 @@ class CPssSheet : public CObject {
   BYTE* m_rowMap = nullptr;
   BOOL m_printing = FALSE;
 };
+
+namespace korvel {
+// The strings above, for the program's string table.
+win::StringTable SheetStrings();
+}  // namespace korvel
 
 // The module's display resolution (LOGPIXELSX / LOGPIXELSY of "DISPLAY",
 // read by DefineColumns; 96 before) and twips to display pixels as the
