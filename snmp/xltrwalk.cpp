@@ -4,8 +4,14 @@
 // the walk-control instruction names. Types 5 and 7 stop at an upper bound
 // per index; types 6 and 7 unpack several rows from one OCTET STRING value.
 // A full data area ends a pass with status 58; the same block submitted again
-// continues behind its last row. xltrtx.cpp starts walks and times their
-// steps out through the entries below; xltrrx.cpp hands them their responses.
+// continues behind its last row. A walk always ends: every step asks for an
+// OID greater than the step before it (across passes too; only a bounded
+// walk's continuation may ask again for the last one, to repeat its row),
+// an answer inside the object that is not past the OID asked ends it with
+// status 61, and one whose instance the index fields cannot hold with 60.
+// The rows area is the data area the block really has. xltrtx.cpp starts
+// walks and times their steps out through the entries below; xltrrx.cpp
+// hands them their responses.
 #include <algorithm>
 #include <cstring>
 

@@ -111,10 +111,8 @@ Popup* FindByWindow(HWND hwnd) {
 }
 
 std::vector<DWORD> Handles() {
-  std::vector<std::pair<WORD, DWORD>> order;
-  for (auto& [id, p] : reg().popups) order.emplace_back(id, p->handle);
   std::vector<DWORD> out;
-  for (auto& [id, h] : order) out.push_back(h);
+  for (auto& [id, p] : reg().popups) out.push_back(p->handle);
   return out;
 }
 
@@ -296,7 +294,10 @@ int iRemovePopupSeries(DWORD popup, const NETADDR* addr, int series) {
   if (!s.used) return -1;
   if (addr && !bIsAddrEqual(addr, &s.target.addr)) return -1;
   if (!addr && !bIsAddrEmpty(&s.target.addr)) return -1;
-  s = flomen::detail::Series{};
+  // Made empty in place (GCC 12 at -O3 falsely finds the strings of an
+  // assigned temporary uninitialised).
+  std::destroy_at(&s);
+  std::construct_at(&s);
   if (p->state == POPUP_STATE_DRAWING && IsWindow(p->view)) InvalidateRect(p->view, &p->rect, TRUE);
   if (IsWindowVisible(p->hwnd)) InvalidateRect(p->hwnd, nullptr, TRUE);
   return 0;

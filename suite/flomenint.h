@@ -115,7 +115,7 @@ Popup* FindByWindow(HWND hwnd);
 // Forgets the pop-up and frees its blocks; its window is destroyed unless
 // it is already going (destroying = true from its WM_NCDESTROY).
 void Remove(DWORD handle, bool destroying);
-// Every live pop-up's handle, oldest first.
+// Every live pop-up's handle, in id order.
 std::vector<DWORD> Handles();
 // The library's one timer: held while any pop-up or view lives.
 bool HoldTimer();

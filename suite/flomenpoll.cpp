@@ -236,7 +236,6 @@ void StartPoll(Popup& p) {
   if (p.busy) return;
   if (!O().ok) return DeferNoAnswer(p.handle);
   if (!p.have_ports) return StartWalk(p);
-  if (p.ports.empty()) return DeferNoAnswer(p.handle);
   StartCounterPoll(p);
 }
 
@@ -248,7 +247,8 @@ void OnPorts(DWORD handle, const std::vector<Port>* ports) {
   p->ports = *ports;
   std::sort(p->ports.begin(), p->ports.end(),
             [](const Port& a, const Port& b) { return a.slot != b.slot ? a.slot < b.slot : a.port < b.port; });
-  p->have_ports = true;
+  // An agent that listed no port is walked again at the next interval.
+  p->have_ports = !p->ports.empty();
   p->have_prev = false;
   if (p->ports.empty()) return OnSample(handle, nullptr);
   StartCounterPoll(*p);

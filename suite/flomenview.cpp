@@ -7,8 +7,9 @@
 // readable columns are walked over the suite's SNMP client and shown with
 // the enumeration labels of mibs/. The read community is the device
 // database's, else the suite's default one, for the identification too. A
-// record value of -1 reads the table once, 0 again every poll interval of
-// the device (PLENOR's, else 10 seconds). Opening a view that is open
+// record value of -1 reads the table once (a read that failed is tried
+// again at the next interval), 0 again every poll interval of the device
+// (PLENOR's, else 10 seconds). Opening a view that is open
 // already brings its window to the top. Closing the window ends the view.
 #include <algorithm>
 #include <cstdio>
@@ -299,7 +300,8 @@ void TickViews() {
       PollIdentification(*v);
       continue;
     }
-    if (v->value != 0 || !v->read_once || v->columns.empty()) continue;
+    // Value 0 reads again every interval; -1 only until one read succeeded.
+    if (v->columns.empty() || (v->value != 0 && v->read_once)) continue;
     if (--v->countdown > 0) continue;
     v->countdown = v->interval_s;
     StartWalk(*v);

@@ -43,6 +43,8 @@ struct State {
   int listen_fd = -1;
   std::string path;
   int refused = 0;
+  int dropped_local = 0;
+  std::vector<std::string> local_names;
   std::map<std::pair<int, WORD>, HWND> proxies;
 };
 State& S() {
@@ -112,6 +114,10 @@ std::string Handle(const std::string& packet) {
   if (packet[0] == 'B') {
     auto f = Split(packet, 4);
     if (f.size() != 4 || f[3].empty()) return "0";
+    if (IsKeptLocal(f[3].c_str())) {
+      ++S().dropped_local;
+      return "0";
+    }
     const UINT msg = RegisterWindowMessage(f[3].c_str());
     if (!msg) return "0";
     PostMessage(HWND_BROADCAST, msg, static_cast<WPARAM>(std::strtoull(f[1].c_str(), nullptr, 10)),
@@ -311,6 +317,7 @@ int BroadcastRegisteredMessage(const char* name, WPARAM wParam, LPARAM lParam) {
   const UINT msg = RegisterWindowMessage(name);
   if (!msg) return -1;
   PostMessage(HWND_BROADCAST, msg, wParam, lParam);
+  if (IsKeptLocal(name)) return 0;
   const std::string packet =
       "B\n" + std::to_string(static_cast<unsigned long long>(wParam)) + "\n" +
       std::to_string(static_cast<long long>(lParam)) + "\n" + name;
@@ -319,6 +326,20 @@ int BroadcastRegisteredMessage(const char* name, WPARAM wParam, LPARAM lParam) {
     if (Ask(p.path, packet, false)) ++reached;
   return reached;
 }
+
+void KeepLocal(const char* name) {
+  if (!name || !*name || IsKeptLocal(name)) return;
+  S().local_names.emplace_back(name);
+}
+
+bool IsKeptLocal(const char* name) {
+  if (!name) return false;
+  for (const std::string& n : S().local_names)
+    if (SameText(n, name)) return true;
+  return false;
+}
+
+int DroppedLocal() { return S().dropped_local; }
 
 bool IsRemoteWindow(HWND hwnd, int* pid) {
   auto* d = WindowDataOf<ProxyData>(hwnd);

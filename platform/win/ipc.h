@@ -37,6 +37,16 @@ bool Listening();
 // empty name. Works without Start (a tool that only broadcasts).
 int BroadcastRegisteredMessage(const char* name, WPARAM wParam, LPARAM lParam);
 
+// Names this program keeps to itself (matched without regard to case, as
+// registered messages are): a broadcast of such a name arriving from another
+// program is dropped, and BroadcastRegisteredMessage posts one only here.
+// For messages whose parameters mean something only inside this program
+// (a memory handle).
+void KeepLocal(const char* name);
+bool IsKeptLocal(const char* name);
+// Broadcasts dropped because their name is kept local (tests).
+int DroppedLocal();
+
 // Whether a window is a proxy for another program's window; its process id.
 bool IsRemoteWindow(HWND hwnd, int* pid = nullptr);
 

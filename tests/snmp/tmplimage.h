@@ -11,9 +11,8 @@
 class TemplateImage {
  public:
   // Room for `max_instrs` instructions; the OIDs follow.
-  explicit TemplateImage(std::size_t max_instrs = 16) : oid_base_(max_instrs * svctmpl::kInstrSize) {
-    bytes_.resize(oid_base_, 0);
-  }
+  explicit TemplateImage(std::size_t max_instrs = 16)
+      : oid_base_(max_instrs * svctmpl::kInstrSize), bytes_(oid_base_, 0) {}
 
   // Appends an instruction and answers its index.
   std::size_t Add(WORD kind, WORD oid_offset = 0, WORD type = 0, WORD data_offset = 0, WORD size = 0,

@@ -543,4 +543,21 @@ TEST_F(XltrRequests, GetNextRewritesItsOwnTemplate) {
   FreeLibrary(lib);
 }
 
+TEST_F(XltrRequests, AGetNextReturnsWhatTheAgentSaidEvenWhenItDoesNotMoveOn) {
+  // Only a walk needs the agent to move on; one get-next hands back its answer.
+  StartWith();
+  HGLOBAL b = Submit(Make(Plan(7, 1)));
+  const snmp::Oid same{1, 3, 6, 1, 2, 1, 1, 1, 0}, before{1, 3, 6, 1, 2, 1, 1, 1};
+  Deliver(BuildResponse(Sent(0), {{{same, Text("again")}, {before, Text("back")}}}));
+  ASSERT_EQ(Replies().size(), 1u);
+  EXPECT_EQ(View(b).status(), 0);
+  win::GlobalLockGuard t(View(b).req().TemplateHandle());
+  SVCTMPL tm{le::Bytes{t.data(), t.size()}, le::Bytes{t.data(), t.size()}, {}};
+  snmp::Oid o1, o2;
+  ASSERT_TRUE(tm.ReadOid(tm.At(1).oid_offset, &o1));
+  ASSERT_TRUE(tm.ReadOid(tm.At(2).oid_offset, &o2));
+  EXPECT_EQ(o1, same);
+  EXPECT_EQ(o2, before);
+}
+
 }  // namespace

@@ -15,11 +15,13 @@
 
 #include "include/builtins.h"
 #include "include/kelpie.h"
+#include "include/plenor.h"
 #include "include/snmpcli.h"
 #include "include/tikksvc.h"
 #include "platform/win/gdi.h"
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
+#include "platform/win/module.h"
 #include "platform/win/paint.h"
 #include "platform/win/procinst.h"
 #include "platform/win/surface.h"
@@ -64,6 +66,25 @@ TEST(FlomenItems, ListsOfValues) {
       EXPECT_EQ(*got, *c.want) << c.what;
     }
   }
+}
+
+// ---- The module ----------------------------------------------------------------
+
+TEST(FlomenModule, EntriesByOrdinalWithTheirTypes) {
+  suite::RegisterBuiltinModules();
+  const HINSTANCE h = LoadLibrary(kFlomenModule);
+  ASSERT_GE(h.raw(), HINSTANCE_ERROR);
+  EXPECT_EQ(win::GetProcOrdinal<CreatePopupFn>(h, 10), &dwCreatePopup);
+  EXPECT_EQ(win::GetProcOrdinal<DestroyPopupFn>(h, 13), &vDestroyPopup);
+  EXPECT_EQ(win::GetProcOrdinal<OpenPopupViewFn>(h, 30), &vOpenPopupView);
+  EXPECT_EQ(win::GetProcOrdinal<SetPopupStateFn>(h, FLOMEN_ORD_SETPOPUPSTATE), &iSetPopupState);
+  EXPECT_EQ(win::GetProcOrdinal<MovePopupFn>(h, FLOMEN_ORD_MOVEPOPUP), &iMovePopup);
+  EXPECT_EQ(win::GetProcOrdinal<DrawPopupFn>(h, FLOMEN_ORD_DRAWPOPUP), &iDrawPopup);
+  EXPECT_EQ(win::GetProcOrdinal<RemovePopupSeriesFn>(h, FLOMEN_ORD_REMOVEPOPUPSERIES), &iRemovePopupSeries);
+  EXPECT_EQ(win::GetProcOrdinal<PutPopupValueFn>(h, FLOMEN_ORD_PUTPOPUPVALUE), &vPutPopupValue);
+  EXPECT_EQ(win::GetProc<CreatePopupFn>(h, "dwCreatePopup"), &dwCreatePopup);
+  EXPECT_EQ(win::GetProcOrdinal<DestroyPopupFn>(h, 10), nullptr) << "the entry has another type";
+  FreeLibrary(h);
 }
 
 // ---- Rates ------------------------------------------------------------------------
@@ -376,6 +397,32 @@ TEST_F(FlomenTest, TimeOutWord) {
   agent_.set_silent(false);
 }
 
+// A walk that lists no port, and one that is not answered, are tried again
+// at the next interval.
+TEST_F(FlomenTest, TheWalkIsTriedAgainUntilItListsPorts) {
+  for (const char* column : {"1.", "2.", "7.", "8.", "9."})
+    for (int p = 1; p <= 2; ++p) agent_.Erase(kCfg + std::string(column) + "1." + std::to_string(p));
+  const DWORD h = Open(StatsDesc("test.ini", 10, 400));
+  Serve();
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(ReadBlock(g_reports[0].config).state, 2);
+  EXPECT_TRUE(ReadBlock(g_reports[0].config).texts.empty());
+  agent_.set_silent(true);
+  win::AdvanceClock(10000);
+  Serve();
+  win::AdvanceClock(800);
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_EQ(ReadBlock(g_reports[1].config).state, 2);
+  agent_.set_silent(false);
+  Ports(2);
+  win::AdvanceClock(10000 - 800);
+  Serve();
+  ASSERT_EQ(g_reports.size(), 3u);
+  EXPECT_EQ(ReadBlock(g_reports[2].config).state, 1);
+  EXPECT_EQ(ReadBlock(g_reports[2].config).texts.size(), 2u);
+  vDestroyPopup(h);
+}
+
 // A 10 s interval polls at 10 and 20 s after the first poll; a descriptor
 // without an interval takes the file's; 36 pop-ups share one timer.
 TEST_F(FlomenTest, IntervalsRunOnOneTimer) {
@@ -575,6 +622,18 @@ TEST_F(FlomenGraphTest, PutValuesBecomePointsAndStateTwoDrawsNothing) {
   const std::vector<std::string> texts = rec.Texts();
   for (const char* want : {"sw-a", "sw-b", "100", "0"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+
+  // State 1: the graph in its own window, over its client area.
+  const HWND own = flomen::PopupWindow(g);
+  EXPECT_FALSE(IsWindowVisible(own));
+  ASSERT_EQ(iSetPopupState(g, POPUP_STATE_OPEN), 0);
+  EXPECT_TRUE(IsWindowVisible(own));
+  win::WindowRecording(own).Clear();
+  UpdateWindow(own);
+  int red = 0;
+  for (const win::Call* c : win::WindowRecording(own).OfKind(win::CallKind::kPolyline))
+    red += c->pen.color == RGB(255, 0, 0) ? 1 : 0;
+  EXPECT_EQ(red, 1);
   vDestroyPopup(g);
 }
 
@@ -624,44 +683,45 @@ TEST_F(FlomenTest, PortGraphPlotsItsPortsErrorRate) {
   agent_.set_silent(false);
 }
 
-// vOpenPopupView identifies the agent through KELPIE.DLL with the suite's
-// default read community (no device database entry), walks the table that
-// flomen.ini names for a q7 agent, shows its labels, and reads it again
-// every 10 s only for the value 0.
-TEST_F(FlomenTest, ViewReadsOnceOrAgainEveryInterval) {
-  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
-  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("flomen.ini"));
-  suite_.WriteCorvanIni("[Velquist]\nAgentPort=" + std::to_string(agent_.port()) +
-                        "\n[Communities]\nDefaultRead=sesame\n");
-  suite::RegisterBuiltinModules();
-  agent_.SetOid("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.2.9.1");
-  agent_.SetBytes("1.3.6.1.2.1.1.1.0", "q7 hub");
-  const std::string entry = "1.3.6.1.4.1.32473.2.3.3.1.";
-  for (int port = 1; port <= 2; ++port) {
-    const std::string idx = ".1." + std::to_string(port);
-    agent_.SetInt(entry + "1" + idx, 1);
-    agent_.SetInt(entry + "2" + idx, port);
-    agent_.SetInt(entry + "3" + idx, 5);
-    agent_.SetInt(entry + "4" + idx, 2);
-    agent_.SetBytes(entry + "5" + idx, std::string{'\x02', '\x32', '\x47', '\0', '\0', static_cast<char>(port)});
-    agent_.SetInt(entry + "6" + idx, 3);
-    agent_.SetInt(entry + "7" + idx, 2);
-    agent_.SetInt(entry + "8" + idx, port == 1 ? 2 : 4);
-    agent_.Set(entry + "9" + idx, snmp::tag::kTimeTicks, 2150000);
+// A q7 agent for the views: its identity and two rows of its security
+// status table; and opening a view of it up to its first read.
+class FlomenViewTest : public FlomenTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FlomenTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("flomen.ini"));
+    suite_.WriteCorvanIni("[Velquist]\nAgentPort=" + std::to_string(agent_.port()) +
+                          "\n[Communities]\nDefaultRead=sesame\n");
+    suite::RegisterBuiltinModules();
+    agent_.SetOid("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.2.9.1");
+    agent_.SetBytes("1.3.6.1.2.1.1.1.0", "q7 hub");
+    const std::string entry = "1.3.6.1.4.1.32473.2.3.3.1.";
+    for (int port = 1; port <= 2; ++port) {
+      const std::string idx = ".1." + std::to_string(port);
+      agent_.SetInt(entry + "1" + idx, 1);
+      agent_.SetInt(entry + "2" + idx, port);
+      agent_.SetInt(entry + "3" + idx, 5);
+      agent_.SetInt(entry + "4" + idx, 2);
+      agent_.SetBytes(entry + "5" + idx, std::string{'\x02', '\x32', '\x47', '\0', '\0', static_cast<char>(port)});
+      agent_.SetInt(entry + "6" + idx, 3);
+      agent_.SetInt(entry + "7" + idx, 2);
+      agent_.SetInt(entry + "8" + idx, port == 1 ? 2 : 4);
+      agent_.Set(entry + "9" + idx, snmp::tag::kTimeTicks, 2150000);
+    }
   }
-  struct Case {
-    short value;
-    bool again;
-  } cases[] = {{-1, false}, {0, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
+  void TearDown() override {
+    FlomenTest::TearDown();
+    EXPECT_EQ(kelpie::OpenLookups(), 0);
+  }
+  HWND OpenView(short value) {
     BYTE rec[popupview::kSize] = {};
     le::put(rec, popupview::hwndFrame, owner_.raw());
     NETADDR a{};
     bTextToAddr(&a, "127.0.0.1");
     corvan::WriteAddr(rec, popupview::addr.offset, a);
     le::put_text(rec, popupview::szName, "SecurityStatus");
-    le::put(rec, popupview::iValue, static_cast<WORD>(c.value));
+    le::put(rec, popupview::iValue, static_cast<WORD>(value));
     vOpenPopupView(rec);
     HWND view;
     for (HWND w : win::TopLevelZOrder()) {
@@ -669,10 +729,27 @@ TEST_F(FlomenTest, ViewReadsOnceOrAgainEveryInterval) {
       GetWindowText(w, text, sizeof text);
       if (std::string(text) == "SecurityStatus - 127.0.0.1") view = w;
     }
-    ASSERT_TRUE(view);
+    if (!view) return view;
     Serve();
     win::AdvanceClock(1000);  // the tick that takes the identification
     Serve();
+    return view;
+  }
+};
+
+// Identified through KELPIE.DLL with the suite's default read community (no
+// device database entry), the table flomen.ini names for a q7 agent is
+// walked and shown with its labels, and read again every 10 s only for the
+// value 0.
+TEST_F(FlomenViewTest, ReadOnceOrAgainEveryInterval) {
+  struct Case {
+    short value;
+    bool again;
+  } cases[] = {{-1, false}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const HWND view = OpenView(c.value);
+    ASSERT_TRUE(view);
     ASSERT_EQ(flomen::ViewRowCount(view), 2);
     const auto rows = flomen::ViewRows(view);
     ASSERT_EQ(rows[0].size(), 9u);
@@ -689,7 +766,34 @@ TEST_F(FlomenTest, ViewReadsOnceOrAgainEveryInterval) {
     DestroyWindow(view);
     EXPECT_EQ(flomen::ViewRowCount(view), -1);
   }
-  EXPECT_EQ(kelpie::OpenLookups(), 0);
+}
+
+// A device of the database: its read community (for the identification
+// too) and its poll interval.
+TEST_F(FlomenViewTest, TheDeviceDatabaseGivesCommunityAndInterval) {
+  plenor::Db db;
+  ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
+  plenor::Device d;
+  bTextToAddr(&d.addr, "127.0.0.1");
+  d.name = "hub-a";
+  d.read_community = "dbread";
+  d.write_community = "dbwrite";
+  d.poll_seconds = 3;
+  DWORD key = 0;
+  ASSERT_EQ(db.Add(d, &key), PL_OK);
+  const HWND view = OpenView(0);
+  ASSERT_TRUE(view);
+  ASSERT_EQ(flomen::ViewRowCount(view), 2);
+  ASSERT_FALSE(agent_.communities().empty());
+  for (const std::string& community : agent_.communities()) EXPECT_EQ(community, "dbread");
+  const int before = agent_.requests();
+  win::AdvanceClock(2000);
+  Serve();
+  EXPECT_EQ(agent_.requests(), before) << "not before 3 s";
+  win::AdvanceClock(1000);
+  Serve();
+  EXPECT_GT(agent_.requests(), before);
+  DestroyWindow(view);
 }
 
 TEST(FlomenGraphLayout, ScaleSteps) {

@@ -127,6 +127,33 @@ TEST_F(IpcTest, BroadcastFromAnotherProgramReachesEveryTopLevelWindow) {
   }
 }
 
+// A name this program keeps local carries a meaning only here (a memory
+// handle): the same broadcast from another program is dropped, whatever the
+// case of its name, while other names still arrive and a local broadcast
+// still reaches this program's own windows.
+TEST_F(IpcTest, NameKeptLocalIsDroppedWhenAnotherProgramBroadcastsIt) {
+  Make("one");
+  win::ipc::KeepLocal("wm_TRAWLData_Live");
+  const int dropped = win::ipc::DroppedLocal();
+  struct Case {
+    const char* name;
+    std::size_t heard;
+  };
+  for (const Case c : {Case{"wm_TRAWLData_Live", 0}, Case{"WM_TRAWLDATA_LIVE", 0}, Case{"WM_QMTX_DB_CHANGE", 1}}) {
+    SCOPED_TRACE(c.name);
+    Heard().clear();
+    RunHelper({"broadcast", c.name, "77"});
+    win::PumpMessages();
+    EXPECT_EQ(Heard().size(), c.heard);
+  }
+  EXPECT_EQ(win::ipc::DroppedLocal(), dropped + 2);
+  Heard().clear();
+  EXPECT_EQ(win::ipc::BroadcastRegisteredMessage("wm_TRAWLData_Live", 5, 0), 0) << "sent to no other program";
+  win::PumpMessages();
+  ASSERT_EQ(Heard().size(), 1u);
+  EXPECT_EQ(Heard()[0].wParam, 5u);
+}
+
 TEST_F(IpcTest, ProcessOfAnotherUserIsNotHeard) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
   passwd* nobody = getpwnam("nobody");

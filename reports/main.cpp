@@ -1,0 +1,34 @@
+// reports: shows the samples of one data collection. The arguments are
+// joined with blanks (no quoting) into the command line that CReprApp
+// parses: "-nADDRESS", "-dTYPE", "-hNAME", "/TREND" or "/NOTREND", "DID".
+// The Qt host is installed when a display is there. Exit status 1 when the
+// start-up failed (silently too, as when the collection is unknown).
+#include <string>
+
+#include "include/builtins.h"
+#include "platform/afx/app.h"
+#include "platform/qt/qthost.h"
+#include "platform/win/ipc.h"
+#include "platform/win/window.h"
+#include "platform/win/wndpos.h"
+#include "reports/reprapp.h"
+#include "reports/resource.h"
+
+namespace {
+reports::CReprApp theApp;
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  win::qt::InstallHostIfDisplay();
+  suite::RegisterBuiltinModules();
+  const HINSTANCE inst = reports::RegisterReportsResources();
+  win::ipc::Start();
+  const int rc = AfxRun(theApp, inst, line.c_str(), SW_SHOWNORMAL);
+  win::ipc::Stop();
+  return theApp.InitFailed() ? 1 : rc;
+}

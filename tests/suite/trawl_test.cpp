@@ -1,0 +1,382 @@
+// The data collection service in one process, on a real SQLite store of a
+// fresh suite directory: the block as the builder writes it (header, kinds,
+// groups, counters from the first sample with wraps and restarts, the
+// newest 130,000 samples), the bounded readers against a hand-made block
+// whose counts lie, the entries' results, and the live notices (the first
+// live block whole and the program's, later ones two samples each and the
+// service's, repeats and other collections sending nothing).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/win/atom.h"
+#include "platform/win/loop.h"
+#include "platform/win/message.h"
+#include "platform/win/window.h"
+#include "tests/suite/trawltest.h"
+
+namespace {
+
+using namespace trawltest;
+using trawl::Syntax;
+
+const std::vector<std::uint32_t> kInOctets3{1, 3, 6, 1, 2, 1, 2, 2, 1, 10, 3};
+const std::vector<std::uint32_t> kSpeed3{1, 3, 6, 1, 2, 1, 2, 2, 1, 5, 3};
+const std::vector<std::uint32_t> kStatus3{1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3};
+const std::vector<std::uint32_t> kLastChange3{1, 3, 6, 1, 2, 1, 2, 2, 1, 9, 3};
+
+class TrawlTest : public StoreFixture {};
+
+TEST_F(TrawlTest, BlockHeaderNamesTheDeviceAndDescribesEachStatistic) {
+  AddDevice("127.0.0.11", "sw24-lab-with-a-long-name", 14);
+  const DWORD id = Define(Coll("127.0.0.11", "Port 3 traffic",
+                               {Stat("In Octets", kInOctets3, Syntax::kCounter, 2),
+                                Stat("Speed", kSpeed3, Syntax::kGauge, 5),
+                                Stat("Status", kStatus3, Syntax::kInteger),
+                                Stat("Last Change", kLastChange3, Syntax::kTimeTicks, 1)}));
+  const Read r = Fetch(id);
+  EXPECT_EQ(r.addr, "127.0.0.11");
+  EXPECT_EQ(r.name, "sw24-lab-with-a-lon") << "19 characters of the database's name";
+  EXPECT_EQ(r.type, 14);
+  EXPECT_EQ(r.section, "Port 3 traffic");
+  EXPECT_EQ(r.groups, 5) << "the highest group used";
+  ASSERT_EQ(r.stats, 5);
+  struct Row {
+    const char* label;
+    WORD kind;
+    BYTE counter_flag, group;
+  };
+  const Row rows[] = {{"Up Time", 8, 1, 0}, {"In Octets", 0, 0, 2}, {"Speed", 4, 1, 5}, {"Status", 4, 1, 0},
+                      {"Last Change", 8, 1, 1}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rows[i].label);
+    EXPECT_EQ(r.labels[i], rows[i].label);
+    EXPECT_EQ(r.kinds[i], rows[i].kind);
+    EXPECT_EQ(r.counter_flags[i], rows[i].counter_flag);
+    EXPECT_EQ(r.group_of[i], rows[i].group);
+  }
+  EXPECT_TRUE(r.times.empty());
+
+  // A device the database does not know: its address text, type 0.
+  const DWORD other = Define(Coll("10.9.8.7", "Unknown", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  const Read u = Fetch(other);
+  EXPECT_EQ(u.name, "10.9.8.7");
+  EXPECT_EQ(u.type, 0);
+
+  // Bytes the program does not read are zero.
+  HGLOBAL h{};
+  ASSERT_EQ(iTrawlGetData(0, id, &h), TR_OK);
+  {
+    win::GlobalLockGuard g(h);
+    for (std::size_t off : {0u, 1u, 2u, 3u, 4u}) EXPECT_EQ(g.data()[off], 0) << off;
+    for (std::size_t off = 36; off < 89; ++off) EXPECT_EQ(g.data()[off], 0) << off;
+    for (std::size_t off = 34; off < 64; ++off) EXPECT_EQ(g.data()[trawl::StatOffset(1) + off], 0) << off;
+    EXPECT_EQ(GlobalFlags(h) & GMEM_SHARE, GMEM_SHARE) << "a shareable block";
+  }
+  vFreeMem(h, __FILE__, __LINE__);
+}
+
+// The values of counters, gauges, integers and time ticks, sample by
+// sample, as a table of raw answers against block values.
+TEST_F(TrawlTest, CountersCountFromTheFirstSampleThroughWrapsAndRestarts) {
+  const DWORD id = Define(Coll("127.0.0.11", "Values",
+                               {Stat("In Octets", kInOctets3, Syntax::kCounter),
+                                Stat("Speed", kSpeed3, Syntax::kGauge),
+                                Stat("Status", kStatus3, Syntax::kInteger)}));
+  struct Row {
+    const char* what;
+    DWORD uptime, octets, speed, status;
+    float up_s, acc, gauge, integer;
+  };
+  const Row rows[] = {
+      {"first sample counts 0", 1000, 4294966000u, 10, 1, 10.0f, 0, 10, 1},
+      {"growth", 2000, 4294967000u, 100000000, 2, 20.0f, 1000, 1e8f, 2},
+      {"a wrap adds 2^32 (4294967000 then 200 is +496)", 3000, 200, 7, 0xFFFFFFFFu, 30.0f, 1496, 7, -1},
+      {"a restart adds the new raw value", 50, 50, 7, 1, 0.5f, 1546, 7, 1},
+      {"growth after the restart", 150, 80, 7, 1, 1.5f, 1576, 7, 1},
+      {"a fall with the up-time unchanged is a wrap", 150, 79, 7, 1, 1.5f, 1576 + 4294967295.0f, 7, 1},
+  };
+  DWORD t = 1700000000;
+  for (const Row& r : rows) AddSample(id, t++, r.uptime, {r.octets, r.speed, r.status});
+  const Read b = Fetch(id);
+  ASSERT_EQ(b.values.size(), std::size(rows));
+  for (std::size_t n = 0; n < std::size(rows); ++n) {
+    SCOPED_TRACE(rows[n].what);
+    EXPECT_EQ(b.times[n], 1700000000 + n);
+    EXPECT_FLOAT_EQ(b.values[n][0], rows[n].up_s);
+    EXPECT_FLOAT_EQ(b.values[n][1], rows[n].acc);
+    EXPECT_FLOAT_EQ(b.values[n][2], rows[n].gauge);
+    EXPECT_FLOAT_EQ(b.values[n][3], rows[n].integer);
+  }
+}
+
+TEST_F(TrawlTest, BlockKeepsTheNewestSamplesCountingFromTheFirst) {
+  const DWORD id = Define(Coll("127.0.0.11", "Long", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  // Written in one transaction here (the store writes one per sample), in
+  // the store's own row form: up-time and raw values as 32-bit words.
+  const DWORD total = trawl::kMaxBlockSamples + 5;
+  sqlite3* db = store_.raw();
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt* ins = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO samples(collection, seq, time, uptime, raw) VALUES(?1, ?2, ?3, ?4, ?5)",
+                               -1, &ins, nullptr),
+            SQLITE_OK);
+  for (DWORD n = 0; n < total; ++n) {
+    BYTE raw[4];
+    le::wr32(raw, 0, 10 * n);
+    sqlite3_bind_int64(ins, 1, id);
+    sqlite3_bind_int64(ins, 2, n + 1);
+    sqlite3_bind_int64(ins, 3, 1000 + n);
+    sqlite3_bind_int64(ins, 4, 100 * (n + 1));
+    sqlite3_bind_blob(ins, 5, raw, 4, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(ins), SQLITE_DONE);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  const std::string count = "UPDATE collections SET samples = " + std::to_string(total) + " WHERE id = " + std::to_string(id);
+  ASSERT_EQ(sqlite3_exec(db, count.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  HGLOBAL h{};
+  ASSERT_EQ(iTrawlGetData(0, id, &h), TR_OK);
+  EXPECT_EQ(GlobalSize(h), trawl::BlockSize(trawl::kMaxBlockSamples));
+  const Read r = ReadBlock(h);
+  vFreeMem(h, __FILE__, __LINE__);
+  ASSERT_EQ(r.times.size(), trawl::kMaxBlockSamples);
+  EXPECT_EQ(r.times.front(), 1005u) << "the five oldest are left out";
+  EXPECT_FLOAT_EQ(r.values.front()[1], 50.0f) << "but still counted from the first sample";
+  EXPECT_EQ(r.times.back(), 1000 + total - 1);
+  EXPECT_FLOAT_EQ(r.values.back()[1], 10.0f * (total - 1));
+}
+
+// A reader takes at most 31 statistics and only the samples inside the
+// block, whatever the counts say; samples past 64 KB read whole.
+TEST(TrawlBlockReaders, CountsAreCheckedAgainstTheBlock) {
+  const std::size_t samples = 600;  // 2176 + 600 * 128 bytes: past 64 KB
+  std::vector<BYTE> b(trawl::BlockSize(samples));
+  le::put(b.data(), trawl::kBlkStatCount, 40);
+  le::put(b.data(), trawl::kBlkSampleCount, 100000);
+  for (std::size_t n = 0; n < samples; ++n) {
+    le::put(b.data() + trawl::SampleOffset(n), trawl::kSampleTime, static_cast<DWORD>(n));
+    for (std::size_t i = 0; i < trawl::kMaxStats; ++i)
+      trawl::WriteValue(b.data(), n, i, static_cast<float>(n * 100 + i));
+  }
+  EXPECT_EQ(trawl::StatCount(b.data(), b.size()), 31);
+  EXPECT_EQ(trawl::SampleCount(b.data(), b.size()), samples);
+  EXPECT_GT(trawl::SampleOffset(samples - 1), 65536u);
+  EXPECT_EQ(trawl::ReadTime(b.data(), samples - 1), samples - 1);
+  EXPECT_FLOAT_EQ(trawl::ReadValue(b.data(), samples - 1, 30), (samples - 1) * 100.0f + 30);
+  struct Case {
+    const char* what;
+    std::size_t size;
+    DWORD count_field;
+    DWORD samples;
+  };
+  const Case cases[] = {
+      {"a count inside the block is taken", b.size(), 7, 7},
+      {"a partial last sample is not taken", trawl::BlockSize(3) + 127, 100, 3},
+      {"a block shorter than its header has nothing", trawl::kHeaderSize - 1, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    le::put(b.data(), trawl::kBlkSampleCount, c.count_field);
+    EXPECT_EQ(trawl::SampleCount(b.data(), c.size), c.samples);
+  }
+  EXPECT_EQ(trawl::StatCount(b.data(), trawl::kHeaderSize - 1), 0);
+}
+
+TEST_F(TrawlTest, EntriesAnswerUnknownStoreUnreadableAndMemoryShort) {
+  const DWORD id = Define(Coll("127.0.0.11", "Entries", {Stat("In Octets", kInOctets3, Syntax::kCounter)}, 1, 2));
+  HGLOBAL h{};
+  EXPECT_EQ(iTrawlGetData(0, 999, &h), TR_RC_UNKNOWN);
+  EXPECT_FALSE(h);
+  EXPECT_EQ(iTrawlIsLive(0, id, 0), 1);
+  EXPECT_EQ(iTrawlIsLive(0, 999, 0), 0);
+  win::SetGlobalMemoryLimit(win::GlobalBytesInUse() + 100);
+  EXPECT_EQ(iTrawlGetData(0, id, &h), TR_RC_NOMEM);
+  win::SetGlobalMemoryLimit(0);
+  EXPECT_EQ(iTrawlSaveFile("/tmp/x.tab", h, 0), TR_RC_NOSAVE);
+
+  // The end of a --samples collection and of a stopped one.
+  AddSample(id, 1, 100, {1});
+  EXPECT_EQ(iTrawlIsLive(0, id, 0), 1);
+  AddSample(id, 2, 200, {2});
+  EXPECT_EQ(iTrawlIsLive(0, id, 0), 0) << "two samples of two";
+  const DWORD other = Define(Coll("127.0.0.11", "Stopped", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  EXPECT_EQ(iTrawlIsLive(0, other, 0), 1);
+  EXPECT_EQ(store_.Stop(other), TR_OK);
+  EXPECT_EQ(iTrawlIsLive(0, other, 0), 0);
+  EXPECT_EQ(store_.Stop(999), TR_RC_UNKNOWN);
+
+  // A store that is no database.
+  {
+    std::FILE* f = std::fopen(trawl::StorePath().c_str(), "w");
+    std::fputs("this is not a database file, not at all, not even a little bit of one", f);
+    std::fclose(f);
+  }
+  std::remove((trawl::StorePath() + "-wal").c_str());
+  std::remove((trawl::StorePath() + "-shm").c_str());
+  EXPECT_EQ(iTrawlGetData(0, id, &h), TR_RC_STORE);
+  EXPECT_EQ(iTrawlIsLive(0, id, 0), 0);
+}
+
+TEST_F(TrawlTest, RemoveTakesTheSamplesWithIt) {
+  const DWORD id = Define(Coll("127.0.0.11", "Gone", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  AddSample(id, 1, 100, {1});
+  EXPECT_EQ(store_.Remove(id), TR_OK);
+  EXPECT_EQ(store_.Remove(id), TR_RC_UNKNOWN);
+  HGLOBAL h{};
+  EXPECT_EQ(iTrawlGetData(0, id, &h), TR_RC_UNKNOWN);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(store_.raw(), "SELECT COUNT(*) FROM samples", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+  sqlite3_finalize(s);
+}
+
+// A collector killed inside a sample's transaction (at its commit) leaves
+// the store readable, with the samples before it and a count that agrees.
+TEST_F(TrawlTest, WriterKilledInsideASampleLeavesTheStoreReadable) {
+  const DWORD id = Define(Coll("127.0.0.11", "Killed", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  AddSample(id, 1, 100, {10});
+  AddSample(id, 2, 200, {20});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    trawl::Store store;
+    if (store.Open(trawl::StorePath()) != TR_OK) _exit(3);
+    sqlite3_commit_hook(
+        store.raw(),
+        [](void*) {
+          raise(SIGKILL);
+          return 0;
+        },
+        nullptr);
+    trawl::Sample s;
+    s.time = 3;
+    s.uptime = 300;
+    s.raw = {30};
+    store.AddSample(id, &s);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "killed inside the sample";
+  trawl::Store again;
+  ASSERT_EQ(again.Open(trawl::StorePath()), TR_OK);
+  trawl::Collection c;
+  ASSERT_EQ(again.Get(id, &c), TR_OK);
+  EXPECT_EQ(c.samples, 2u);
+  EXPECT_EQ(Fetch(id).times, (std::vector<DWORD>{1, 2}));
+  AddSample(id, 4, 400, {40});
+  EXPECT_EQ(Fetch(id).times, (std::vector<DWORD>{1, 2, 4})) << "and writable again";
+}
+
+// ---- Live notices ------------------------------------------------------------------
+
+// The test's own top-level window: it records each live block, copying it
+// (a later block is freed when the send returns), and keeps the handle.
+struct LiveSeen {
+  HGLOBAL handle;
+  Read block;
+};
+std::vector<LiveSeen>& Seen() {
+  static std::vector<LiveSeen> v;
+  return v;
+}
+LRESULT LiveProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == RegisterWindowMessage(kTrawlLiveMessage)) {
+    const HGLOBAL block{static_cast<WORD>(w)};
+    Seen().push_back({block, ReadBlock(block)});
+    return 1;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+class TrawlLiveTest : public TrawlTest {
+ protected:
+  void SetUp() override {
+    TrawlTest::SetUp();
+    Seen().clear();
+    static const bool registered = [] {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = LiveProc;
+      wc.lpszClassName = "TrawlLiveTestWindow";
+      return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    wnd_ = CreateWindow("TrawlLiveTestWindow", "Report", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(wnd_);
+    TrawlTest::TearDown();
+  }
+  // The collector's notice as it arrives from another program: posted to
+  // every top-level window.
+  void Notice(DWORD id) {
+    PostMessage(HWND_BROADCAST, RegisterWindowMessage(kTrawlSampleMessage), 0, static_cast<LPARAM>(id));
+    win::PumpMessages();
+  }
+  HWND wnd_{};
+};
+
+TEST_F(TrawlLiveTest, FirstLiveBlockIsWholeLaterOnesHoldThePreviousAndTheNewSample) {
+  const DWORD id = Define(Coll("127.0.0.11", "Live", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  const DWORD other = Define(Coll("127.0.0.11", "Other", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  AddSample(id, 10, 100, {1000});
+  AddSample(id, 11, 200, {1100});
+  const Read fetched = Fetch(id);
+  ASSERT_EQ(fetched.times.size(), 2u);
+  ASSERT_TRUE(trawl::live::ServiceWindow()) << "a live collection's fetch starts the service";
+
+  Notice(id);
+  EXPECT_TRUE(Seen().empty()) << "nothing new since the fetch";
+
+  AddSample(id, 12, 300, {1300});
+  Notice(id);
+  ASSERT_EQ(Seen().size(), 1u);
+  const HGLOBAL first = Seen()[0].handle;
+  EXPECT_EQ(Seen()[0].block.times, (std::vector<DWORD>{10, 11, 12})) << "the first live block is the full block";
+  EXPECT_FLOAT_EQ(Seen()[0].block.values[2][1], 300.0f);
+
+  Notice(id);
+  Notice(other);
+  EXPECT_EQ(Seen().size(), 1u) << "a repeat, and another collection's notice, send nothing";
+
+  AddSample(id, 13, 400, {1700});
+  AddSample(id, 14, 500, {1800});
+  AddSample(other, 13, 400, {5});
+  Notice(id);
+  ASSERT_EQ(Seen().size(), 3u) << "one block per new sample, oldest first";
+  const Read& a = Seen()[1].block;
+  const Read& b = Seen()[2].block;
+  EXPECT_EQ(a.name, "127.0.0.11");
+  EXPECT_EQ(a.section, "Live");
+  EXPECT_EQ(a.times, (std::vector<DWORD>{12, 13}));
+  EXPECT_EQ(b.times, (std::vector<DWORD>{13, 14}));
+  EXPECT_FLOAT_EQ(a.values[0][1], 300.0f);
+  EXPECT_FLOAT_EQ(a.values[1][1], 700.0f) << "the new sample at index 1, counted as the full block counts";
+  EXPECT_FLOAT_EQ(b.values[1][1], 800.0f);
+  EXPECT_FALSE(GlobalSize(Seen()[1].handle)) << "a later block is the service's and gone after the send";
+
+  // The test frees the first block only; nothing is left behind.
+  EXPECT_EQ(GlobalSize(first), trawl::BlockSize(3));
+  vFreeMem(first, __FILE__, __LINE__);
+}
+
+TEST_F(TrawlLiveTest, NoticesOfAnEndedOrUnfetchedCollectionSendNothing) {
+  const DWORD ended = Define(Coll("127.0.0.11", "Ended", {Stat("In Octets", kInOctets3, Syntax::kCounter)}, 1, 1));
+  AddSample(ended, 1, 100, {1});
+  EXPECT_EQ(Fetch(ended).times.size(), 1u);
+  EXPECT_FALSE(trawl::live::ServiceWindow()) << "an ended collection starts no service";
+  const DWORD live = Define(Coll("127.0.0.11", "Live", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  AddSample(live, 1, 100, {1});
+  Notice(live);
+  EXPECT_TRUE(Seen().empty()) << "not fetched in this program";
+}
+
+}  // namespace
