@@ -60,7 +60,10 @@ BEGIN_MESSAGE_MAP(CSSForm, CFormView)
   ON_VBXEVENT(g_nVbxDrawItem, IDC_SSFORM_SHEET, OnDrawItemEvent)
 END_MESSAGE_MAP()
 
-CSSForm::CSSForm() : CFormView(IDD_SSFORM), m_pSheet(new (std::nothrow) CPssSheet) {}
+CSSForm::CSSForm() : CFormView(IDD_SSFORM), m_pSheet(new (std::nothrow) CPssSheet) {
+  // The codes are the numbers of the atoms the application added at start.
+  if (!g_nVbxClick) vRegisterSheetEvents();
+}
 
 CSSForm::~CSSForm() {
   delete m_pSheet;
