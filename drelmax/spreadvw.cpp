@@ -52,7 +52,8 @@ ColumnLayout ParseColumn(const char* value) {
     return c;
   }
   c.header.assign(value, comma);
-  c.width = std::strtol(comma + 1, nullptr, 10);
+  const long w = std::strtol(comma + 1, nullptr, 10);
+  c.width = w < 0 ? 0 : w > 0x7FFF ? 0x7FFF : static_cast<LONG>(w);
   return c;
 }
 
