@@ -15,7 +15,13 @@
 #include <tuple>
 #include <vector>
 
+#include "drelmax/iniprof.h"
 #include "drelmax/nodesec.h"
+#include "drelmax/resource.h"
+#include "drelmax/secprof.h"
+#include "include/varhop.h"
+#include "include/varkel.h"
+#include "snmp/agentsrv.h"
 #include "include/grdkav.h"
 #include "include/mibdefs.h"
 #include "include/snmpcli.h"
@@ -297,6 +303,98 @@ TEST_F(NodeSec, FailuresAnswerZero) {
     EXPECT_EQ(Replies()[0].code, 0u);
     EXPECT_EQ(grdkav::Calls(), calls);
   }
+}
+
+// Every id of a q4 kind's table set on the q4 hub with BuildEntrySet (the
+// translator and CAgentSrv, SETs served by the hub's writable tables), read
+// back with GRDKAV and matched again: the ids the q4 tables cannot tell
+// apart come back as another or as none.
+TEST_F(NodeSec, Q4SecureTypesReadBackThroughTheLists) {
+  std::string error;
+  ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
+  ASSERT_TRUE(CIniProfile().WriteString("Agent", "CurrentContext", "Q4 Hub", drelmax::IDS_INI_FILE));
+  ASSERT_TRUE(corvan::test::RegisterReplyClass("NodeSecFrame"));
+  HWND frame = CreateWindow("NodeSecFrame", "frame", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(hCreateXltr(HINSTANCE{}, frame, "NODESECQ4", FALSE));
+  const UINT set_reply = RegisterWindowMessage("KELSECURE SET AUTHENTRY RESPONSE");
+  auto srv = std::make_unique<CAgentSrv>(frame);
+  NETADDR hub;
+  bTextToAddr(&hub, "127.0.0.22");
+  srv->vAssignNewTarget(&hub, "public", "private", 5000, 0, 0, 0, 3, nullptr);
+  ASSERT_EQ(srv->iIdentifyAgent(), 0);
+  CQ4SecureProfile q4;
+
+  struct Place {
+    const char* what;
+    WORD slot, port, kind;
+  } places[] = {{"host-secure port", 2, 7, SP_BOARD_HOST_SECURE},
+                {"plain port", 3, 6, SP_BOARD_OTHER},
+                {"board", 3, 0, SP_BOARD_OTHER}};
+  // (place, id sent) -> id read back, where it is not the id sent.
+  std::map<std::pair<std::string, WORD>, WORD> moved;
+  for (const Place& p : places) {
+    std::vector<WORD> ids;
+    for (const SpPortValues* v = q4.GetPortValueTable(p.kind); v->id != 0; ++v) ids.push_back(v->id);
+    ASSERT_FALSE(ids.empty());
+    for (WORD id : ids) {
+      CString objects, values;
+      BYTE instance[SP_INSTANCE_SIZE];
+      WORD count = 0;
+      DWORD sec = 0;
+      ASSERT_EQ(q4.BuildEntrySet(id, 1, p.slot, p.port, "", p.kind, objects, values, instance, &count, &sec), 0);
+      WORD rid = 0;
+      Replies().clear();
+      ASSERT_EQ(srv->iSetObjects(nullptr, set_reply, objects, values, count, nullptr, instance, &rid, 1, 1, FALSE,
+                                 HWND{}),
+                0);
+      ASSERT_TRUE(win::PumpUntil([&] { return !Replies().empty() && Replies().back().id == rid; }, 8000));
+      EXPECT_EQ(Replies().back().code, 0u) << p.what << " id " << id;
+      vFreeXltrReq(Replies().back().block);
+      Replies().clear();
+
+      CNodeSecureProcess w(nullptr);
+      Start(w, "127.0.0.22");
+      RunToAnswer();
+      ASSERT_EQ(Replies().size(), 1u);
+      ASSERT_EQ(Replies()[0].code, 1u);
+      Replies().clear();
+      int status = 0;
+      WORD got = 0;
+      win::GlobalLockGuard g(w.GetAuthEntryList(&status));
+      ASSERT_TRUE(g);
+      for (DWORD i = 0; i < le::get(g.data(), authlist::wCount); ++i) {
+        const BYTE* r = g.data() + authlist::kRecordsAt + i * authcfg::kSize;
+        if (le::get(r, authcfg::wSlot) != p.slot || le::get(r, authcfg::wPort) != p.port) continue;
+        CString name;
+        WORD match = 0;
+        q4.MatchAgentValues(le::get(r, authcfg::dwSecurityType), le::get(r, authcfg::wLearnMode),
+                            le::get(r, authcfg::wHardAction), le::get(r, authcfg::wSoftAction), p.kind, &match, name);
+        got = match;
+      }
+      if (got != id) moved[{p.what, id}] = got;
+    }
+    // Back to off.
+    CString objects, values;
+    BYTE instance[SP_INSTANCE_SIZE];
+    WORD count = 0;
+    DWORD sec = 0;
+    ASSERT_EQ(q4.BuildEntrySet(1, 3, p.slot, p.port, "", p.kind, objects, values, instance, &count, &sec), 0);
+    WORD rid = 0;
+    ASSERT_EQ(srv->iSetObjects(nullptr, set_reply, objects, values, count, nullptr, instance, &rid, 1, 1, FALSE,
+                               HWND{}),
+              0);
+    ASSERT_TRUE(win::PumpUntil([&] { return !Replies().empty() && Replies().back().id == rid; }, 8000));
+    vFreeXltrReq(Replies().back().block);
+    Replies().clear();
+  }
+  std::map<std::pair<std::string, WORD>, WORD> want;
+  for (WORD id = 1; id <= 6; ++id) want[{"host-secure port", id}] = 0;  // off, or no row of theirs
+  want[{"plain port", 1}] = 3;
+  want[{"board", 1}] = 3;
+  EXPECT_EQ(moved, want);
+  srv.reset();
+  iDestroyXltr();
+  DestroyWindow(frame);
 }
 
 }  // namespace
