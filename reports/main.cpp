@@ -8,6 +8,7 @@
 #include "include/builtins.h"
 #include "platform/afx/app.h"
 #include "platform/qt/qthost.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/ipc.h"
 #include "platform/win/window.h"
 #include "platform/win/wndpos.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   }
   win::qt::InstallHostIfDisplay();
   suite::RegisterBuiltinModules();
+  vbx::RegisterSpreadModule();
   const HINSTANCE inst = reports::RegisterReportsResources();
   win::ipc::Start();
   const int rc = AfxRun(theApp, inst, line.c_str(), SW_SHOWNORMAL);
