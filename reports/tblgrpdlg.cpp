@@ -258,7 +258,8 @@ void CTableGroupDlg::OnUserGroupsSel() {
   const std::string name = Text(IDC_USERGROUPS, static_cast<int>(i), true);
   const int r = FindRecord(name);
   if (r < 0) return;
-  for (const std::string& item : Groups()[static_cast<std::size_t>(r)].items)
+  const std::vector<Group> groups = Groups();
+  for (const std::string& item : groups[static_cast<std::size_t>(r)].items)
     ::SendMessage(sel, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
 }
 
