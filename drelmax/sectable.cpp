@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "drelmax/devcfg.h"
 #include "drelmax/msgbox.h"
 #include "drelmax/resource.h"
 #include "include/corvan.h"
+#include "include/lexbank.h"
 #include "platform/win/memory.h"
 
 namespace {
@@ -149,6 +151,47 @@ int CSecureTables::AppendNodeBlock(HGLOBAL block, const char* access_enum, WORD 
   AppendNodes(list, access_enum, slot, port, segment_type, segment, segment_text);
   vUnlockMem(block, kFile, __LINE__);
   return 0;
+}
+
+namespace {
+
+// The location text of a slot (and, for a port, the port) with the read
+// cycle's option table, at most 60 characters and cut to the record's field.
+void PutLocation(BYTE* record, HGLOBAL option_table, WORD slot, WORD port) {
+  char text[61] = {};
+  vFormatOptionText(option_table, LB_CLASS_SLOT, 2, slot, 0, 60, text);
+  if (port != 0) vFormatOptionText(option_table, LB_CLASS_PORT, 2, port, 0, 60, text);
+  le::put_text(record, secentry::szLocString, text);
+}
+
+}  // namespace
+
+void CSecureTables::ExpandToPorts(const BYTE* record) {
+  if (worker_ == nullptr) return;
+  const WORD slot = Word(record, secentry::nSlot);
+  const WORD ports = worker_->GetPortCount(slot);
+  std::vector<BYTE> copy(record, record + secentry::kSize);
+  for (WORD port = 1; port <= ports; ++port) {
+    if (IsLocationDefined(slot, port)) continue;  // one record a location
+    le::put(copy.data(), secentry::nPort, port);
+    PutLocation(copy.data(), option_table_, slot, port);
+    if (AppendEntry(copy.data()) < 0) return;
+  }
+}
+
+void CSecureTables::ExpandToSlots(const BYTE* record) {
+  if (worker_ == nullptr) return;
+  std::vector<BYTE> copy(record, record + secentry::kSize);
+  const WORD port = Word(record, secentry::nPort);
+  for (WORD slot = worker_->NextHostSecureSlot(0); slot != 0; slot = worker_->NextHostSecureSlot(slot)) {
+    le::put(copy.data(), secentry::nSlot, slot);
+    PutLocation(copy.data(), option_table_, slot, 0);
+    if (port == 0) {
+      ExpandToPorts(copy.data());
+    } else if (!IsLocationDefined(slot, port)) {
+      if (AppendEntry(copy.data()) < 0) return;
+    }
+  }
 }
 
 void CSecureTables::LinkNodes(BYTE* entry) {

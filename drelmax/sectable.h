@@ -22,6 +22,8 @@
 #include "platform/win/le.h"
 #include "platform/win/windef.h"
 
+class CDevCfgProcess;
+
 namespace secentry {
 inline constexpr le::Field nNumberOfNodes{0, 2};
 inline constexpr le::Field nFirstNodeIndex{2, 2};
@@ -106,6 +108,13 @@ class CSecureTables {
   // Unlocks and frees both tables.
   ~CSecureTables();
 
+  // The configuration worker that ExpandToPorts and ExpandToSlots ask, and
+  // the option table (of the read cycle) that names the locations.
+  void SetConfiguration(CDevCfgProcess* worker, HGLOBAL option_table) {
+    worker_ = worker;
+    option_table_ = option_table;
+  }
+
   // n x 165 + 1 zero-filled bytes for the entry table, locked (a table
   // there before is freed); the caller sets count and capacity. FALSE when
   // there is no memory.
@@ -126,6 +135,13 @@ class CSecureTables {
   // does nothing (0).
   int AppendNodeBlock(HGLOBAL block, const char* access_enum, WORD slot, WORD port, WORD segment_type,
                       WORD segment, const char* segment_text);
+  // Appends a copy of the record for each port of its slot (the worker's
+  // count) that has no record yet, with that port and its location text.
+  void ExpandToPorts(const BYTE* record);
+  // For each slot that can do host-based security (the worker's walk): a
+  // record with a port is appended at that slot when the place is free, one
+  // with port 0 expanded over the slot's ports.
+  void ExpandToSlots(const BYTE* record);
   // Chains the nodes of the entry's location (removed ones passed over).
   void LinkNodes(BYTE* entry);
   int FindEntryByRequestId(WORD id) const;
@@ -157,4 +173,6 @@ class CSecureTables {
 
   SecTable entries_;
   SecTable nodes_;
+  CDevCfgProcess* worker_ = nullptr;
+  HGLOBAL option_table_{};
 };

@@ -1,7 +1,8 @@
 // LEXBANK, the enumeration texts ("LEXBANK.DLL"): the texts a program shows
 // for the slots and ports of one type of device. A table is chosen by an
-// 80-byte option-table descriptor (a device type's sysObjectID as 16-bit
-// sub-identifiers, little-endian, zero after its last) and a table id;
+// 80-byte option-table descriptor (16-bit words, little-endian, zero after
+// the last: a switch's sysObjectID; a hub's chassis type as SETKAV's hub
+// job makes it, include/setkav.h) and a table id;
 // etc/lexbank.ini (copied into the suite directory) holds one section per
 // type and id, "[<oid>:<id>]", with the keys "Slot" and "Port": a text in
 // which "%u" stands for the number. A loaded table is a tracked global
@@ -25,11 +26,18 @@ constexpr int LB_CLASS_SLOT = 2;
 // Entry 2: the table of the descriptor and id into *table; a null handle
 // when the file has no section for them (or no memory).
 void vLoadOptionTable(const BYTE* descriptor, WORD id, HGLOBAL* table);
+// Entry 3: appends the text of `value` in the class (LB_CLASS_SLOT,
+// LB_CLASS_PORT) of the table to the NUL-terminated text in `out`, with a
+// blank before it when the text is not empty, cut to size - 1 characters
+// and a NUL. `style` (2) and `reserved` (0) are the caller's. Nothing
+// changes for a null table, an unknown class or a null buffer.
+void vFormatOptionText(HGLOBAL table, int cls, int style, unsigned value, int reserved, int size, char* out);
 // Entry 5: frees a table (a null handle is ignored).
 void vFreeOptionTable(HGLOBAL table);
 
 using LoadOptionTableFn = void(const BYTE*, WORD, HGLOBAL*);
 using FreeOptionTableFn = void(HGLOBAL);
+using FormatOptionTextFn = void(HGLOBAL, int, int, unsigned, int, int, char*);
 
 namespace lexbank {
 

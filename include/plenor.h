@@ -49,7 +49,9 @@ constexpr int PL_RC_BADVALUE = 606;   // a time-out outside 1..65535 ms, a text 
 constexpr std::size_t PL_TYPENAME_MAX = 31;  // a device type name, as an agent profile's
 constexpr std::size_t PL_NODENAME_MAX = 40;
 constexpr std::size_t PL_VENDOR_MAX = 40;
-constexpr std::size_t PL_VENDOR_PREFIX = 3;  // the bytes of a MAC that name its vendor
+constexpr std::size_t PL_VENDOR_PREFIX = 3;
+constexpr std::size_t PL_BOARDNAME_MAX = 40;  // a board's or board type's name
+constexpr std::size_t PL_CHASSIS_MAX = 200;   // a chassis, as its descriptor's text  // the bytes of a MAC that name its vendor
 
 // Attributes of a change record (iGetChangeAttr).
 constexpr int PL_ATTR_READCOMM = 21;   // text, 26 bytes
@@ -75,8 +77,33 @@ void vGetDeviceName(const NETADDR* addr, char* out);
 void vGetPollInterval(const NETADDR* addr, WORD* seconds);
 // The device's time-out in ms; 0 when unknown.
 void vGetDeviceTimeout(const NETADDR* addr, WORD* timeout);
-// The database has no modeless windows of its own: always FALSE.
+// The description window of a device: a modeless dialog owned by `owner`,
+// one per address (a second call brings the open one forward), showing the
+// device's name, address, type, time-out and poll interval (never its
+// communities). OK writes the change through the store's checks (a refused
+// value is told in a box and nothing is written) and broadcasts
+// "WM_QMTX_DB_CHANGE"; Cancel closes it. `kind` and `id` name the kind of
+// description ("GENERIC_SWITCH_DESC", 2001); `text`, the two words and
+// `show` are the caller's (kept, not acted on). 1 when the window is open,
+// 0 for an address the database does not know (or a bad argument).
+int iShowDescribe(HWND owner, const char* kind, WORD id, const NETADDR* addr, const char* text, WORD w1, WORD w2,
+                  WORD show);
+// Gives the open description windows their keys (Tab, Enter, Escape): TRUE
+// when the message was one of theirs and has been handled.
 BOOL bPreTranslateDescMsg(MSG* msg);
+
+namespace plenor {
+// The description windows open (tests).
+std::size_t OpenDescriptions();
+// The window of an address, null when none.
+HWND DescriptionOf(const NETADDR& addr);
+// Control ids of a description window.
+constexpr int kDescName = 101;
+constexpr int kDescAddress = 102;
+constexpr int kDescType = 103;
+constexpr int kDescTimeout = 104;
+constexpr int kDescPoll = 105;
+}  // namespace plenor
 // A connection handle (nonzero), and its end. The entries above need none.
 DWORD dwOpenDeviceDb();
 void vCloseDeviceDb(DWORD connection);
@@ -121,6 +148,22 @@ struct Device {
 
 struct Node {
   Mac mac{};
+  std::string name;
+};
+
+// The chassis database's records (include/hubkav.h): a board type, and a
+// board of a chassis ("*": any chassis) by its board type key.
+struct BoardType {
+  WORD type = 0;  // 0 to 255
+  std::string name;
+  WORD board_class = 0;
+  DWORD flags = 0;
+};
+
+struct Board {
+  std::string chassis;
+  WORD key = 0;
+  WORD type = 0;
   std::string name;
 };
 
@@ -189,6 +232,17 @@ class Db {
   int RemoveVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix);
   int GetVendor(const std::array<BYTE, PL_VENDOR_PREFIX>& prefix, Vendor* out);
   int ListVendors(std::vector<Vendor>* out);
+
+  // Board types by number and boards by chassis and key. Set replaces;
+  // Remove answers PL_RC_NOTFOUND when there was none.
+  int SetBoardType(const BoardType& t);
+  int RemoveBoardType(WORD type);
+  int GetBoardType(WORD type, BoardType* out);
+  int ListBoardTypes(std::vector<BoardType>* out);
+  int SetBoard(const Board& b);
+  int RemoveBoard(const std::string& chassis, WORD key);
+  int GetBoard(const std::string& chassis, WORD key, Board* out);
+  int ListBoards(std::vector<Board>* out);
 
   // The SQLite connection (tests).
   ::sqlite3* raw() const { return db_; }

@@ -7,9 +7,9 @@
 // ports and the agents it knows (mibs/switch.mib), with the request's read
 // community and the device's time-out from the device database (corvan.ini
 // [Velquist] "NetworkDefaultTimeout", in 400 ms ticks, when it has none).
-// Kind 1 (a hub's boards, ports, segments and agents) answers "failed" until
-// it is built. A polled job reports its state: 2, 3, 5 or 6 while it runs
-// (which step), 1 done (the result is handed over and the job ends), 4
+// Kind 1 reads a hub: its chassis type and the chassis tables of
+// mibs/chassis.mib (below). A polled job reports its state: 2, 3, 5 or 6
+// while it runs (which step), 1 done (the result is handed over and the job ends), 4
 // failed (the job ends); an unknown, refused or ended id answers 4. The
 // request block is read when the job starts and stays the caller's. One
 // thread; the jobs run on the event loop.
@@ -48,11 +48,17 @@ inline constexpr le::Field addr{0, NETADDR_SIZE};
 inline constexpr le::Field descriptor{11, 80};  // the device type: its sysObjectID (include/lexbank.h)
 inline constexpr le::Field wOptionId{155, 2};   // option table id (1)
 inline constexpr le::Field dwTime{161, 4};      // when the configuration was read (seconds since 1970)
-// Kind 1: the hub's four tables.
+// Kind 1: the hub's four tables (cfghubboard, cfghubgroup, cfghubsegment,
+// cfghubagent below), and a further block that is only freed.
 inline constexpr le::Field hHubTable1{165, 2};
 inline constexpr le::Field hHubTable2{167, 2};
 inline constexpr le::Field hHubTable3{169, 2};
 inline constexpr le::Field hHubTable4{171, 2};
+inline constexpr le::Field hHubBoards = hHubTable1;
+inline constexpr le::Field hHubPorts = hHubTable2;
+inline constexpr le::Field hHubSegments = hHubTable3;
+inline constexpr le::Field hHubAgents = hHubTable4;
+inline constexpr le::Field hHubFurther{173, 2};
 // Kind 2: the switch's tables.
 inline constexpr le::Field hDomains{173, 2};
 inline constexpr le::Field hMembers{175, 2};
@@ -94,8 +100,70 @@ inline constexpr std::size_t kSize = 28;
 static_assert(wKind.end() <= kSize);
 }  // namespace cfgagent
 
-// Starts a job of the kind for the request block; `phase` and `limit` are
-// the caller's (kept, not acted on). The job id (positive), or -1 when the
+// ---- Kind 1: a hub's configuration ----------------------------------------------
+//
+// The descriptor is the hub's chassis type as the show-node table makes it:
+// for a q7 hub q7ChasType as the MIB library holds an OBJECT IDENTIFIER
+// value (the count of sub-identifiers, then each in 16 bits), the table id
+// chassis group 3's encode factor (1 without it); for a q4 hub the q4
+// chassis group's OID in ten 16-bit words, the chassis type at byte 20 and
+// the backplane type at byte 22, the table id 1. The read community and
+// the time-out are the device database's (the suite's default read
+// community for a device it does not know); the job fails after `limit`
+// seconds.
+
+// The board list: one 172-byte record per row of chasBoardTable (a board,
+// sub-index 0, or a further part of one), from byte 15.
+namespace cfghubboard {
+inline constexpr le::Field wListWord{13, 2};
+inline constexpr std::size_t kRecordsAt = 15;
+inline constexpr le::Field wKind{0, 2};  // 3: a board
+inline constexpr le::Field wSlot{2, 2};
+inline constexpr le::Field wSubIndex{4, 2};
+inline constexpr le::Field description{6, 80};  // the name (24 bytes), then the type key
+inline constexpr std::size_t kDescriptionKey = 24;
+inline constexpr le::Field wKey{6 + kDescriptionKey, 2};
+inline constexpr le::Field wSegClass{90, 2};
+inline constexpr le::Field wPorts{160, 2};
+inline constexpr le::Field wAgent{166, 2};      // chasAgentIndex of the agent on the board, 0 none
+inline constexpr le::Field wPortGroup{168, 2};  // chasPortGroupIndex of the board's ports
+inline constexpr std::size_t kSize = 172;
+static_assert(wPortGroup.end() <= kSize);
+}  // namespace cfghubboard
+
+// The port list: one 60-byte record per port group, from byte 13.
+namespace cfghubgroup {
+inline constexpr le::Field wSlot{0, 2};
+inline constexpr le::Field wGroup{2, 2};
+inline constexpr le::Field wSegment{4, 2};  // signed: negative, a segment local to a group of slots
+inline constexpr le::Field wSegClass{38, 2};
+inline constexpr le::Field dwPorts{48, 4};  // bit n - 1: port n
+inline constexpr std::size_t kSize = 60;
+static_assert(dwPorts.end() <= kSize);
+}  // namespace cfghubgroup
+
+// The segment list: one 40-byte record per segment, from byte 13.
+namespace cfghubsegment {
+inline constexpr le::Field wClass{0, 2};
+inline constexpr le::Field wNumber{2, 2};  // signed, as in the port list
+inline constexpr le::Field wSlot{4, 2};    // a local segment: a slot of its group
+inline constexpr le::Field szName{10, 30};
+inline constexpr std::size_t kSize = 40;
+static_assert(szName.end() == kSize);
+}  // namespace cfghubsegment
+
+// The agent list: one 118-byte record per agent on a board, from byte 13.
+namespace cfghubagent {
+inline constexpr le::Field wSlot{0, 2};
+inline constexpr le::Field wIndex{2, 2};
+inline constexpr le::Field addr{40, NETADDR_SIZE};
+inline constexpr std::size_t kSize = 118;
+static_assert(addr.end() <= kSize);
+}  // namespace cfghubagent
+
+// Starts a job of the kind for the request block; `phase` is the caller's
+// (kept, not acted on), `limit` the seconds a hub job may run (a switch job
+// keeps it, unused). The job id (positive), or -1 when the
 // request is refused (no block, a short block, an unknown kind, no address
 // the client can reach).
 int iStartCfgJob(BYTE kind, BYTE phase, WORD limit, HGLOBAL request);

@@ -159,8 +159,18 @@ int iGetDeviceTypeEntry(const char* key, char* out, std::size_t size) {
 
 // ---- Boxes ------------------------------------------------------------------------------
 
+namespace {
+int g_open_boxes = 0;
+}  // namespace
+
+int korvel::OpenBoxCount() { return g_open_boxes; }
+
+korvel::BoxCountRaiser::BoxCountRaiser() { ++g_open_boxes; }
+korvel::BoxCountRaiser::~BoxCountRaiser() { --g_open_boxes; }
+
 int korvel::ShowBox(const char* text, UINT type) {
   std::string caption = LoadText(IDS_APP_TITLE).value_or("Lanvigil");
+  BoxCountRaiser raised;
   return MessageBox(hGetMainFrameWnd(), text, caption.c_str(), type);
 }
 

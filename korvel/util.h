@@ -212,7 +212,20 @@ struct IdentifyOps {
 };
 int IdentifyWithRetry(const IdentifyOps& ops, BYTE* profile);
 
-// A box with the program's caption, owned by the main frame.
+// A box with the program's caption, owned by the main frame; the count of
+// open boxes is raised while it is up.
 int ShowBox(const char* text, UINT type);
+
+// The count of the program's open message boxes: the main frame and the
+// topology engine do no timed work while it is not 0. Every box of the
+// program raises it while it is up (a BoxCountRaiser around the call).
+int OpenBoxCount();
+class BoxCountRaiser {
+ public:
+  BoxCountRaiser();
+  ~BoxCountRaiser();
+  BoxCountRaiser(const BoxCountRaiser&) = delete;
+  BoxCountRaiser& operator=(const BoxCountRaiser&) = delete;
+};
 
 }  // namespace korvel

@@ -1,34 +1,55 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds a plain Release build in
-# build/release, starts the simulated network of sim/ on loopback, runs the
-# job against it and stops the network again, also when the job fails.
+# build/release, starts the simulated network of sim/ on loopback, adds its
+# switch to the device database and starts korvel on it; stops the network
+# again afterwards, also when something fails.
+#
+# With a display (DISPLAY or WAYLAND_DISPLAY) korvel stays on screen until it
+# is closed. Without one it runs offscreen: after CORVAN_SCREENSHOT_AFTER
+# seconds (default 8) the Qt host writes the main window's PNG to
+# CORVAN_SCREENSHOT (default build/release/korvel.png) and closes it; message
+# boxes take their default button and print their text on standard error.
+# CORVAN_RUN_BUILD names an existing build directory to build in instead
+# (CI uses its optimised build).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build/release"
-simrun="$build/simnet"
 port=${CORVAN_SIM_PORT:-16100}
 switch=127.0.0.11
 
 bash "$top/scripts/deps.sh"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAN_SANITIZE=OFF -DCORVAN_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
+if [[ -n ${CORVAN_RUN_BUILD:-} ]]; then
+  build=$CORVAN_RUN_BUILD
+else
+  build="$top/build/release"
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAN_SANITIZE=OFF -DCORVAN_TESTS=OFF
+fi
+cmake --build "$build" -j "$(nproc)" --target korvel plenor
+simrun="$build/simnet"
 
-# The main job: our own SNMP access layer (MIB access libraries, request
-# blocks, the translator and its UDP transport) reads the simulated switch's
-# system group and a few columns of its interface table, by object name.
+# A fresh suite directory with the shipped settings and the simulated
+# network's agent port; the switch in the device database (its communities
+# on standard input, never on a command line).
 suite="$build/suite"
-main_job() {
-  rm -rf "$suite" && mkdir -p "$suite"
-  cp "$top/etc/"*.ini "$top/etc/"*.tpl "$suite/"
-  printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n' "$port" > "$suite/corvan.ini"
-  export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
-  "$build/tools/mibget" "$switch" sysDescr sysObjectID sysUpTime sysContact sysName sysLocation ifNumber
-  local n
-  for n in 1 2 19 20 21 24; do
-    "$build/tools/mibget" "$switch" "ifDescr.$n" "ifSpeed.$n" "ifOperStatus.$n" "ifInOctets.$n" "ifOutOctets.$n"
-  done
-}
+rm -rf "$suite" && mkdir -p "$suite"
+cp "$top/etc/"*.ini "$top/etc/"*.tpl "$suite/"
+printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n' "$port" > "$suite/corvan.ini"
+export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
 
 trap 'bash "$top/sim/simnet.sh" stop --run "$simrun"' EXIT
 bash "$top/sim/simnet.sh" start --run "$simrun" --port "$port"
-main_job
+printf 'public\nprivate\n' | "$build/tools/plenor" add "$switch" --name sw24-lab
+
+# korvel reads a switch's value right behind its letters: -n<address>.
+if [[ -z ${CORVAN_SCREENSHOT:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then
+  "$build/korvel/korvel" "-n$switch"
+else
+  png=${CORVAN_SCREENSHOT:-$build/korvel.png}
+  rm -f "$png"
+  QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT="$png" CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-8} \
+    "$build/korvel/korvel" "-n$switch"
+  if [[ ! -s $png ]]; then
+    echo "run.sh: korvel wrote no screenshot ($png)" >&2
+    exit 1
+  fi
+  echo "korvel's main window: $png"
+fi

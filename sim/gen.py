@@ -36,7 +36,8 @@ import json
 import shutil
 import sys
 
-import mibread
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import mibread  # noqa: E402
 
 # Object names the descriptions may use (the descriptions can add their own
 # in a [names] section). Scalars get ".0" appended; table columns get the

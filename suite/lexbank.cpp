@@ -36,6 +36,19 @@ void vLoadOptionTable(const BYTE* descriptor, WORD id, HGLOBAL* table) {
   *table = h;
 }
 
+void vFormatOptionText(HGLOBAL table, int cls, int /*style*/, unsigned value, int /*reserved*/, int size,
+                       char* out) {
+  if (!out || size <= 0) return;
+  std::string text;
+  if (!lexbank::OptionText(table, cls, value, &text)) return;
+  std::string s(out, strnlen(out, static_cast<std::size_t>(size)));
+  if (!s.empty()) s += ' ';
+  s += text;
+  if (s.size() > static_cast<std::size_t>(size - 1)) s.resize(static_cast<std::size_t>(size - 1));
+  std::memcpy(out, s.data(), s.size());
+  out[s.size()] = '\0';
+}
+
 void vFreeOptionTable(HGLOBAL table) {
   if (table) vFreeMem(table, __FILE__, __LINE__);
 }
@@ -78,6 +91,7 @@ void RegisterLexbankModule() {
   using win::Export;
   win::RegisterModule(kLexbankModule, {
                                           Export("vLoadOptionTable", vLoadOptionTable, 2),
+                                          Export("vFormatOptionText", vFormatOptionText, 3),
                                           Export("vFreeOptionTable", vFreeOptionTable, 5),
                                       });
 }

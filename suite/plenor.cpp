@@ -85,8 +85,6 @@ void vGetDeviceTimeout(const NETADDR* addr, WORD* timeout) {
   if (Lookup(addr, &d) == PL_OK) *timeout = d.timeout_ms;
 }
 
-BOOL bPreTranslateDescMsg(MSG*) { return FALSE; }
-
 DWORD dwOpenDeviceDb() {
   const DWORD c = g_next_connection++;
   if (g_next_connection == 0) g_next_connection = 1;

@@ -26,7 +26,11 @@ constexpr const char* kSchema =
     " read_community TEXT NOT NULL, write_community TEXT NOT NULL,"
     " timeout_ms INTEGER NOT NULL, type INTEGER NOT NULL, poll_seconds INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS nodes(mac BLOB PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS vendors(prefix BLOB PRIMARY KEY NOT NULL, text TEXT NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS vendors(prefix BLOB PRIMARY KEY NOT NULL, text TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS board_types(type INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL,"
+    " class INTEGER NOT NULL, flags INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS boards(chassis TEXT NOT NULL, key INTEGER NOT NULL, type INTEGER NOT NULL,"
+    " name TEXT NOT NULL, PRIMARY KEY(chassis, key));";
 
 // Columns added to the device table later, each with its default.
 constexpr const char* kAddedColumns[] = {
@@ -419,6 +423,117 @@ std::string MacText(const BYTE* mac, std::size_t bytes) {
     out += b;
   }
   return out;
+}
+
+int Db::SetBoardType(const BoardType& t) {
+  if (!db_) return PL_RC_DB;
+  if (t.name.size() > PL_BOARDNAME_MAX) return PL_RC_TOOLONG;
+  if (!CleanText(t.name)) return PL_RC_BADVALUE;
+  Stmt s(db_, "INSERT OR REPLACE INTO board_types(type, name, class, flags) VALUES(?1, ?2, ?3, ?4)");
+  if (!s.ok()) return PL_RC_DB;
+  s.Int(1, t.type);
+  s.Text(2, t.name);
+  s.Int(3, t.board_class);
+  s.Int(4, static_cast<sqlite3_int64>(t.flags));
+  return s.Step() == SQLITE_DONE ? PL_OK : PL_RC_DB;
+}
+
+int Db::RemoveBoardType(WORD type) {
+  if (!db_) return PL_RC_DB;
+  Stmt s(db_, "DELETE FROM board_types WHERE type = ?1");
+  if (!s.ok()) return PL_RC_DB;
+  s.Int(1, type);
+  if (s.Step() != SQLITE_DONE) return PL_RC_DB;
+  return sqlite3_changes(db_) > 0 ? PL_OK : PL_RC_NOTFOUND;
+}
+
+int Db::GetBoardType(WORD type, BoardType* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  Stmt s(db_, "SELECT name, class, flags FROM board_types WHERE type = ?1");
+  if (!s.ok()) return PL_RC_DB;
+  s.Int(1, type);
+  const int rc = s.Step();
+  if (rc == SQLITE_DONE) return PL_RC_NOTFOUND;
+  if (rc != SQLITE_ROW) return PL_RC_DB;
+  out->type = type;
+  out->name = ColText(s.get(), 0);
+  out->board_class = static_cast<WORD>(sqlite3_column_int(s.get(), 1));
+  out->flags = static_cast<DWORD>(sqlite3_column_int64(s.get(), 2));
+  return PL_OK;
+}
+
+int Db::ListBoardTypes(std::vector<BoardType>* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  out->clear();
+  Stmt s(db_, "SELECT type, name, class, flags FROM board_types ORDER BY type");
+  if (!s.ok()) return PL_RC_DB;
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    BoardType t;
+    t.type = static_cast<WORD>(sqlite3_column_int(s.get(), 0));
+    t.name = ColText(s.get(), 1);
+    t.board_class = static_cast<WORD>(sqlite3_column_int(s.get(), 2));
+    t.flags = static_cast<DWORD>(sqlite3_column_int64(s.get(), 3));
+    out->push_back(std::move(t));
+  }
+  return rc == SQLITE_DONE ? PL_OK : PL_RC_DB;
+}
+
+int Db::SetBoard(const Board& b) {
+  if (!db_) return PL_RC_DB;
+  if (b.chassis.empty() || b.chassis.size() > PL_CHASSIS_MAX || b.name.size() > PL_BOARDNAME_MAX)
+    return PL_RC_TOOLONG;
+  if (!CleanText(b.chassis) || !CleanText(b.name) || b.type > 0xFF) return PL_RC_BADVALUE;
+  Stmt s(db_, "INSERT OR REPLACE INTO boards(chassis, key, type, name) VALUES(?1, ?2, ?3, ?4)");
+  if (!s.ok()) return PL_RC_DB;
+  s.Text(1, b.chassis);
+  s.Int(2, b.key);
+  s.Int(3, b.type);
+  s.Text(4, b.name);
+  return s.Step() == SQLITE_DONE ? PL_OK : PL_RC_DB;
+}
+
+int Db::RemoveBoard(const std::string& chassis, WORD key) {
+  if (!db_) return PL_RC_DB;
+  Stmt s(db_, "DELETE FROM boards WHERE chassis = ?1 AND key = ?2");
+  if (!s.ok()) return PL_RC_DB;
+  s.Text(1, chassis);
+  s.Int(2, key);
+  if (s.Step() != SQLITE_DONE) return PL_RC_DB;
+  return sqlite3_changes(db_) > 0 ? PL_OK : PL_RC_NOTFOUND;
+}
+
+int Db::GetBoard(const std::string& chassis, WORD key, Board* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  Stmt s(db_, "SELECT type, name FROM boards WHERE chassis = ?1 AND key = ?2");
+  if (!s.ok()) return PL_RC_DB;
+  s.Text(1, chassis);
+  s.Int(2, key);
+  const int rc = s.Step();
+  if (rc == SQLITE_DONE) return PL_RC_NOTFOUND;
+  if (rc != SQLITE_ROW) return PL_RC_DB;
+  out->chassis = chassis;
+  out->key = key;
+  out->type = static_cast<WORD>(sqlite3_column_int(s.get(), 0));
+  out->name = ColText(s.get(), 1);
+  return PL_OK;
+}
+
+int Db::ListBoards(std::vector<Board>* out) {
+  if (!db_ || !out) return PL_RC_DB;
+  out->clear();
+  Stmt s(db_, "SELECT chassis, key, type, name FROM boards ORDER BY chassis, key");
+  if (!s.ok()) return PL_RC_DB;
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    Board b;
+    b.chassis = ColText(s.get(), 0);
+    b.key = static_cast<WORD>(sqlite3_column_int(s.get(), 1));
+    b.type = static_cast<WORD>(sqlite3_column_int(s.get(), 2));
+    b.name = ColText(s.get(), 3);
+    out->push_back(std::move(b));
+  }
+  return rc == SQLITE_DONE ? PL_OK : PL_RC_DB;
 }
 
 }  // namespace plenor

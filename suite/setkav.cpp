@@ -38,7 +38,7 @@ int DeviceTimeout(const NETADDR& addr) {
 
 }  // namespace
 
-int iStartCfgJob(BYTE kind, BYTE /*phase*/, WORD /*limit*/, HGLOBAL request) {
+int iStartCfgJob(BYTE kind, BYTE /*phase*/, WORD limit, HGLOBAL request) {
   setkav::detail::Target t;
   {
     win::GlobalLockGuard g(request);
@@ -54,8 +54,17 @@ int iStartCfgJob(BYTE kind, BYTE /*phase*/, WORD /*limit*/, HGLOBAL request) {
     case CJ_KIND_SWITCH:
       job = setkav::detail::StartSwitchJob(t);
       break;
-    // Kind 1, the hub configuration, plugs in here: a StartHubJob beside
-    // StartSwitchJob whose result fills the four hub tables.
+    case CJ_KIND_HUB:
+      // A hub's request carries only the address: the community is the
+      // device database's, else the suite's default.
+      if (t.community.empty()) {
+        char community[PL_COMMUNITY_SIZE] = {};
+        if (iGetCommunity(&t.addr, PL_READ, community, nullptr) != PL_OK || !community[0])
+          bGetDefaultCommunity(PL_READ, community, sizeof community);
+        t.community = community;
+      }
+      job = setkav::detail::StartHubJob(t, limit);
+      break;
     default:
       return -1;
   }
@@ -91,6 +100,7 @@ void FreeResult(HGLOBAL result) {
   {
     win::GlobalLockGuard g(result);
     if (g && g.size() >= cfgjobresult::kSize) {
+      // hDomains is also a hub result's further block.
       for (const le::Field f : {cfgjobresult::hHubTable1, cfgjobresult::hHubTable2, cfgjobresult::hHubTable3,
                                 cfgjobresult::hHubTable4, cfgjobresult::hDomains, cfgjobresult::hMembers,
                                 cfgjobresult::hAgents}) {

@@ -28,5 +28,8 @@ struct Target {
 
 // Kind 2, the switch configuration; null when it cannot start.
 std::unique_ptr<Job> StartSwitchJob(const Target& target);
+// Kind 1, a hub's configuration, failed after limit_s seconds; null when it
+// cannot start.
+std::unique_ptr<Job> StartHubJob(const Target& target, WORD limit_s);
 
 }  // namespace setkav::detail

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +38,13 @@ void Usage() {
                "       plenor remove ADDRESS\n"
                "       plenor node list | node set MAC NAME | node remove MAC\n"
                "       plenor vendor list | vendor set PREFIX TEXT | vendor remove PREFIX\n"
+               "       plenor boardtype list | boardtype set TYPE NAME CLASS FLAGS | boardtype remove TYPE\n"
+               "       plenor board list | board set CHASSIS KEY TYPE NAME | board remove CHASSIS KEY\n"
                "DEVICE OPTIONS: --timeout MS, --type N, --poll SECONDS, --mac MAC, --type-name TEXT,\n"
                "--parent NAME (the device it sits behind; \"\" for none).\n"
                "A MAC is six hex pairs (02:32:47:01:00:0a), a PREFIX its first three (02:32:47).\n"
+               "The chassis tables: a TYPE is 0 to 255; CLASS, FLAGS and KEY are numbers (0x.. for hex);\n"
+               "a CHASSIS is the text of a chassis' option-table descriptor, \"*\" for any chassis.\n"
                "add, and change with --communities, read the read and the write community from\n"
                "standard input, one a line (or ask for them on a terminal).\n";
 }
@@ -208,6 +213,78 @@ int Table(plenor::Db& db, const std::string& cmd, const std::vector<std::string>
   return kOk;
 }
 
+// A number in decimal or 0x hex that fits `max`; false for anything else.
+bool Number(const std::string& text, unsigned long max, unsigned long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || text[0] == '-' || v > max) return false;
+  *out = v;
+  return true;
+}
+
+std::string Hex(unsigned long v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%0*lx", digits, v);
+  return buf;
+}
+
+// "boardtype" and "board": the chassis tables of HUBKAV.
+int Chassis(plenor::Db& db, const std::string& cmd, const std::vector<std::string>& args) {
+  const bool types = cmd == "boardtype";
+  if (args.size() < 2) return Fail(cmd + " needs list, set or remove", kUsage);
+  const std::string& op = args[1];
+  if (db.Open(plenor::DbPath()) != PL_OK) return Fail(ErrorText(PL_RC_DB, ""));
+  if (op == "list") {
+    if (args.size() != 2) return Fail(cmd + " list takes no arguments", kUsage);
+    if (types) {
+      std::vector<plenor::BoardType> all;
+      if (db.ListBoardTypes(&all) != PL_OK) return Fail(ErrorText(PL_RC_DB, ""));
+      for (const auto& t : all)
+        std::cout << t.type << "\t" << t.name << "\t" << t.board_class << "\t" << Hex(t.flags, 2) << "\n";
+    } else {
+      std::vector<plenor::Board> all;
+      if (db.ListBoards(&all) != PL_OK) return Fail(ErrorText(PL_RC_DB, ""));
+      for (const auto& b : all) std::cout << b.chassis << "\t" << Hex(b.key, 4) << "\t" << b.type << "\t" << b.name << "\n";
+    }
+    return kOk;
+  }
+  if (op != "set" && op != "remove") return Fail(cmd + " needs list, set or remove", kUsage);
+  const std::size_t want = types ? (op == "set" ? 6u : 3u) : (op == "set" ? 6u : 4u);
+  if (args.size() != want)
+    return Fail(cmd + " " + op + " needs " +
+                    (types ? (op == "set" ? "a type, a name, a class and flags" : "a type")
+                           : (op == "set" ? "a chassis, a key, a type and a name" : "a chassis and a key")),
+                kUsage);
+  unsigned long type = 0, key = 0, cls = 0, flags = 0;
+  int r;
+  if (types) {
+    if (!Number(args[2], 0xFF, &type)) return Fail("bad board type '" + args[2] + "': 0 to 255");
+    if (op == "set") {
+      if (!Number(args[4], 0xFFFF, &cls)) return Fail("bad class '" + args[4] + "': 0 to 65535");
+      if (!Number(args[5], 0xFFFFFFFFul, &flags)) return Fail("bad flags '" + args[5] + "': a 32-bit number");
+      r = db.SetBoardType({static_cast<WORD>(type), args[3], static_cast<WORD>(cls), static_cast<DWORD>(flags)});
+    } else {
+      r = db.RemoveBoardType(static_cast<WORD>(type));
+    }
+    if (r == PL_RC_NOTFOUND) return Fail("no board type " + args[2]);
+  } else {
+    if (!Number(args[3], 0xFFFF, &key)) return Fail("bad board type key '" + args[3] + "': 0 to 65535");
+    if (op == "set") {
+      if (!Number(args[4], 0xFF, &type)) return Fail("bad board type '" + args[4] + "': 0 to 255");
+      r = db.SetBoard({args[2], static_cast<WORD>(key), static_cast<WORD>(type), args[5]});
+    } else {
+      r = db.RemoveBoard(args[2], static_cast<WORD>(key));
+    }
+    if (r == PL_RC_NOTFOUND) return Fail("no board " + args[2] + " " + args[3]);
+  }
+  if (r == PL_RC_TOOLONG) return Fail("a name holds at most 40 characters, a chassis 1 to 200");
+  if (r != PL_OK) return Fail(ErrorText(r, ""));
+  std::cout << (op == "set" ? "set " : "removed ") << cmd << " " << args[2] << (types ? "" : " " + args[3]) << "\n";
+  return kOk;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
     Usage();
@@ -227,6 +304,7 @@ int Run(const std::vector<std::string>& args) {
     return kOk;
   }
   if (cmd == "node" || cmd == "vendor") return Table(db, cmd, args);
+  if (cmd == "boardtype" || cmd == "board") return Chassis(db, cmd, args);
   if (cmd != "show" && cmd != "add" && cmd != "change" && cmd != "remove") {
     Usage();
     return kUsage;

@@ -142,6 +142,12 @@ QtHost::QtHost() = default;
 QtHost::~QtHost() = default;
 
 int QtHost::MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  if (boxes_answer_) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    return DefaultButton(type);
+  }
   QMessageBox box(WidgetOf(owner));
   box.setWindowTitle(FromAnsi(caption));
   box.setText(FromAnsi(text));

@@ -64,10 +64,15 @@ class QtHost final : public Host {
   // The file a PDF job without an output goes to; empty: the person is
   // asked with a save dialog.
   void SetPdfOutput(std::string path) { pdf_output_ = std::move(path); }
+  // With nobody at the screen (screenshots): message boxes are not shown but
+  // take their default button, their caption and text going to standard
+  // error.
+  void SetBoxesAnswerThemselves(bool on) { boxes_answer_ = on; }
 
  private:
   std::map<HWND, std::unique_ptr<TopWindow>> windows_;
   std::string pdf_output_;
+  bool boxes_answer_ = false;
 };
 
 // Installs the Qt host when a display is there; answers whether it did (it

@@ -15,6 +15,7 @@
 
 #include "include/builtins.h"
 #include "include/kelpie.h"
+#include "include/plenor.h"
 #include "include/snmpcli.h"
 #include "include/tikksvc.h"
 #include "platform/win/gdi.h"
@@ -682,44 +683,45 @@ TEST_F(FlomenTest, PortGraphPlotsItsPortsErrorRate) {
   agent_.set_silent(false);
 }
 
-// vOpenPopupView identifies the agent through KELPIE.DLL with the suite's
-// default read community (no device database entry), walks the table that
-// flomen.ini names for a q7 agent, shows its labels, and reads it again
-// every 10 s only for the value 0.
-TEST_F(FlomenTest, ViewReadsOnceOrAgainEveryInterval) {
-  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
-  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("flomen.ini"));
-  suite_.WriteCorvanIni("[Velquist]\nAgentPort=" + std::to_string(agent_.port()) +
-                        "\n[Communities]\nDefaultRead=sesame\n");
-  suite::RegisterBuiltinModules();
-  agent_.SetOid("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.2.9.1");
-  agent_.SetBytes("1.3.6.1.2.1.1.1.0", "q7 hub");
-  const std::string entry = "1.3.6.1.4.1.32473.2.3.3.1.";
-  for (int port = 1; port <= 2; ++port) {
-    const std::string idx = ".1." + std::to_string(port);
-    agent_.SetInt(entry + "1" + idx, 1);
-    agent_.SetInt(entry + "2" + idx, port);
-    agent_.SetInt(entry + "3" + idx, 5);
-    agent_.SetInt(entry + "4" + idx, 2);
-    agent_.SetBytes(entry + "5" + idx, std::string{'\x02', '\x32', '\x47', '\0', '\0', static_cast<char>(port)});
-    agent_.SetInt(entry + "6" + idx, 3);
-    agent_.SetInt(entry + "7" + idx, 2);
-    agent_.SetInt(entry + "8" + idx, port == 1 ? 2 : 4);
-    agent_.Set(entry + "9" + idx, snmp::tag::kTimeTicks, 2150000);
+// A q7 agent for the views: its identity and two rows of its security
+// status table; and opening a view of it up to its first read.
+class FlomenViewTest : public FlomenTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FlomenTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("flomen.ini"));
+    suite_.WriteCorvanIni("[Velquist]\nAgentPort=" + std::to_string(agent_.port()) +
+                          "\n[Communities]\nDefaultRead=sesame\n");
+    suite::RegisterBuiltinModules();
+    agent_.SetOid("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.2.9.1");
+    agent_.SetBytes("1.3.6.1.2.1.1.1.0", "q7 hub");
+    const std::string entry = "1.3.6.1.4.1.32473.2.3.3.1.";
+    for (int port = 1; port <= 2; ++port) {
+      const std::string idx = ".1." + std::to_string(port);
+      agent_.SetInt(entry + "1" + idx, 1);
+      agent_.SetInt(entry + "2" + idx, port);
+      agent_.SetInt(entry + "3" + idx, 5);
+      agent_.SetInt(entry + "4" + idx, 2);
+      agent_.SetBytes(entry + "5" + idx, std::string{'\x02', '\x32', '\x47', '\0', '\0', static_cast<char>(port)});
+      agent_.SetInt(entry + "6" + idx, 3);
+      agent_.SetInt(entry + "7" + idx, 2);
+      agent_.SetInt(entry + "8" + idx, port == 1 ? 2 : 4);
+      agent_.Set(entry + "9" + idx, snmp::tag::kTimeTicks, 2150000);
+    }
   }
-  struct Case {
-    short value;
-    bool again;
-  } cases[] = {{-1, false}, {0, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
+  void TearDown() override {
+    FlomenTest::TearDown();
+    EXPECT_EQ(kelpie::OpenLookups(), 0);
+  }
+  HWND OpenView(short value) {
     BYTE rec[popupview::kSize] = {};
     le::put(rec, popupview::hwndFrame, owner_.raw());
     NETADDR a{};
     bTextToAddr(&a, "127.0.0.1");
     corvan::WriteAddr(rec, popupview::addr.offset, a);
     le::put_text(rec, popupview::szName, "SecurityStatus");
-    le::put(rec, popupview::iValue, static_cast<WORD>(c.value));
+    le::put(rec, popupview::iValue, static_cast<WORD>(value));
     vOpenPopupView(rec);
     HWND view;
     for (HWND w : win::TopLevelZOrder()) {
@@ -727,10 +729,27 @@ TEST_F(FlomenTest, ViewReadsOnceOrAgainEveryInterval) {
       GetWindowText(w, text, sizeof text);
       if (std::string(text) == "SecurityStatus - 127.0.0.1") view = w;
     }
-    ASSERT_TRUE(view);
+    if (!view) return view;
     Serve();
     win::AdvanceClock(1000);  // the tick that takes the identification
     Serve();
+    return view;
+  }
+};
+
+// Identified through KELPIE.DLL with the suite's default read community (no
+// device database entry), the table flomen.ini names for a q7 agent is
+// walked and shown with its labels, and read again every 10 s only for the
+// value 0.
+TEST_F(FlomenViewTest, ReadOnceOrAgainEveryInterval) {
+  struct Case {
+    short value;
+    bool again;
+  } cases[] = {{-1, false}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const HWND view = OpenView(c.value);
+    ASSERT_TRUE(view);
     ASSERT_EQ(flomen::ViewRowCount(view), 2);
     const auto rows = flomen::ViewRows(view);
     ASSERT_EQ(rows[0].size(), 9u);
@@ -747,7 +766,34 @@ TEST_F(FlomenTest, ViewReadsOnceOrAgainEveryInterval) {
     DestroyWindow(view);
     EXPECT_EQ(flomen::ViewRowCount(view), -1);
   }
-  EXPECT_EQ(kelpie::OpenLookups(), 0);
+}
+
+// A device of the database: its read community (for the identification
+// too) and its poll interval.
+TEST_F(FlomenViewTest, TheDeviceDatabaseGivesCommunityAndInterval) {
+  plenor::Db db;
+  ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
+  plenor::Device d;
+  bTextToAddr(&d.addr, "127.0.0.1");
+  d.name = "hub-a";
+  d.read_community = "dbread";
+  d.write_community = "dbwrite";
+  d.poll_seconds = 3;
+  DWORD key = 0;
+  ASSERT_EQ(db.Add(d, &key), PL_OK);
+  const HWND view = OpenView(0);
+  ASSERT_TRUE(view);
+  ASSERT_EQ(flomen::ViewRowCount(view), 2);
+  ASSERT_FALSE(agent_.communities().empty());
+  for (const std::string& community : agent_.communities()) EXPECT_EQ(community, "dbread");
+  const int before = agent_.requests();
+  win::AdvanceClock(2000);
+  Serve();
+  EXPECT_EQ(agent_.requests(), before) << "not before 3 s";
+  win::AdvanceClock(1000);
+  Serve();
+  EXPECT_GT(agent_.requests(), before);
+  DestroyWindow(view);
 }
 
 TEST(FlomenGraphLayout, ScaleSteps) {

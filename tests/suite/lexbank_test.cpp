@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "include/builtins.h"
@@ -84,3 +85,55 @@ TEST(Lexbank, DescriptorHoldsTheOidAsWords) {
 }
 
 }  // namespace
+
+// Entry 3 (through the module, as the programs call it): each text appended
+// behind a blank, cut to the size; the hubs' chassis tables of the shipped
+// file.
+TEST(Lexbank, FormatOptionTextAppendsAndCuts) {
+  suite::RegisterBuiltinModules();
+  corvan::test::TempSuite suite;
+  ASSERT_NO_FATAL_FAILURE(suite.Make("lexbank-format-XXXXXX"));
+  ASSERT_NO_FATAL_FAILURE(suite.CopyShipped("lexbank.ini"));
+  const std::size_t blocks = win::GlobalBlocks().size();
+  const HINSTANCE lib = LoadLibrary(kLexbankModule);
+  ASSERT_GE(lib.raw(), HINSTANCE_ERROR);
+  auto* format = win::GetProc<FormatOptionTextFn>(lib, "vFormatOptionText");
+  ASSERT_NE(format, nullptr);
+  // The q4 8-slot chassis: the group's OID, the chassis type, the backplane type.
+  const auto q4 = Descriptor("1.3.6.1.4.1.32473.3.1.1.8.2");
+  // A q7 chassis: its type as an OID value, the count first.
+  const auto q7 = Descriptor("11.1.3.6.1.4.1.32473.2.9.10.12");
+  HGLOBAL t4{}, t7{}, t6{};
+  vLoadOptionTable(q4.data(), 1, &t4);
+  vLoadOptionTable(q7.data(), 4, &t7);
+  vLoadOptionTable(Descriptor("11.1.3.6.1.4.1.32473.2.9.10.6").data(), 0, &t6);
+  ASSERT_TRUE(t4 && t7 && t6);
+  struct Case {
+    HGLOBAL table;
+    const char* start;
+    int cls;
+    unsigned value;
+    int size;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {t4, "", LB_CLASS_SLOT, 4, 60, "Board 4"},
+      {t4, "Board 4", LB_CLASS_PORT, 16, 60, "Board 4 Port 16"},
+      {t7, "", LB_CLASS_SLOT, 12, 60, "Slot 12"},
+      {t6, "Bay 3", LB_CLASS_PORT, 1, 60, "Bay 3 Jack 1"},
+      {t7, "Slot 12", LB_CLASS_PORT, 24, 11, "Slot 12 Po"},  // cut to size - 1
+      {t7, "", 3, 1, 60, ""},                                 // no such class: unchanged
+      {HGLOBAL{}, "kept", LB_CLASS_SLOT, 1, 60, "kept"},
+  };
+  for (const auto& c : cases) {
+    char text[64] = {};
+    std::strcpy(text, c.start);
+    format(c.table, c.cls, 2, c.value, 0, c.size, text);
+    EXPECT_STREQ(text, c.expect) << c.start << " + " << c.value;
+  }
+  vFreeOptionTable(t4);
+  vFreeOptionTable(t7);
+  vFreeOptionTable(t6);
+  FreeLibrary(lib);
+  EXPECT_EQ(win::GlobalBlocks().size(), blocks);
+}

@@ -65,7 +65,8 @@ TEST_F(SetkavTest, RefusedRequestsAndUnknownIdsAnswerFailed) {
     const char* addr;
     std::size_t size;
   } cases[] = {
-      {"hub configuration (not built)", CJ_KIND_HUB, "127.0.0.11", cfgjobreq::kSize},
+      {"hub at an IPX address", CJ_KIND_HUB, "00000001:020304050607", cfgjobreq::kSize},
+      {"hub, short request block", CJ_KIND_HUB, "127.0.0.21", 20},
       {"unknown kind", 9, "127.0.0.11", cfgjobreq::kSize},
       {"IPX address", CJ_KIND_SWITCH, "00000001:020304050607", cfgjobreq::kSize},
       {"empty address", CJ_KIND_SWITCH, nullptr, cfgjobreq::kSize},

@@ -1,0 +1,145 @@
+// CMainFrame, the one main window of korvel. It owns the program-wide
+// objects (the translator window, its CAgentSrv, the two device-database
+// connections, the device namer; the documents, topology engine and load
+// balance manager when they exist), runs the switch configuration job that
+// every view needs first, asks the switch for its trunk list, drives the
+// one-second tick, follows device-database changes and closes the program
+// in order, also while a load balance run or a pop-up creation is in
+// progress. One thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/framex.h"
+#include "common/toolbarx.h"
+#include "include/corvan.h"
+#include "platform/afx/statbar.h"
+#include "platform/win/le.h"
+
+class CAgentSrv;
+class CDeviceNamer;
+
+// The trunk record: a tracked 12-byte block, kept locked.
+namespace trunkrec {
+inline constexpr le::Field hObjSet{0, 2};
+inline constexpr le::Field wRequestId{2, 2};
+inline constexpr le::Field wContinue{4, 2};
+inline constexpr le::Field hSaved{6, 2};
+inline constexpr le::Field wRowCount{8, 2};
+inline constexpr le::Field hRows{10, 2};
+inline constexpr std::size_t kSize = 12;
+static_assert(hRows.end() == kSize);
+}  // namespace trunkrec
+
+// Timers of the frame.
+constexpr UINT KV_TIMER_CFGJOB = 1;  // 500 ms, one-shot: the configuration job poll
+constexpr UINT KV_TIMER_TICK = 2;    // 1000 ms: the tick
+constexpr UINT KV_CFGJOB_POLL_MS = 500;
+constexpr WORD KV_CFGJOB_POLLS = 240;
+constexpr WORD KV_CFGJOB_WORD = 118;
+
+class CMainFrame : public CFrameWndEx {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Starts the translator, the agent server and the tick, then titles the
+  // frame (InitInstance calls it once the window exists).
+  void StartFrame();
+
+  // The switch configuration job for the address: 1 started, 0 no memory.
+  int StartConfigJob(const NETADDR* addr);
+  HGLOBAL GetConfigResult() const;
+  // The 48-byte entry of the domain of that name ("<No Name>" for an empty
+  // one) and its index; 1 when found.
+  int FindDomain(const char* name, BYTE* entry, int* index) const;
+  // 1 when the name is not empty afterwards; a name not in the domain table
+  // is cleared and dialog 1001 asked (at most 30 characters). 0 at once
+  // without a configuration result or domain table.
+  int PickDomain(char* name);
+  int DomainPortCount(const char* name, WORD* count) const;
+  // 1 when the trunk request went out.
+  int RequestTrunkList();
+
+  void NameOfAddress(const NETADDR* addr, char* out);
+  void NameOfMac(const BYTE* mac, char* out);
+
+  // The title: program title, " (view) - ", host name.
+  std::string BuildTitle() const;
+  void RebuildTitle();
+  void OnUpdateFrameTitle(BOOL add_to_title) override;
+
+  // The close path (every close request).
+  void ClosePath();
+
+  // ---- State other parts read --------------------------------------------------
+  WORD m_wCurrentView = 0;  // 0 switch, 1 domain, 2 community
+  short m_nPreviousView = -1;
+  WORD m_wClosing = 0;
+  CAgentSrv* m_pAgentSrv = nullptr;
+  DWORD m_dwConcDb = 0;
+  DWORD m_dwDevDb = 0;
+  CStatusBar m_wndStatusBar;
+  CToolBarEx m_wndToolBar;
+  short m_nCfgJob = -1;
+  WORD m_wCfgCountdown = 0;
+  HGLOBAL m_hCfgRequest;
+  WORD m_wBusyFrame = 0;
+  CDeviceNamer* m_pNamer = nullptr;
+  WORD m_wPopupCreating = 0;  // raised by the documents while they create pop-ups
+  HGLOBAL m_hTrunk;
+  BYTE* m_pTrunk = nullptr;
+  HWND m_hXltr;
+  // What pane 2 shows while no document gives a status text of its own.
+  std::string m_strStatus;
+  // How often the trunk list was complete (the current view validated).
+  int m_nTrunkComplete = 0;
+
+  // The trunk rows and their count.
+  WORD TrunkRowCount() const;
+  HGLOBAL TrunkRows() const;
+
+  static UINT s_wmTrunkList, s_wmDbChange, s_wmShutdown, s_wmCloseSync, s_wmTerminate;
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnTimer(UINT id);
+  afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
+  afx_msg void OnSysColorChange();
+  afx_msg void OnClose();
+  afx_msg void OnEndSession(BOOL ending);
+  afx_msg void OnExit();
+  afx_msg void OnDescribe();
+  afx_msg void OnUpdateStatusPane(CCmdUI* ui);
+  afx_msg LRESULT OnTrunkList(WPARAM code, LPARAM lp);
+  afx_msg LRESULT OnDbChange(WPARAM, LPARAM key);
+  afx_msg LRESULT OnCloseRequest(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void PollConfigJob();
+  void Tick();
+  void DrawBusy(BOOL busy);
+  void FreeTrunkRows();
+  void FreeConfigResult();
+  void SetStatusText(const char* text);
+  void TrunkRequestFailed();
+  BOOL m_bCloseAsked = FALSE;
+};
+
+namespace korvel {
+// The configuration library's job entries as the frame calls them: SETKAV's
+// unless a test scripts them.
+struct CfgJobOps {
+  std::function<int(BYTE kind, BYTE phase, WORD limit, HGLOBAL request)> start;
+  std::function<HGLOBAL(int job, BYTE* state)> poll;
+  std::function<void(int job)> cancel;
+};
+// Replaces the entries (an empty member: SETKAV's).
+void SetCfgJobOps(CfgJobOps ops);
+
+// The frame's window rectangle on a screen of that size: (30, 30), 5/8 of
+// the screen each way, at least 550 by 430.
+RECT FrameRect(int screen_cx, int screen_cy);
+}  // namespace korvel
