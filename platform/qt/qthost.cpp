@@ -120,13 +120,15 @@ PrinterInfo PdfPrinter() {
 }
 
 QString FilterOf(std::string_view filter) {
-  // "desc|pat;pat|desc|pat|" -> "desc (pat pat);;desc (pat)"
+  // "desc|pat;pat|desc|pat|" -> "desc (pat pat);;desc (pat)"; the blanks
+  // around a description or a pattern are not part of it (" *.ht3 " lists
+  // the .ht3 files).
   QStringList parts = FromAnsi(filter).split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.simplified());
   }
   return out.join(";;");
 }
