@@ -19,6 +19,7 @@
 #include "include/snmpcli.h"
 #include "include/trawlcoll.h"
 #include "platform/afx/cmdui.h"
+#include "platform/charts/chartdata.h"
 #include "platform/win/controls.h"
 #include "platform/win/ctl3d.h"
 #include "reports/reprview.h"
@@ -90,6 +91,29 @@ TEST_F(FrameTest, TheFirstLiveBlockReplacesTheShownOneAndLaterOnesAppendRows) {
   EXPECT_EQ(Row(6), (std::vector<std::string>{"06/05/24 12:05:00", "50", "10", "100"}));
   EXPECT_EQ(Sheet().StyleAt(2, 6).backColor, kSelectedBack) << "the line-chart column's look";
   EXPECT_FLOAT_EQ(Sheet().RowHeight(6), 11.2f);
+
+  // The line chart's points: built rows take their sample's time, live rows
+  // the time read back from their time stamps.
+  BYTE chart[chartdata::kSize] = {};
+  ASSERT_EQ(t->GetLineChartData(chart), CD_OK);
+  ASSERT_EQ(le::get(chart, chartdata::kPointCount), 5u);
+  {
+    const HGLOBAL points{static_cast<WORD>(le::get(chart, chartdata::ItemField(0, chartdata::kItemPoints)))};
+    win::GlobalLockGuard g(points);
+    std::vector<DWORD> times;
+    for (std::size_t k = 0; k < 5; ++k) times.push_back(le::get(g.data(), chartdata::PointField(k, chartdata::kPointTime)));
+    EXPECT_EQ(times, (std::vector<DWORD>{kT2024 + 60, kT2024 + 120, kT2024 + 180, kT2024 + 240, kT2024 + 300}));
+    EXPECT_EQ(chartdata::GetFloat(g.data(), chartdata::PointField(4, chartdata::kPointValue)), 50.0f);
+  }
+  vFreeMem(HGLOBAL{static_cast<WORD>(le::get(chart, chartdata::ItemField(0, chartdata::kItemPoints)))}, __FILE__,
+           __LINE__);
+
+  // A live block of one sample appends nothing.
+  const HGLOBAL single = MakeBlock({{"Up Time", 8}, {"In Octets", 0, 1, true}, {"Speed", 4, 2}}, {kT2024 + 999},
+                                   {{1, 1, 1}});
+  EXPECT_EQ(SendMessage(frame->m_hWnd, RegisterWindowMessage(kTrawlLiveMessage), single.raw(), 0), 1);
+  EXPECT_EQ(t->m_nRows, 6);
+  vFreeMem(single, __FILE__, __LINE__);
 
   // Status 2 through the program's export 1 stops the rows.
   auto* resp = win::GetProcOrdinal<int(WORD, WORD, WORD, WORD)>(inst_, 1);
