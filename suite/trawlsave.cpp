@@ -80,8 +80,9 @@ struct Table {
 
 Table TableOf(const BYTE* b, std::size_t size) {
   Table t;
-  t.caption = Clean(le::get_text(b, trawl::kBlkSection)) + " - " + Clean(le::get_text(b, trawl::kBlkName)) + " (" +
-              corvan::AddrText(corvan::ReadAddr(b, trawl::kBlkAddr.offset)) + ")";
+  t.caption = Clean(le::get_text(b, trawl::kBlkSection)) + " - " + Clean(le::get_text(b, trawl::kBlkName));
+  const std::string addr = corvan::AddrText(corvan::ReadAddr(b, trawl::kBlkAddr.offset));
+  if (!addr.empty()) t.caption += " (" + addr + ")";
   const WORD stats = trawl::StatCount(b, size);
   struct Col {
     WORD stat, kind;
