@@ -148,11 +148,12 @@ void CMainFrame::SetTableCaption() {
   CReprApp* app = ReprApp();
   char head[32] = {};
   ::LoadString(AfxGetResourceHandle(), IDS_STATS_CAPTION, head, static_cast<int>(sizeof head));
-  char caption[64];
-  std::snprintf(caption, sizeof caption, "%s%s (%s)", head, app->m_szAddrText, app->m_szBlockName);
-  m_strTableCaption = caption;
+  // "%s%s (%s)", at most 63 characters.
+  std::string caption = std::string(head) + app->m_szAddrText + " (" + app->m_szBlockName + ")";
+  if (caption.size() > 63) caption.resize(63);
+  m_strTableCaption = caption.c_str();
   if (m_pTableView && m_pTableView->m_hWnd) {
-    m_pTableView->SetWindowText(caption);
+    m_pTableView->SetWindowText(caption.c_str());
     ::SetWindowPos(m_pTableView->m_hWnd, HWND{}, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
@@ -196,7 +197,7 @@ void CMainFrame::FillGroupCombo() {
     const DWORD groups = le::get(b, trawl::kBlkGroupCount);
     if (groups > 0) {
       for (DWORD g = 1; g <= groups; ++g) {
-        char text[16];
+        char text[24];
         std::snprintf(text, sizeof text, "Group %u", static_cast<unsigned>(g));
         ::SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
       }

@@ -134,7 +134,7 @@ BOOL CTableGroupDlg::OnInitDialog() {
     if (s.group != 0) ::SendMessage(all, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.name.c_str()));
   HWND names = ::GetDlgItem(m_hWnd, IDC_GROUPNAMES);
   for (int g = 1; g <= m_nPredef; ++g) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "Group %d", g);
     ::SendMessage(names, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
   }
