@@ -301,4 +301,21 @@ TEST_F(GroupDialogTest, LongNamesFromAHandEditedFileAreCut) {
   });
 }
 
+TEST_F(GroupDialogTest, TheCompanyNameForThePrintHeader) {
+  ASSERT_NE(Start(Collection()), nullptr);
+  char name[128];
+  EXPECT_EQ(IniReadCompanyName(name, sizeof name), RC_FAIL) << "no corvan.ini";
+  EXPECT_STREQ(name, "");
+  suite_.WriteCorvanIni("[Registration]\nCompany Name=Northwind Networks\n");
+  EXPECT_EQ(IniReadCompanyName(name, sizeof name), RC_OK);
+  EXPECT_STREQ(name, "Northwind Networks");
+  suite_.WriteCorvanIni("[Registration]\nCompany Name=\n");
+  EXPECT_EQ(IniReadCompanyName(name, sizeof name), RC_FAIL);
+  char value[16];
+  EXPECT_EQ(IniReadKey("Nowhere", "Key", value, sizeof value), RC_FAIL);
+  int count = -1;
+  EXPECT_EQ(IniReadGroupNames("Nowhere", value, sizeof value, &count), RC_OK) << "no groups";
+  EXPECT_EQ(count, 0);
+}
+
 }  // namespace
