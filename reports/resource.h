@@ -83,7 +83,8 @@ constexpr UINT IDS_NEED_DEVICE = 33006;
 constexpr const char* kInstanceName = "REPORTS";
 
 // Registers the program instance with its strings, menus, accelerators,
-// dialogs and icons (again: replaced), and answers its handle.
+// dialogs, bitmaps, icons and its export (again: replaced), and the
+// spreadsheet control's module, and answers the instance's handle.
 HINSTANCE RegisterReportsResources();
 
 }  // namespace reports

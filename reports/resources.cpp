@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/afx/vbxhost.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
 #include "platform/win/cursor.h"
@@ -379,6 +380,8 @@ void RegisterIcons(HINSTANCE inst) {
 }  // namespace
 
 HINSTANCE RegisterReportsResources() {
+  // The spreadsheet control the table hosts ("SSPP20.VBX").
+  vbx::RegisterSpreadModule();
   const HINSTANCE inst = win::RegisterProgram(kInstanceName, Strings());
   win::SetStringTable(inst, Strings());
   win::RegisterMenu(inst, IDR_REPORT, ReportMenu());
