@@ -130,6 +130,7 @@ QString FilterOf(std::string_view filter) {
     patterns.replace(';', ' ');
     patterns = patterns.simplified();
     const QString desc = parts[i].trimmed();
+    if (desc.isEmpty() && patterns.isEmpty()) continue;  // the end of a list written "...||"
     // "Tab Files (*.TAB)" already names its patterns.
     if (desc.endsWith(QStringLiteral("(%1)").arg(patterns))) out << desc;
     else out << QStringLiteral("%1 (%2)").arg(desc, patterns);
