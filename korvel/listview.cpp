@@ -3,6 +3,7 @@
 // printing and saving. See listview.h.
 #include "korvel/listview.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +99,7 @@ char* CListView::GetCellText(LONG row, LONG col, char* buf, int size) {
   return m_pSheet->GetCellText(row, col, buf, size);
 }
 
-long CListView::GetRowCount() const { return m_pSheet ? m_pSheet->GetDataRowCount() : 0; }
+long CListView::GetRowCount() const { return m_pSheet ? std::max<LONG>(m_pSheet->GetDataRowCount(), 0) : 0; }
 
 void CListView::ClearRows() {
   if (!m_pSheet) return;
