@@ -8,13 +8,14 @@
 // 50 MB. Reports the process's peak resident size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/benchutil.h"
@@ -47,16 +48,19 @@ std::string SwitchText(int s) { return "10.0." + std::to_string(s / 200) + "." +
 
 class CBenchDoc : public CListDocLink {
  public:
-  using Key = std::tuple<std::string, std::string, std::string>;
+  // Keyed as the documents key their ports: port, slot, switch.
+  static std::string Key(const char* sw, const char* slot, const char* port) {
+    return std::string(port) + "," + slot + "," + sw;
+  }
   CBenchDoc() {
     for (int s = 0; s < kSwitches; ++s)
       for (int p = 1; p <= kPorts; ++p) {
         const int i = static_cast<int>(index_.size());
-        index_[Key{SwitchText(s), "1", std::to_string(p)}] = i;
+        index_[Key(SwitchText(s).c_str(), "1", std::to_string(p).c_str())] = i;
       }
   }
   int FindPort(const char* sw, const char* slot, const char* port) override {
-    auto it = index_.find(Key{sw, slot, port});
+    auto it = index_.find(Key(sw, slot, port));
     return it == index_.end() ? -1 : it->second;
   }
   int FindPortInfo(const char* sw, const char* slot, const char* port, int what, char* out, WORD* nodes) override {
@@ -78,7 +82,7 @@ class CBenchDoc : public CListDocLink {
   std::set<std::string> reported;
 
  private:
-  std::map<Key, int> index_;
+  std::unordered_map<std::string, int> index_;
 };
 
 // One block of a switch: configuration (slot, port, speed, -, kind) or
@@ -157,6 +161,8 @@ void Cycle(CPortListView* v, int cycle) {
 void BM_DomainList(benchmark::State& state) {
   Setup();
   long rows = 0;
+  double first = 0, later = 0;
+  int cycles = 0;
   for (auto _ : state) {
     CBenchDoc doc;
     auto* document = new CBenchDocument;
@@ -171,14 +177,21 @@ void BM_DomainList(benchmark::State& state) {
     v->SetDocLink(&doc);
     v->SetUpSheet();
     v->MoveWindow(0, 0, 800, 600);
+    const double t0 = bench::Now();
     Cycle(v, 0);
+    const double t1 = bench::Now();
     Cycle(v, 1);
+    first += t1 - t0;
+    later += bench::Now() - t1;
+    ++cycles;
     rows = v->GetRowCount();
     frame->DestroyWindow();
     win::PumpMessages();
     win::ForgetWindowRecordings();
   }
   state.counters["rows"] = static_cast<double>(rows);
+  state.counters["first_cycle_ms"] = first * 1000 / std::max(cycles, 1);
+  state.counters["later_cycle_ms"] = later * 1000 / std::max(cycles, 1);
   state.counters["peak_rss_MB"] = bench::PeakRssMb();
 }
 BENCHMARK(BM_DomainList)->Unit(benchmark::kMillisecond);

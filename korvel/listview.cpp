@@ -196,6 +196,7 @@ void CPortListView::DefineColumns() {
 
 void CPortListView::ClearRows() {
   CListView::ClearRows();
+  m_rowLookup.clear();
   m_wBuilt = 0;
   m_lMenuRow = 0;
 }
@@ -226,19 +227,49 @@ std::string CPortListView::Label(const NETADDR* agent, const char* slot, const c
   return out;
 }
 
+namespace {
+
+// Reads blanks, then an unsigned decimal number; false when there is none.
+bool ReadNumber(const char*& p, unsigned* out) {
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p < '0' || *p > '9') return false;
+  unsigned long v = 0;
+  while (*p >= '0' && *p <= '9') v = std::min(v * 10 + static_cast<unsigned>(*p++ - '0'), 0xFFFFFFFFul);
+  *out = static_cast<unsigned>(v);
+  return true;
+}
+
+// "S<slot> P<port>", the blanks between free as in a scanf format.
+bool ReadSlotPort(const char* p, unsigned* slot, unsigned* port) {
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p++ != 'S' || !ReadNumber(p, slot)) return false;
+  while (*p == ' ' || *p == '\t') ++p;
+  return *p++ == 'P' && ReadNumber(p, port);
+}
+
+}  // namespace
+
 bool CPortListView::ParseLabel(const char* label, std::string* agent, std::string* slot, std::string* port) const {
   if (!label) return false;
   unsigned s = 0, p = 0;
   std::string a;
   if (m_wMode == LV_MODE_DOMAIN) {
-    char text[40] = "";
-    if (std::sscanf(label, "%39s S%u P%u", text, &s, &p) != 3) return false;
-    std::size_t n = std::strlen(text);
-    if (n && text[n - 1] == ',') text[--n] = '\0';
-    NETADDR addr{};
-    if (!bTextToAddr(&addr, text)) return false;
-    a = AddrText(addr);
-  } else if (std::sscanf(label, "S%u P%u", &s, &p) != 2) {
+    const char* q = label;
+    while (*q == ' ' || *q == '\t') ++q;
+    const char* end = q;
+    while (*end && *end != ' ' && *end != '\t') ++end;
+    std::string text(q, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - q, 39)));
+    if (text.empty() || !ReadSlotPort(end, &s, &p)) return false;
+    if (text.back() == ',') text.pop_back();
+    // The same switch's rows follow each other: its text is converted once.
+    if (text != m_lastLabelAddr) {
+      NETADDR addr{};
+      if (!bTextToAddr(&addr, text.c_str())) return false;
+      m_lastLabelAddr = text;
+      m_lastAgentText = AddrText(addr);
+    }
+    a = m_lastAgentText;
+  } else if (!ReadSlotPort(label, &s, &p)) {
     return false;
   }
   if (agent) *agent = a;
@@ -289,19 +320,38 @@ int CPortListView::OnBlock(HGLOBAL block, bool config) {
   CPssSheet& sheet = *m_pSheet;
   sheet.Adapter().ReDraw().SetNum(0);
   bool first = false;
-  std::vector<LONG> lookup;
-  if (domain) {
-    first = link->SwitchReported(&agent, LV_REPORTED_FIRST) != 0;
-    lookup.assign(static_cast<std::size_t>(std::max(link->PortCount(), 0)), -1);
+  if (domain) first = link->SwitchReported(&agent, LV_REPORTED_FIRST) != 0;
+  // The rows by the document's index of their port. The table is kept from
+  // block to block and made again when a row it names no longer holds that
+  // port's label (rows appended, sorted or cleared, the document's ports
+  // changed), at most once a block.
+  bool rebuilt = false;
+  auto build = [&] {
+    rebuilt = true;
+    m_rowLookup.assign(static_cast<std::size_t>(std::max(link->PortCount(), 0)), -1);
     const LONG last = sheet.GetDataRowCount() + 1;
     char cell[kCellText];
     for (LONG r = 2; r <= last; ++r) {
       std::string a, s, p;
       if (!ParseLabel(sheet.GetCellText(r, 1, cell, sizeof cell), &a, &s, &p)) continue;
       const int i = link->FindPort(a.c_str(), s.c_str(), p.c_str());
-      if (i >= 0 && static_cast<std::size_t>(i) < lookup.size()) lookup[static_cast<std::size_t>(i)] = r;
+      if (i >= 0 && static_cast<std::size_t>(i) < m_rowLookup.size()) m_rowLookup[static_cast<std::size_t>(i)] = r;
     }
-  }
+  };
+  auto rowOf = [&](int index, const std::string& label) -> LONG {
+    auto at = [&]() -> LONG {
+      return index >= 0 && static_cast<std::size_t>(index) < m_rowLookup.size()
+                 ? m_rowLookup[static_cast<std::size_t>(index)]
+                 : -1;
+    };
+    if (m_rowLookup.size() != static_cast<std::size_t>(std::max(link->PortCount(), 0))) build();
+    LONG r = at();
+    if (rebuilt) return r;
+    char cell[kCellText];
+    if (r >= 2 && label == sheet.GetCellText(r, 1, cell, sizeof cell)) return r;
+    build();
+    return at();
+  };
 
   bool appended = false;
   for (std::size_t r = 0; r < count; ++r) {
@@ -319,7 +369,7 @@ int CPortListView::OnBlock(HGLOBAL block, bool config) {
       target = sheet.AddRow();
       appended = true;
     } else if (domain) {
-      if (index >= 0 && static_cast<std::size_t>(index) < lookup.size()) target = lookup[static_cast<std::size_t>(index)];
+      target = rowOf(index, label);
     } else {
       target = sheet.FindRow(label.c_str(), 1);
     }
@@ -347,6 +397,7 @@ int CPortListView::OnBlock(HGLOBAL block, bool config) {
       sheet.SetRowText(target, 5, text);
     }
   }
+  if (appended) m_rowLookup.clear();
   if (appended && (!domain || link->SwitchReported(&agent, LV_REPORTED_ALL))) {
     m_wBuilt = 1;
     sheet.SortByColumn(1, 1);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "include/corvan.h"
 #include "korvel/ssform.h"
@@ -156,6 +157,10 @@ class CPortListView : public CListView {
   std::string OwnAddressText() const;
 
   CListDocLink* m_pLink = nullptr;
+  // The address part of the label parsed last and its vAddrToText text.
+  mutable std::string m_lastLabelAddr, m_lastAgentText;
+  // The domain list's sheet rows by the document's port index.
+  std::vector<LONG> m_rowLookup;
 
   DECLARE_MESSAGE_MAP()
 };

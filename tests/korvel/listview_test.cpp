@@ -127,6 +127,17 @@ TEST_F(ListViewTest, TheDomainListShowsTheDomainsPortsOfEverySwitch) {
   EXPECT_EQ(Text(v, 4, 5), "1.250");
   EXPECT_EQ(Text(v, 3, 6), "10");
 
+  // Sorted the other way (a double-clicked header): the rows still get
+  // their own ports' values.
+  v->m_pSheet->SortByColumn(1, 0);
+  ASSERT_EQ(Text(v, 2, 1), "127.000.000.012, S02 P01");
+  Block later("127.0.0.11", {Stat(1, 2, 3, 0), Stat(1, 4, 4, 0)});
+  Block later2("127.0.0.12", {Stat(2, 1, 5, 0)});
+  EXPECT_EQ(v->OnStatsBlock(later.handle()), 1);
+  EXPECT_EQ(v->OnStatsBlock(later2.handle()), 1);
+  EXPECT_EQ(Column(v, 4), (std::vector<std::string>{"5.000", "4.000", "3.000"}));
+  v->m_pSheet->SortByColumn(1, 1);
+
   std::string addr, name, slot, port;
   ASSERT_EQ(v->GetRowText(4, &addr, &name, &slot, &port), 1);
   EXPECT_EQ(addr, "127.0.0.12");
@@ -231,7 +242,7 @@ class CTestCommunityList : public CCommunityListView {
   void AgentName(const NETADDR* addr, char* out) override {
     char t[32];
     vAddrToText(addr, t);
-    std::snprintf(out, 26, "sw %s", t);
+    std::snprintf(out, 26, "sw %.20s", t);
   }
 };
 IMPLEMENT_DYNCREATE(CTestCommunityList, CCommunityListView)
