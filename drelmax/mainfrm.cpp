@@ -79,6 +79,8 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(WM_QMTX_SYSTEM_SHUTDOWN, OnShutdown)
+ON_REGISTERED_MESSAGE(WM_KS_DEVCFG_RESPONSE, OnDevCfgResponse)
+ON_REGISTERED_MESSAGE(WM_KS_AUTHNODES_RESPONSE, OnAuthNodesResponse)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -260,7 +262,7 @@ int CMainFrame::StartUp(LPCREATESTRUCT cs) {
   if (m_pDevCfg) m_pDevCfg->Start(&m_addrTarget, 1, DC_SEND_PHASE1, m_hWnd, WM_KS_DEVCFG_RESPONSE);
   m_nReadState = 2;
   m_pProfile = m_nSecureType == 2 ? new CQ4SecureProfile : new CQ7SecureProfile;
-  TIKKSET(m_hWnd, MF_READ_TIMER, MF_READ_MS, nullptr);
+  StartReadTimer();
   UpdateTitle();
   return 0;
 }
@@ -292,7 +294,9 @@ void CMainFrame::OnDestroy() {
   CCorvaneMainFrame::OnDestroy();
 }
 
-void CMainFrame::OnTimer(UINT) {}
+void CMainFrame::OnTimer(UINT id) {
+  if (id == MF_READ_TIMER) StepReadCycle();
+}
 
 LRESULT CMainFrame::OnShutdown(WPARAM, LPARAM) {
   PostMessage(WM_CLOSE);
@@ -303,8 +307,6 @@ LRESULT CMainFrame::OnShutdown(WPARAM, LPARAM) {
 
 int CMainFrame::StartNodeAccessWizard() { return kNothingToDo; }
 int CMainFrame::StartHostSecureWizard() { return kNothingToDo; }
-int CMainFrame::LoadSecureEntries() { return kNothingToDo; }
-int CMainFrame::LoadNodeEntries() { return kNothingToDo; }
 void CMainFrame::LinkNodes(BYTE* entry) { m_tables.LinkNodes(entry); }
 int CMainFrame::AppendNodeBlock(HGLOBAL block, const char* access_enum, WORD slot, WORD port, WORD segment_type,
                                 WORD segment, const char* segment_text) {

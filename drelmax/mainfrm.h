@@ -23,6 +23,13 @@
 #include "platform/afx/statbar.h"
 
 class CAgentSrv;
+
+namespace drelmax {
+// The option table descriptor and id of the last configuration read (zeros
+// and id 1 before the first), for the show-node table.
+extern BYTE g_OptionDescriptor[80];
+extern WORD g_nOptionTableId;
+}  // namespace drelmax
 class CDevCfgProcess;
 class CNodeSecureProcess;
 class CQ7SecureProfile;
@@ -84,6 +91,10 @@ class CMainFrame : public CCorvaneMainFrame {
 
   void OnUpdateFrameTitle(BOOL add_to_title) override;
 
+  // Config > Validate: frees both tables, empties the lists and reads the
+  // agent again.
+  void OnValidate();
+
   // The title text: "Kestralis - <address>".
   CString TitleText() const;
 
@@ -124,6 +135,8 @@ class CMainFrame : public CCorvaneMainFrame {
   afx_msg void OnDestroy();
   afx_msg void OnTimer(UINT id);
   afx_msg LRESULT OnShutdown(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDevCfgResponse(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnAuthNodesResponse(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -132,4 +145,8 @@ class CMainFrame : public CCorvaneMainFrame {
   int FinishAndClose(LPCREATESTRUCT cs, int result);
   void ReleaseTranslator();
   int StartUp(LPCREATESTRUCT cs);
+  // Timer 101 of the read cycle.
+  void StepReadCycle();
+  // Starts timer 101; without a timer KT007 and the cycles idle, ready.
+  void StartReadTimer();
 };

@@ -22,6 +22,16 @@ constexpr UINT IDS_ROW_FORMAT = 2050;
 constexpr UINT IDS_NO_MEMORY_SHOW_NODES = 2069;  // KT003
 constexpr UINT IDS_NO_TIMER = 2072;              // KT007
 
+// Texts of the read cycle.
+constexpr UINT IDS_NODE_ALLOW = 2075;
+constexpr UINT IDS_NODE_NOT_ALLOW = 2080;
+constexpr UINT IDS_ALL = 2085;
+constexpr UINT IDS_ALLOWED = 2086;
+constexpr UINT IDS_NOT_ALLOWED = 2087;
+constexpr UINT IDS_NO_SECURITY_DATA = 3165;  // KT011
+constexpr UINT IDS_GETTING_NODES = 3166;
+constexpr UINT IDS_READY = 3168;
+
 // SET requests of the q7 profile.
 constexpr UINT IDS_Q7_ENTRY_OBJECTS = 2090;
 constexpr UINT IDS_Q7_ENTRY_VALUES = 2091;

@@ -62,6 +62,25 @@ BOOL CSecureTables::AllocEntryTable(WORD n) {
   return TRUE;
 }
 
+BOOL CSecureTables::AllocNodeTable(WORD n) {
+  FreeTable(nodes_);
+  const HGLOBAL h = hAllocMem(CVM_PRIVATE, static_cast<DWORD>(n * nodeentry::kSize), kFile, __LINE__);
+  if (!h) return FALSE;
+  BYTE* p = static_cast<BYTE*>(lpLockMem(h, kFile, __LINE__));
+  if (!p) {
+    vFreeMem(h, kFile, __LINE__);
+    return FALSE;
+  }
+  nodes_.handle = h;
+  nodes_.data = p;
+  nodes_.capacity = n;
+  nodes_.count = 0;
+  return TRUE;
+}
+
+void CSecureTables::FreeEntryTable() { FreeTable(entries_); }
+void CSecureTables::FreeNodeTable() { FreeTable(nodes_); }
+
 int CSecureTables::AppendEntry(const BYTE* record) {
   if (!entries_.handle) {
     if (!AllocEntryTable(kFirstEntries)) return -1;

@@ -119,6 +119,12 @@ class CSecureTables {
   // there before is freed); the caller sets count and capacity. FALSE when
   // there is no memory.
   BOOL AllocEntryTable(WORD n);
+  // n x 154 zero-filled bytes for the node table, locked (a table there
+  // before is freed), capacity n, count 0. FALSE when there is no memory.
+  BOOL AllocNodeTable(WORD n);
+  // Unlocks and frees a table; capacity and count 0.
+  void FreeEntryTable();
+  void FreeNodeTable();
   // Copies the record to the end: the new index, or -1 when memory fails
   // (nothing changed). A first table holds 3 records and grows by 3.
   int AppendEntry(const BYTE* record);
