@@ -34,6 +34,7 @@ constexpr UINT ID_GROUP_CREATE = 32800;
 // Strings.
 constexpr UINT IDS_DOCTYPE = 3;
 constexpr UINT IDS_OLE_FAILED = 101;
+constexpr UINT IDS_CREATE_FAILED = 102;
 constexpr UINT IDS_DEVTYPE_BASE = 200;  // 200 + n: the text of device type n
 constexpr UINT IDS_DEVTYPE_FIRST = 201;
 constexpr UINT IDS_DEVTYPE_LAST = 218;
@@ -41,9 +42,12 @@ constexpr UINT IDS_STATS_CAPTION = 1003;
 constexpr UINT IDS_UNTITLED = 1006;
 constexpr UINT IDS_TREND = 1007;
 constexpr UINT IDS_NOTREND = 1008;
+constexpr UINT IDS_NOMEM = 33000;
+constexpr UINT IDS_BAD_CHART_KIND = 33001;
 constexpr UINT IDS_SAVE_FAILED = 33002;
 constexpr UINT IDS_BAD_CMDLINE = 33005;
 constexpr UINT IDS_NEED_DEVICE = 33006;
+constexpr UINT IDS_NO_CHART_CONTROL = 33007;
 
 // The program's instance name.
 constexpr const char* kInstanceName = "REPORTS";
