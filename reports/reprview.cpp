@@ -381,7 +381,7 @@ void CReprView::OnDestroy() {
 void CReprView::OnFilePrint() {
   CView::OnFilePrint();
   if (CReprDoc* doc = GetDocument()) doc->ComputePageSize();
-  if (m_hWnd) SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(m_sizeLast.cx, m_sizeLast.cy));
+  if (m_hWnd) SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(m_sizeLast.cx), static_cast<WORD>(m_sizeLast.cy)));
 }
 
 BOOL CReprView::OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
