@@ -22,6 +22,7 @@
 #include "platform/win/memory.h"
 #include "platform/win/menu.h"
 #include "platform/win/regdb.h"
+#include "reports/listvw.h"
 #include "reports/mainfrm.h"
 #include "reports/reprapp.h"
 #include "reports/reprdoc.h"
@@ -123,15 +124,20 @@ class ChartTest : public wintest::WindowFixture {
     ASSERT_EQ(db.Add(d, &key), PL_OK);
     trawl::Store store;
     ASSERT_EQ(store.Open(trawl::StorePath()), TR_OK);
+    // Two statistics of the first predefined group, three samples a minute
+    // apart.
     trawl::Collection c = trawltest::Coll(
         "127.0.0.11", "Port 1",
-        {trawltest::Stat("In Octets", {1, 3, 6, 1, 2, 1, 2, 2, 1, 10, 1}, trawl::Syntax::kCounter)});
+        {trawltest::Stat("In Octets", {1, 3, 6, 1, 2, 1, 2, 2, 1, 10, 1}, trawl::Syntax::kCounter, 1),
+         trawltest::Stat("Out Octets", {1, 3, 6, 1, 2, 1, 2, 2, 1, 16, 1}, trawl::Syntax::kCounter, 1)});
     ASSERT_EQ(store.Define(&c), TR_OK);
-    trawl::Sample s;
-    s.time = 1700000000;
-    s.uptime = 100;
-    s.raw = {5};
-    ASSERT_EQ(store.AddSample(c.id, &s), TR_OK);
+    for (DWORD k = 0; k < 3; ++k) {
+      trawl::Sample s;
+      s.time = 1700000000 + 60 * k;
+      s.uptime = 100 + 6000 * k;
+      s.raw = {5 + 900 * k, 7 + 400 * k};
+      ASSERT_EQ(store.AddSample(c.id, &s), TR_OK);
+    }
     app_ = std::make_unique<CReprApp>();
     app_->m_hInstance = inst_;
     line_ = "D" + std::to_string(c.id);
@@ -146,8 +152,12 @@ class ChartTest : public wintest::WindowFixture {
     for (POSITION pos = doc_->GetFirstViewPosition(); pos && !view_;)
       view_ = dynamic_cast<CReprView*>(doc_->GetNextView(pos));
     ASSERT_NE(view_, nullptr);
+    table_source_ = view_->m_chartSource;
     view_->m_chartSource = [this](int kind, BYTE* b) { return source_.Fill(kind, b); };
     frame_->SetActiveView(view_);
+    // The fill's default line chart goes: the tests start without a chart.
+    view_->ClearChart();
+    view_->FreeChartData();
     base_blocks_ = win::GlobalBlocks().size();
   }
   std::vector<std::string> Boxes() const {
@@ -175,6 +185,7 @@ class ChartTest : public wintest::WindowFixture {
   CReprDoc* doc_ = nullptr;
   CReprView* view_ = nullptr;
   Source source_;
+  CReprView::ChartSource table_source_;  // the frame's: the statistics table
 };
 
 constexpr CLSID Clsid(BYTE n) { return CLSID{0x4A11D000, 0x1111, 0x2222, {0x33, 0x44, 0, 0, 0, 0, 0, n}}; }
@@ -247,7 +258,7 @@ TEST_F(ChartTest, EachCommandWithoutItsControlShowsRep003AndChangesNothing) {
   win::ClearRegistrationTable();
   view_->FindChartControls();
   EXPECT_EQ(view_->m_wFound, 0);
-  frame_->SendMessage(WM_COMMAND, reports::ID_GRAPH_PIE);
+  view_->OnGraphPie();
   EXPECT_EQ(Boxes().size(), 3u);
   EXPECT_EQ(Boxes().back(), kRep003);
 }
@@ -367,6 +378,47 @@ TEST_F(ChartTest, AfterTwentyChartsOnlyTheCurrentChartsBlocksAreLeft) {
   EXPECT_EQ(charts::LiveChartControls(), 1u);
   EXPECT_TRUE(Boxes().empty());
   // The fixture's end checks that nothing is left once the frame is gone.
+}
+
+TEST_F(ChartTest, TheTablesSelectionsReachTheControl) {
+  auto* frame = static_cast<reports::CMainFrame*>(frame_);
+  reports::CListView* table = frame->m_pTableView;
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(table_source_);
+  view_->m_chartSource = table_source_;
+  // Nothing selected: no chart, no message.
+  view_->OnGraphPie();
+  EXPECT_TRUE(doc_->Objects().empty());
+  EXPECT_TRUE(Boxes().empty());
+  // The row of the first sample, from its first statistic shown on.
+  for (LONG col = 2; col <= table->m_nCols && table->m_lSelRow == 0; ++col) table->Click(col, 1, false);
+  ASSERT_EQ(table->m_lSelRow, 1);
+  view_->OnGraphPie();
+  ASSERT_NE(Model(), nullptr);
+  std::vector<BYTE> expect(chartdata::kSize);
+  ASSERT_EQ(table->GetRowChartData(expect.data()), reports::CD_OK);
+  const charts::ChartModel& m = *Model();
+  ASSERT_EQ(m.items.size(), le::get(expect.data(), chartdata::kCount));
+  ASSERT_FALSE(m.items.empty());
+  for (std::size_t i = 0; i < m.items.size(); ++i) {
+    EXPECT_EQ(m.items[i].name, le::get_text(expect.data(), chartdata::ItemField(i, chartdata::kItemName)));
+    EXPECT_EQ(m.items[i].value, chartdata::GetFloat(expect.data(), chartdata::ItemField(i, chartdata::kItemValue)));
+  }
+  EXPECT_EQ(m.date, le::get_text(expect.data(), chartdata::kText));
+  // A statistic's column for the line chart: one point per table row.
+  for (LONG col = 2; col <= table->m_nCols && table->m_nChartCols == 0; ++col) table->Click(col, 0, false);
+  ASSERT_EQ(table->m_nChartCols, 1);
+  view_->OnGraphLine();
+  ASSERT_NE(Model(), nullptr);
+  ASSERT_EQ(Model()->kind, charts::ChartKind::kLine);
+  ASSERT_EQ(Model()->items.size(), 1u);
+  std::vector<BYTE> line(chartdata::kSize);
+  ASSERT_EQ(table->GetLineChartData(line.data()), reports::CD_OK);
+  EXPECT_EQ(Model()->items[0].points.size(), le::get(line.data(), chartdata::kPointCount));
+  EXPECT_GT(Model()->items[0].points.size(), 0u);
+  vFreeMem(HGLOBAL{static_cast<WORD>(le::get(line.data(), chartdata::ItemField(0, chartdata::kItemPoints)))}, __FILE__,
+           __LINE__);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // ---- The drawing object -------------------------------------------------------------
