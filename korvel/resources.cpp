@@ -11,6 +11,7 @@
 #include "korvel/objset.h"
 #include "korvel/resource.h"
 #include "korvel/util.h"
+#include "korvel/vlantopo.h"
 #include "platform/afx/afxres.h"
 #include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
@@ -287,6 +288,7 @@ win::StringTable ProgramStrings() {
   win::StringTable s = OwnStrings();
   s.merge(UtilStrings());
   s.merge(ObjSetStrings());
+  s.merge(VlanTopoStrings());
   return s;
 }
 
