@@ -647,6 +647,10 @@ NETWORK = [
         # domain 2's on port 15 saw 840 (twenty full pages).
         matrices=[Matrix(1, 3, _stations_on(3, 3), 3),
                   Matrix(2, 15, _stations_on(15, 30), 840)],
+        # The other switches of domain 2, as this switch's configuration
+        # lists them after its own ports: bridge address, slot, ports, agent.
+        peers={2: [('02:32:47:02:00:00', 1, [5, 6, 7, 8], '127.0.0.14'),
+                   ('02:32:47:05:00:00', 1, [1, 2, 3, 4], '127.0.0.15')]},
     ),
 ]
 
@@ -867,7 +871,8 @@ def describe_switch(sw):
         out.append(_row('swDomCfgTable', '%d' % domain, [
             ('swDomCfgEntry.1', 'integer %d' % domain),
             ('swDomCfgEntry.2', 'string ' + name),
-            ('swDomCfgEntry.3', 'integer %d' % len(sw.domains.get(domain, ())))]))
+            ('swDomCfgEntry.3', 'integer %d' % (len(sw.domains.get(domain, ())) +
+                                                sum(len(p[2]) for p in sw.peers.get(domain, ()))))]))
     out.append("# The domains' ports: domain, switch identifier, slot, port.\n")
     for domain, ports in sorted(sw.domains.items()):
         for p in ports:
@@ -876,12 +881,28 @@ def describe_switch(sw):
                 ('swDomMemberEntry.2', lsid),
                 ('swDomMemberEntry.3', 'integer %d' % sw.slot),
                 ('swDomMemberEntry.4', 'integer %d' % p)]))
-    out.append("# The agents: the switch's own management agent (kind 2).\n")
+        # The peers' ports, indexed below this switch's own slot numbers.
+        for k, (bridge, slot, ports, _) in enumerate(sw.peers.get(domain, ()), 1):
+            for p in ports:
+                out.append(_row('swDomMemberTable', '%d.%d.%d' % (domain, 100 * k + slot, p), [
+                    ('swDomMemberEntry.1', 'integer %d' % domain),
+                    ('swDomMemberEntry.2', 'hex %s:00:00' % bridge),
+                    ('swDomMemberEntry.3', 'integer %d' % slot),
+                    ('swDomMemberEntry.4', 'integer %d' % p)]))
+    out.append("# The agents: the switch's own management agent (kind 2), then the other\n"
+               "# switches' agents (kind 1).\n")
     out.append(_row('swAgentTable', '1', [
         ('swAgentEntry.1', 'integer 1'),
         ('swAgentEntry.2', lsid),
         ('swAgentEntry.3', 'ipaddress ' + sw.address),
         ('swAgentEntry.4', 'integer 2')]))
+    peers = [p for d in sorted(sw.peers) for p in sw.peers[d]]
+    for k, (bridge, _, _, agent) in enumerate(peers, 2):
+        out.append(_row('swAgentTable', '%d' % k, [
+            ('swAgentEntry.1', 'integer %d' % k),
+            ('swAgentEntry.2', 'hex %s:00:00' % bridge),
+            ('swAgentEntry.3', 'ipaddress ' + agent),
+            ('swAgentEntry.4', 'integer 1')]))
 
     out.append('# The trunk links (forwarding); a switch identifier is its bridge address\n'
                '# and two zero bytes.\n')

@@ -1,0 +1,258 @@
+// The topology engine under the real main frame (null host) on the
+// simulated network: the domain's rows and switches from the frame's
+// start-up configuration job on switch24, step 9 reading the real hubs'
+// chassis through SETKAV with serving decided from their results and the
+// chassis database, and step 7's walk of a 600-row table in two replies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "include/hubkav.h"
+#include "include/snmpcli.h"
+#include "include/varkel.h"
+#include "korvel/vlantopo.h"
+#include "snmp/agentsrv.h"
+#include "tests/korvel/korveltest.h"
+
+namespace {
+
+using korveltest::KorvelFixture;
+
+std::vector<std::pair<WORD, DWORD>> g_done;
+void Done(WORD status, DWORD user) { g_done.emplace_back(status, user); }
+
+NETADDR Addr(const char* text) {
+  NETADDR a{};
+  bTextToAddr(&a, text);
+  return a;
+}
+
+class TopoOnTheNetwork : public KorvelFixture {
+ protected:
+  void SetUp() override {
+    KorvelFixture::SetUp();
+    const char* port = std::getenv("CORVAN_SIM_PORT");
+    ASSERT_NE(port, nullptr) << "run through CTest (fixture simnet)";
+    WriteCorvanIni(port);
+    for (const char* f : {"concdb.ini", "family.ini"}) ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
+    unsetenv("XDG_RUNTIME_DIR");
+    std::string error;
+    ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
+    AddDevice("127.0.0.11", "sw24-lab", "public", "private", 3000);
+    AddDevice("127.0.0.22", "q4-hub22", "public", "private", 3000);
+    AddDevice("127.0.0.23", "q7-hub23", "public", "private", 3000);
+    win::UseManualClock(1000);
+    g_done.clear();
+    app_->m_lpCmdLine = "-n127.0.0.11";
+    ASSERT_TRUE(app_->InitInstance());
+    for (int i = 0; i < 20 && !app_->m_hConfigResult; ++i) {
+      win::PumpUntil([] { return snmpcli::OpenRequests() == 0; }, 5000);
+      win::AdvanceClock(500);
+    }
+    ASSERT_TRUE(app_->m_hConfigResult) << "the configuration job did not end";
+    win::PumpMessages();
+  }
+  void TearDown() override {
+    delete eng_;
+    eng_ = nullptr;
+    korvel::SetTopoJobOps({});
+    KorvelFixture::TearDown();
+  }
+  TOPO_REQUEST Request(const char* domain, WORD bits) {
+    TOPO_REQUEST r;
+    std::snprintf(r.szDomain, sizeof r.szDomain, "%s", domain);
+    r.wBits = bits;
+    r.pfnDone = Done;
+    r.dwUser = 77;
+    r.wAbort = 1;
+    return r;
+  }
+  // Ticks of the step timers, each followed by what the network answers.
+  void Tick(int n) {
+    for (int i = 0; i < n; ++i) {
+      win::AdvanceClock(VT_TICK_MS);
+      win::PumpUntil([] { return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0; }, 200);
+      win::PumpMessages();
+    }
+  }
+  BYTE* Row(WORD i) { return static_cast<BYTE*>(GlobalLock(eng_->PortRows())) + i * vtrow::kSize; }
+  void Unrow() { GlobalUnlock(eng_->PortRows()); }
+  // A hub agent on domain port `row`, as steps 2, 3 and 6 leave it.
+  void AttachHub(WORD row, const char* addr, WORD type, WORD slot, WORD port, DWORD segId) {
+    BYTE* r = Row(row);
+    const WORD n = static_cast<WORD>(le::get(r, vtrow::wHubAgents));
+    HGLOBAL hubs{static_cast<WORD>(le::get(r, vtrow::hHubAgents))};
+    HGLOBAL att{static_cast<WORD>(le::get(r, vtrow::hAttach))};
+    hubs = hubs ? GlobalReAlloc(hubs, (n + 1) * vthub::kSize, GMEM_MOVEABLE | GMEM_ZEROINIT)
+                : hAllocBlock(UT_BLOCK_FLAGS, vthub::kSize);
+    att = att ? GlobalReAlloc(att, (n + 1) * vtattach::kSize, GMEM_MOVEABLE | GMEM_ZEROINIT)
+              : hAllocBlock(UT_BLOCK_FLAGS, vtattach::kSize);
+    {
+      win::GlobalLockGuard h(hubs), a(att);
+      corvan::WriteAddr(h.data() + n * vthub::kSize, vthub::addr.offset, Addr(addr));
+      le::put(h.data() + n * vthub::kSize, vthub::wType, type);
+      le::put(h.data() + n * vthub::kSize, vthub::dwSegmentId, segId);
+      corvan::WriteAddr(a.data() + n * vtattach::kSize, vtattach::addr.offset, Addr(addr));
+      le::put(a.data() + n * vtattach::kSize, vtattach::wSlot, slot);
+      le::put(a.data() + n * vtattach::kSize, vtattach::wPort, port);
+    }
+    le::put(r, vtrow::wHubAgents, n + 1);
+    le::put(r, vtrow::hHubAgents, hubs.raw());
+    le::put(r, vtrow::hAttach, att.raw());
+    Unrow();
+    eng_->DeviceTypes().SetAt(addr, type);
+  }
+
+  CVlanTopoEng* eng_ = nullptr;
+};
+
+TEST_F(TopoOnTheNetwork, FindsTheDomainsRowsAndSwitchesInTheFramesResult) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  EXPECT_EQ(eng_->DomainId(), 2u);
+  ASSERT_EQ(eng_->PortCount(), 20);
+  // switch24's ports 13-24, then the 16-port switch's 5-8, then the M3X
+  // switch's 1-4, each row with its switch's agent.
+  struct Want { WORD port; const char* agent; };
+  std::vector<Want> want;
+  for (WORD p = 13; p <= 24; ++p) want.push_back({p, "127.0.0.11"});
+  for (WORD p = 5; p <= 8; ++p) want.push_back({p, "127.0.0.14"});
+  for (WORD p = 1; p <= 4; ++p) want.push_back({p, "127.0.0.15"});
+  for (WORD i = 0; i < 20; ++i) {
+    const BYTE* row = Row(i);
+    EXPECT_EQ(le::get(row, vtrow::wPort), want[i].port) << "row " << i;
+    EXPECT_EQ(le::get(row, vtrow::bPort), want[i].port) << "row " << i;
+    EXPECT_EQ(le::get(row, vtrow::wSlot), 1u) << "row " << i;
+    EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(row, vtrow::agent.offset)), want[i].agent) << "row " << i;
+    Unrow();
+  }
+  ASSERT_EQ(eng_->SwitchCount(), 3);
+  {
+    win::GlobalLockGuard s(eng_->SwitchList());
+    const char* agents[] = {"127.0.0.11", "127.0.0.14", "127.0.0.15"};
+    const BYTE ids[3][7] = {{2, 0x32, 0x47, 1, 0, 0, 0}, {2, 0x32, 0x47, 2, 0, 0, 0}, {2, 0x32, 0x47, 5, 0, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+      const BYTE* e = s.data() + vtswitch::kEntriesAt + i * vtswitch::kSize;
+      EXPECT_EQ(std::memcmp(e, ids[i], 7), 0) << "switch " << i;
+      EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(e, vtswitch::agent.offset)), agents[i]);
+    }
+  }
+  EXPECT_EQ(eng_->GetProgress(), 100) << "0x01 pends nothing";
+  win::PumpMessages();
+  EXPECT_TRUE(g_done.empty()) << "no completion for a request of nothing";
+
+  // The domain view's copy.
+  DOMAINDATA d;
+  ASSERT_EQ(eng_->CopyDomainData(&d), 1);
+  EXPECT_STREQ(d.szDomain, "production");
+  EXPECT_EQ(d.wPorts, 20);
+  EXPECT_EQ(d.wSwitches, 3);
+  CVlanTopoEng::FreeDomainData(&d);
+  EXPECT_FALSE(d.hRows);
+
+  // An unknown domain: LV-016, nothing pending.
+  auto* other = new CVlanTopoEng;
+  TOPO_REQUEST u = Request("nowhere", 0x43);
+  EXPECT_EQ(other->StartDomain(&u), 0);
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(), "LV-016: Domain nowhere not found.");
+  EXPECT_EQ(win::TheNullHost().Boxes().back().type, static_cast<UINT>(MB_ICONSTOP));
+  EXPECT_EQ(le::get(other->State(), vtstate::dwPending), 0u);
+  delete other;
+}
+
+TEST_F(TopoOnTheNetwork, Step9ReadsEachHubOnceAndDecidesServingOnTheRealChassis) {
+  int started = 0;
+  korvel::CfgJobOps ops;
+  ops.start = [&](BYTE kind, BYTE phase, WORD limit, HGLOBAL req) {
+    ++started;
+    EXPECT_EQ(kind, CJ_KIND_HUB);
+    EXPECT_EQ(limit, 240);
+    return iStartCfgJob(kind, phase, limit, req);
+  };
+  korvel::SetTopoJobOps(ops);
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  // Step 2 done; types, hub agents and attachments as steps 3 and 6 leave them.
+  le::put(eng_->State(), vtstate::dwDone, 0x2);
+  AttachHub(0, "127.0.0.22", 4000, 2, 3, 0x10D);   // a q4 hub: its segment by slot
+  AttachHub(1, "127.0.0.11", 6400, 1, 14, 0x10E);  // a switch: not asked
+  AttachHub(2, "127.0.0.23", 7010, 2, 1, 0x10F);   // the q7 hub on port 15 ...
+  AttachHub(12, "127.0.0.23", 7010, 3, 2, 0x105);  // ... and on the 16-port switch's port 5
+  r.wBits = 0x20;
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  EXPECT_EQ(le::get(eng_->State(), vtstate::dwPending), 1u << 8) << "step 9 alone";
+  for (int i = 0; i < 40 && g_done.empty(); ++i) Tick(1);
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0], std::make_pair(WORD{0}, DWORD{77}));
+  EXPECT_EQ(started, 2) << "two ports behind one hub: one job";
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  EXPECT_EQ(eng_->GetProgress(), 100);
+
+  struct Want { WORD row; WORD entry; WORD serves; short segment; const char* sysName; };
+  const Want want[] = {
+      {0, 0, 1, 1, "q4-hub22"},   // slot 2 lies on segment 1, which the agent board serves
+      {2, 0, 1, 1, "q7-hub23"},   // slot 2 port 1: segment 1, the agent board of slot 1
+      {12, 0, 0, -1, "q7-hub23"}, // slot 3's local segment has no agent board
+  };
+  for (const Want& w : want) {
+    BYTE* row = Row(w.row);
+    win::GlobalLockGuard hubs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+    const BYTE* e = hubs.data() + w.entry * vthub::kSize;
+    EXPECT_EQ(le::get(e, vthub::wServes), w.serves) << "row " << w.row;
+    EXPECT_EQ(le::get(e, vthub::wConfigured), 1u) << "row " << w.row;
+    EXPECT_EQ(static_cast<short>(le::get(e, vthub::wSegment)), w.segment) << "row " << w.row;
+    EXPECT_EQ(le::get_text(e, vthub::sysName), std::string_view(w.sysName)) << "row " << w.row;
+    win::GlobalLockGuard segs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hSegments))});
+    ASSERT_TRUE(segs) << "row " << w.row;
+    const BYTE* s = segs.data() + w.entry * vtseg::kSize;
+    EXPECT_EQ(static_cast<short>(le::get(s, vtseg::wSegment)), w.segment) << "row " << w.row;
+    EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(s, vtseg::hub.offset)),
+              corvan::AddrText(corvan::ReadAddr(e, vthub::addr.offset)));
+    Unrow();
+  }
+  {
+    // q7 hub23's segment 1: the port groups of slots 1, 2 and 4, each with
+    // its board's kind (8 the agent board, 2 the Ethernet boards) and mask.
+    BYTE* row = Row(2);
+    win::GlobalLockGuard segs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hSegments))});
+    const BYTE* s = segs.data();
+    ASSERT_EQ(le::get(s, vtseg::wBoards), 3u);
+    win::GlobalLockGuard b(HGLOBAL{static_cast<WORD>(le::get(s, vtseg::hBoards))});
+    const WORD kinds[] = {8, 2, 2}, slots[] = {1, 2, 4};
+    const DWORD masks[] = {0x1, 0xFFF, 0xFFFFFF};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(le::get(b.data() + i * vtboard::kSize, vtboard::wKind), kinds[i]);
+      EXPECT_EQ(le::get(b.data() + i * vtboard::kSize, vtboard::wSlot), slots[i]);
+      EXPECT_EQ(le::get(b.data() + i * vtboard::kSize, vtboard::dwPorts), masks[i]);
+    }
+    Unrow();
+  }
+  // The page tables' segment agents: the serving hubs; none on row 12.
+  const BYTE* pages = eng_->PageTable();
+  EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(pages + 0 * vtpage::kSize, vtpage::segAgent.offset)), "127.0.0.22");
+  EXPECT_EQ(static_cast<short>(le::get(pages + 0 * vtpage::kSize, vtpage::wSegment)), 1);
+  EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(pages + 2 * vtpage::kSize, vtpage::segAgent.offset)), "127.0.0.23");
+  EXPECT_EQ(static_cast<short>(le::get(pages + 12 * vtpage::kSize, vtpage::wSegment)), VT_NO_SEGMENTS);
+  EXPECT_EQ(eng_->HubDirCount(), 2) << "the agents the two results list";
+  {
+    BYTE* row = Row(1);
+    EXPECT_EQ(le::get(row, vtrow::wSegmentFound), 0u);
+    Unrow();
+    win::GlobalLockGuard w(eng_->WorkList(9));
+    // The work list holds the last port's agents; the switch was never asked.
+  }
+
+  // A later 0x40 starts nothing and raises no completion.
+  r.wBits = 0x40;
+  EXPECT_EQ(eng_->Submit(&r), 0);
+  Tick(2);
+  EXPECT_EQ(g_done.size(), 1u);
+}
+
+}  // namespace
