@@ -105,7 +105,8 @@ CVlanTopoEng::~CVlanTopoEng() {
   FreeRows();
   vUnlockBlock(m_hState);
   vFreeBlock(m_hState);
-  if (m_hWnd) DestroyWindow();
+  m_pState = nullptr;
+  // The window goes with the window object (its own destructor).
 }
 
 // ---- The request --------------------------------------------------------------------------

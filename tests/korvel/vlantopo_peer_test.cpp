@@ -53,12 +53,18 @@ class TopoOnTheNetwork : public KorvelFixture {
       win::AdvanceClock(500);
     }
     ASSERT_TRUE(app_->m_hConfigResult) << "the configuration job did not end";
-    win::PumpMessages();
+    ASSERT_TRUE(win::PumpUntil([&] { return static_cast<CMainFrame*>(app_->m_pMainWnd)->m_nTrunkComplete > 0; },
+                               10000))
+        << "no trunk list";
   }
   void TearDown() override {
     delete eng_;
     eng_ = nullptr;
     korvel::SetTopoJobOps({});
+    if (CWnd* main = app_->m_pMainWnd; main && ::IsWindow(main->GetSafeHwnd())) main->DestroyWindow();
+    win::PumpMessages();
+    app_->m_pMainWnd = nullptr;
+    app_->ExitInstance();
     KorvelFixture::TearDown();
   }
   TOPO_REQUEST Request(const char* domain, WORD bits) {
