@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "include/hubkav.h"
 #include "include/snmpcli.h"
@@ -259,6 +260,122 @@ TEST_F(TopoOnTheNetwork, Step9ReadsEachHubOnceAndDecidesServingOnTheRealChassis)
   EXPECT_EQ(eng_->Submit(&r), 0);
   Tick(2);
   EXPECT_EQ(g_done.size(), 1u);
+}
+
+
+// Step 9's failures, each on its own engine with the q7 hub on port 15 and
+// the job scripted: how long it runs, what the poll says, what the counts
+// of open boxes hold back.
+TEST_F(TopoOnTheNetwork, Step9Failures) {
+  struct Case {
+    const char* why;
+    short global;      // the request's global countdown
+    int startResult;   // what starting the job answers (0: a job id)
+    BYTE pollState;    // what every poll says
+    bool stopInPoll;   // the engine is stopped when its job fails
+    int heldTicks;     // ticks while a count of open boxes is raised (1 the engine's, 2 the frame's)
+    int heldBy;
+    int ticksToEnd;    // running ticks before the completion (-1: never)
+    int status;        // the completion's status (-1: no callback)
+    const char* box;   // the last box, or null
+    int cancels;
+  };
+  const char* lv038 = "LV-038: Unable to retrieve hub configuration for device 127.0.0.23.";
+  const Case cases[] = {
+      {"a job running 240 ticks times out on the 241st", -1, 0, CJ_STATE_TABLE1, false, 0, 0, 241, 1, lv038, 1},
+      {"the job countdown holds with a global countdown too", 400, 0, CJ_STATE_TABLE1, false, 0, 0, 241, 1, lv038, 1},
+      {"a global countdown of 10 fails at tick 10", 10, 0, CJ_STATE_TABLE1, false, 0, 0, 10, 1, nullptr, 0},
+      {"a failed job", -1, 0, CJ_STATE_FAILED, false, 0, 0, 1, 1, lv038, 0},
+      {"a job that cannot start: the agent is not asked", -1, -1, CJ_STATE_FAILED, false, 0, 0, 1, 0, nullptr, 0},
+      {"stopped: no callback", -1, 0, CJ_STATE_FAILED, true, 0, 0, 1, -1, lv038, 0},
+      {"a box of the engine holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 1, 10, 1, nullptr, 0},
+      {"a box of the frame holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 2, 10, 1, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_done.clear();
+    win::TheNullHost().Reset();
+    int cancels = 0;
+    korvel::CfgJobOps ops;
+    ops.start = [&](BYTE, BYTE, WORD, HGLOBAL) { return c.startResult == 0 ? 7 : c.startResult; };
+    ops.poll = [&](int job, BYTE* state) {
+      EXPECT_EQ(job, 7);
+      *state = c.pollState;
+      if (c.stopInPoll) eng_->m_wStopped = 1;
+      return HGLOBAL{};
+    };
+    ops.cancel = [&](int) { ++cancels; };
+    korvel::SetTopoJobOps(ops);
+    delete eng_;
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    le::put(eng_->State(), vtstate::dwDone, 0x2);
+    AttachHub(2, "127.0.0.23", 7010, 2, 1, 0x10F);
+    r.wBits = 0x20;
+    r.nGlobal = c.global;
+    eng_->Submit(&r);
+    if (c.heldTicks) {
+      {
+        std::optional<korvel::BoxCountRaiser> frame;
+        if (c.heldBy == 2) frame.emplace();
+        if (c.heldBy == 1) le::put(eng_->State(), vtstate::wBoxes, 1);
+        Tick(c.heldTicks);
+        le::put(eng_->State(), vtstate::wBoxes, 0);
+      }
+      EXPECT_TRUE(g_done.empty()) << "no tick while a box is open";
+    }
+    int ticks = 0;
+    while (g_done.empty() && ticks < 300 && le::get(eng_->State(), vtstate::dwPending)) {
+      Tick(1);
+      ++ticks;
+    }
+    if (c.status >= 0) {
+      ASSERT_EQ(g_done.size(), 1u);
+      EXPECT_EQ(g_done[0].first, c.status);
+    } else {
+      EXPECT_TRUE(g_done.empty());
+    }
+    if (c.ticksToEnd > 1) EXPECT_EQ(ticks, c.ticksToEnd);
+    if (c.box) {
+      ASSERT_FALSE(BoxTexts().empty());
+      EXPECT_EQ(BoxTexts().back(), c.box);
+    } else {
+      EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+    }
+    EXPECT_EQ(cancels, c.cancels);
+    if (c.startResult != 0) {
+      win::GlobalLockGuard w(eng_->WorkList(9));
+      EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, 0), VT_NOT_ASKED);
+    }
+  }
+}
+
+// Step 7's request on switch24 with abort on error: a reply that cannot be
+// decoded ends the request with LV-034 and status 1; the real reply that
+// comes afterwards finds no step waiting and is freed without a box.
+TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+  const WORD id = static_cast<WORD>(le::get(step7, vtstate::wRequestId));
+  ASSERT_NE(id, 0);
+  // No answer, and no block.
+  eng_->SendMessage(CVlanTopoEng::s_wmSmac, 0x0306, MAKELPARAM(id, 0));
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(), "LV-034: Unable to retrieve information for switch 127.0.0.11.");
+  win::PumpMessages();
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 1);
+  const std::size_t boxes = BoxTexts().size();
+  win::PumpUntil([] { return snmpcli::OpenRequests() == 0; }, 5000);
+  Tick(4);
+  EXPECT_EQ(BoxTexts().size(), boxes) << "no stray LV-034";
+  EXPECT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(eng_->GetProgress(), 100);
 }
 
 }  // namespace
