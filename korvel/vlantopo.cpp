@@ -246,6 +246,13 @@ void CVlanTopoEng::FreeDomainData(DOMAINDATA* d) {
 void CVlanTopoEng::EndRequest(WORD status) {
   for (int n = 1; n <= VT_STEPS; ++n) KillStepTimer(n);
   if (!m_pState) return;
+  // A request that ended leaves no job of its own running.
+  for (int step : {3, 5, 9}) {
+    const short job = static_cast<short>(StepWord(step, vtstate::wJob));
+    if (job != -1) korvel::CancelTopoJob(job);
+    SetStepWord(step, vtstate::wJob, 0xFFFF);
+  }
+  FreeJobRequest();
   if (status == 0) {
     const DWORD kept = le::get(m_pState, vtstate::dwRequested) & ((1u << 0) | (1u << 1) | (1u << 6));
     le::put(m_pState, vtstate::dwDone, le::get(m_pState, vtstate::dwDone) | kept);

@@ -81,7 +81,10 @@ class TopoOnTheNetwork : public KorvelFixture {
   void Tick(int n) {
     for (int i = 0; i < n; ++i) {
       win::AdvanceClock(VT_TICK_MS);
-      win::PumpUntil([] { return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0; }, 200);
+      win::PumpUntil([&] {
+        return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0 &&
+               (!eng_ || eng_->AgentServer()->PendingInUse() == 0);
+      }, 200);
       win::PumpMessages();
     }
   }
@@ -284,17 +287,20 @@ TEST_F(TopoOnTheNetwork, Step9Failures) {
   const Case cases[] = {
       {"a job running 240 ticks times out on the 241st", -1, 0, CJ_STATE_TABLE1, false, 0, 0, 241, 1, lv038, 1},
       {"the job countdown holds with a global countdown too", 400, 0, CJ_STATE_TABLE1, false, 0, 0, 241, 1, lv038, 1},
-      {"a global countdown of 10 fails at tick 10", 10, 0, CJ_STATE_TABLE1, false, 0, 0, 10, 1, nullptr, 0},
+      {"a global countdown of 10 fails at tick 10; the job is cancelled", 10, 0, CJ_STATE_TABLE1, false, 0, 0, 10, 1,
+       nullptr, 1},
       {"a failed job", -1, 0, CJ_STATE_FAILED, false, 0, 0, 1, 1, lv038, 0},
       {"a job that cannot start: the agent is not asked", -1, -1, CJ_STATE_FAILED, false, 0, 0, 1, 0, nullptr, 0},
       {"stopped: no callback", -1, 0, CJ_STATE_FAILED, true, 0, 0, 1, -1, lv038, 0},
-      {"a box of the engine holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 1, 10, 1, nullptr, 0},
-      {"a box of the frame holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 2, 10, 1, nullptr, 0},
+      {"a box of the engine holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 1, 10, 1, nullptr, 1},
+      {"a box of the frame holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 2, 10, 1, nullptr, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     g_done.clear();
     win::TheNullHost().Reset();
+    delete eng_;
+    eng_ = nullptr;
     int cancels = 0;
     korvel::CfgJobOps ops;
     ops.start = [&](BYTE, BYTE, WORD, HGLOBAL) { return c.startResult == 0 ? 7 : c.startResult; };
@@ -306,7 +312,6 @@ TEST_F(TopoOnTheNetwork, Step9Failures) {
     };
     ops.cancel = [&](int) { ++cancels; };
     korvel::SetTopoJobOps(ops);
-    delete eng_;
     eng_ = new CVlanTopoEng;
     TOPO_REQUEST r = Request("production", 0x01);
     ASSERT_EQ(eng_->StartDomain(&r), 1);
@@ -344,9 +349,12 @@ TEST_F(TopoOnTheNetwork, Step9Failures) {
       EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
     }
     EXPECT_EQ(cancels, c.cancels);
-    if (c.startResult != 0) {
-      win::GlobalLockGuard w(eng_->WorkList(9));
-      EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, 0), VT_NOT_ASKED);
+    {
+      // Only a job's result configures the hub agent entry.
+      BYTE* row = Row(2);
+      win::GlobalLockGuard hubs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+      EXPECT_EQ(le::get(hubs.data(), vthub::wConfigured), 0u);
+      Unrow();
     }
   }
 }
@@ -371,7 +379,8 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 1);
   const std::size_t boxes = BoxTexts().size();
-  win::PumpUntil([] { return snmpcli::OpenRequests() == 0; }, 5000);
+  // The switch's real answer arrives now.
+  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 5000));
   Tick(4);
   EXPECT_EQ(BoxTexts().size(), boxes) << "no stray LV-034";
   EXPECT_EQ(g_done.size(), 1u);
