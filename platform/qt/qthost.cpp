@@ -120,15 +120,20 @@ PrinterInfo PdfPrinter() {
 }
 
 QString FilterOf(std::string_view filter) {
-  // "desc|pat;pat|desc|pat|" -> "desc (pat pat);;desc (pat)"
+  // "desc|pat;pat|desc|pat|" -> "desc (pat pat);;desc (pat)"; the blanks
+  // around a description or a pattern are not part of it (" *.ht3 " lists
+  // the .ht3 files).
   QStringList parts = FromAnsi(filter).split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
+    patterns = patterns.simplified();
+    const QString desc = parts[i].trimmed();
+    if (desc.isEmpty() && patterns.isEmpty()) continue;  // the end of a list written "...||"
     // "Tab Files (*.TAB)" already names its patterns.
-    if (parts[i].endsWith(QStringLiteral("(%1)").arg(patterns))) out << parts[i];
-    else out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    if (desc.endsWith(QStringLiteral("(%1)").arg(patterns))) out << desc;
+    else out << QStringLiteral("%1 (%2)").arg(desc, patterns);
   }
   return out.join(";;");
 }
