@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 
 #include "include/hubkav.h"
 #include "include/snmpcli.h"
@@ -385,6 +386,70 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
   EXPECT_EQ(BoxTexts().size(), boxes) << "no stray LV-034";
   EXPECT_EQ(g_done.size(), 1u);
   EXPECT_EQ(eng_->GetProgress(), 100);
+}
+
+
+// Step 7 walks each switch's forwarding table (named as the show-node set
+// in the test's lvgil.ini): switch24's 600 stations take two replies, the
+// walk goes on behind the last row, every row comes once; the other two
+// switches answer with theirs.
+TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfAWalkInTwoReplies) {
+  const std::string ini = suite_.dir() + "/lvgil.ini";
+  std::string text;
+  {
+    std::ifstream f(ini);
+    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const auto from = text.find("[K6400 Show Nodes]");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = text.find("\n[", from);
+  text.replace(from, to == std::string::npos ? std::string::npos : to + 1 - from,
+               "[K6400 Show Nodes]\nObjectCount=3\nO1=dot1dTpFdbAddress\nO2=dot1dTpFdbPort\nO3=dot1dTpFdbStatus\n"
+               "ItemCount=3\nI1=MAC Address,O1\nI2=Port,O2\nI3=Status,O3\n");
+  std::ofstream(ini, std::ios::trunc) << text;
+  AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
+  AddDevice("127.0.0.15", "m3x-lab", "public", "private", 3000);
+
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+  std::set<WORD> idsOfSwitch24;
+  for (int i = 0; i < 200 && g_done.empty(); ++i) {
+    win::PumpUntil([&] {
+      if (le::get(step7, vtstate::wCursor) == 0 && le::get(step7, vtstate::wRequestId))
+        idsOfSwitch24.insert(static_cast<WORD>(le::get(step7, vtstate::wRequestId)));
+      return !g_done.empty();
+    }, 100);
+    win::AdvanceClock(VT_TICK_MS);
+  }
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0);
+  EXPECT_EQ(idsOfSwitch24.size(), 2u) << "two reply blocks";
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  win::GlobalLockGuard w(eng_->WorkList(7));
+  ASSERT_TRUE(w);
+  ASSERT_EQ(le::get(w.data(), vtlist::wCount), 3u);
+  const WORD want[] = {600, 420, 180};
+  const BYTE mac3[] = {0, 2, 5};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0);
+    ASSERT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, k), want[k]);
+    win::GlobalLockGuard rows(HGLOBAL{korvel::ListWord(w.data(), vtlist::kHandlesAt, k)});
+    for (int i = 0; i < want[k]; ++i) {
+      const BYTE* row = rows.data() + i * korvel::rows::kShowNodesSize;
+      const int s = i + 1;
+      ASSERT_EQ(row[3], mac3[k]) << "row " << i;
+      ASSERT_EQ(row[4], s / 256) << "row " << i;
+      ASSERT_EQ(row[5], s % 256) << "row " << i;
+    }
+  }
+  EXPECT_EQ(eng_->GetProgress(), 100);
+  // Done: a later 0x02 starts nothing.
+  EXPECT_EQ(eng_->Submit(&r), 0);
 }
 
 }  // namespace
