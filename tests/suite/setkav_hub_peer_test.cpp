@@ -251,7 +251,7 @@ TEST_F(HubJob, EachChassisGivesTheRowsSnmpwalkReads) {
 TEST_F(HubJob, ASilentAddressEndsInStateFour) {
   HGLOBAL req = GlobalAlloc(GHND | GMEM_SHARE, cfgjobreq::kSize);
   NETADDR a{};
-  bTextToAddr(&a, "127.0.0.29");
+  bTextToAddr(&a, "127.0.0.39");
   {
     win::GlobalLockGuard g(req);
     corvan::WriteAddr(g.data(), cfgjobreq::addr.offset, a);
