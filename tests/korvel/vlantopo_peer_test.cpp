@@ -15,6 +15,7 @@
 #include "include/hubkav.h"
 #include "include/snmpcli.h"
 #include "include/varkel.h"
+#include "korvel/objset.h"
 #include "korvel/vlantopo.h"
 #include "snmp/agentsrv.h"
 #include "tests/korvel/korveltest.h"
@@ -368,6 +369,7 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
   TOPO_REQUEST r = Request("production", 0x01);
   ASSERT_EQ(eng_->StartDomain(&r), 1);
   r.wBits = TOPO_NODES;
+  const WORD firstId = eng_->AgentServer()->NextRequestId();
   ASSERT_EQ(eng_->Submit(&r), 1);
   const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
   const WORD id = static_cast<WORD>(le::get(step7, vtstate::wRequestId));
@@ -390,10 +392,10 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
 
 
 // Step 7 walks each switch's forwarding table (named as the show-node set
-// in the test's lvgil.ini): switch24's 600 stations take two replies, the
-// walk goes on behind the last row, every row comes once; the other two
-// switches answer with theirs.
-TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfAWalkInTwoReplies) {
+// in the test's lvgil.ini): switch24's 600 stations, the 16-port switch's
+// 420 and the M3X switch's 180, every row once and in order, one request
+// each.
+TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfEachSwitch) {
   const std::string ini = suite_.dir() + "/lvgil.ini";
   std::string text;
   {
@@ -414,20 +416,17 @@ TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfAWalkInTwoReplies) {
   TOPO_REQUEST r = Request("production", 0x01);
   ASSERT_EQ(eng_->StartDomain(&r), 1);
   r.wBits = TOPO_NODES;
+  const WORD firstId = eng_->AgentServer()->NextRequestId();
   ASSERT_EQ(eng_->Submit(&r), 1);
   const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
-  std::set<WORD> idsOfSwitch24;
+  (void)step7;
   for (int i = 0; i < 200 && g_done.empty(); ++i) {
-    win::PumpUntil([&] {
-      if (le::get(step7, vtstate::wCursor) == 0 && le::get(step7, vtstate::wRequestId))
-        idsOfSwitch24.insert(static_cast<WORD>(le::get(step7, vtstate::wRequestId)));
-      return !g_done.empty();
-    }, 100);
+    win::PumpUntil([&] { return !g_done.empty(); }, 100);
     win::AdvanceClock(VT_TICK_MS);
   }
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 0);
-  EXPECT_EQ(idsOfSwitch24.size(), 2u) << "two reply blocks";
+  EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 3);
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
   win::GlobalLockGuard w(eng_->WorkList(7));
   ASSERT_TRUE(w);
@@ -450,6 +449,57 @@ TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfAWalkInTwoReplies) {
   EXPECT_EQ(eng_->GetProgress(), 100);
   // Done: a later 0x02 starts nothing.
   EXPECT_EQ(eng_->Submit(&r), 0);
+}
+
+
+// A walk that one reply cannot hold (1006): here step 7's set names
+// switch24's packed matrix pages, 21 rows of about 1 KB of which a reply
+// holds 16. The walk goes on behind its last row: two replies, every row
+// once. The other two switches have no such table: their walks end at
+// once with no rows.
+TEST_F(TopoOnTheNetwork, Step7ContinuesAWalkBehindItsLastRow) {
+  const std::string ini = suite_.dir() + "/lvgil.ini";
+  std::string text;
+  {
+    std::ifstream f(ini);
+    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const auto from = text.find("[K6400 Show Nodes]");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = text.find("\n[", from);
+  text.replace(from, to == std::string::npos ? std::string::npos : to + 1 - from,
+               "[K6400 Show Nodes]\nObjectCount=3\nO1=swMatrixBulkIndex\nO2=swMatrixBulkPage\nO3=swMatrixBulkData\n"
+               "ItemCount=3\nI1=Slot,O1\nI2=Port,O2\nI3=MAC Address,O3\n");
+  std::ofstream(ini, std::ios::trunc) << text;
+  AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
+  AddDevice("127.0.0.15", "m3x-lab", "public", "private", 3000);
+
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  r.wAbort = 0;
+  const WORD firstId = eng_->AgentServer()->NextRequestId();
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  for (int i = 0; i < 200 && g_done.empty(); ++i) {
+    win::PumpUntil([&] { return !g_done.empty(); }, 100);
+    win::AdvanceClock(VT_TICK_MS);
+  }
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0);
+  EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 4) << "two for switch24, one each for the others";
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  win::GlobalLockGuard w(eng_->WorkList(7));
+  ASSERT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 0), 21);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0) << k;
+  EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 1), 0);
+  EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 2), 0);
+  win::GlobalLockGuard rows(HGLOBAL{korvel::ListWord(w.data(), vtlist::kHandlesAt, 0)});
+  for (int i = 0; i < 21; ++i) {
+    const BYTE* row = rows.data() + i * korvel::rows::kShowNodesSize;
+    EXPECT_EQ(le::rd16(row, 6), i == 0 ? 1 : 2) << "the control index, row " << i;
+    EXPECT_EQ(le::rd16(row, 8), i == 0 ? 1 : i) << "the page, row " << i;
+  }
 }
 
 }  // namespace
