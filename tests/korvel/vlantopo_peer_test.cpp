@@ -13,10 +13,12 @@
 #include <set>
 
 #include "include/hubkav.h"
+#include "include/kelpie.h"
 #include "include/snmpcli.h"
 #include "include/varkel.h"
 #include "korvel/objset.h"
 #include "korvel/vlantopo.h"
+#include "platform/win/module.h"
 #include "snmp/agentsrv.h"
 #include "tests/korvel/korveltest.h"
 
@@ -500,6 +502,34 @@ TEST_F(TopoOnTheNetwork, Step7ContinuesAWalkBehindItsLastRow) {
     EXPECT_EQ(le::rd16(row, 6), i == 0 ? 1 : 2) << "the control index, row " << i;
     EXPECT_EQ(le::rd16(row, 8), i == 0 ? 1 : i) << "the page, row " << i;
   }
+}
+
+
+// The engine's own identification loop: without the agent profile library
+// (101) each agent is asked about with LV-004 (Yes retries with the count
+// raised, No gives the agent up: 1010, the next agent is asked).
+TEST_F(TopoOnTheNetwork, IdentificationRetriesOnYesAndGivesUpOnNo) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  win::SetModuleMissing(kKelpieModule, true);
+  win::TheNullHost().QueueAnswers({IDYES, IDNO, IDNO, IDNO});
+  r.wBits = TOPO_NODES;
+  eng_->Submit(&r);
+  win::SetModuleMissing(kKelpieModule, false);
+  const std::vector<std::string> want = {
+      "LV-004: Unable to identify device\n(Address: 127.0.0.11)\nRetry Count = 1\nTry Again?",
+      "LV-004: Unable to identify device\n(Address: 127.0.0.11)\nRetry Count = 2\nTry Again?",
+      "LV-004: Unable to identify device\n(Address: 127.0.0.14)\nRetry Count = 1\nTry Again?",
+      "LV-004: Unable to identify device\n(Address: 127.0.0.15)\nRetry Count = 1\nTry Again?"};
+  EXPECT_EQ(BoxTexts(), want);
+  EXPECT_EQ(win::TheNullHost().Boxes().front().type, static_cast<UINT>(MB_YESNO));
+  EXPECT_EQ(eng_->m_wInCall, 0);
+  Tick(1);
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0) << "a step whose agents were all given up ends";
+  win::GlobalLockGuard w(eng_->WorkList(7));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), VT_NOT_ASKED) << k;
 }
 
 }  // namespace
