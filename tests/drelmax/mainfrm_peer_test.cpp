@@ -1,14 +1,23 @@
 // DRELMAX's start on real peers under the null host, on the manual clock:
 // InitInstance on "-n<address>" with the device in the device database; the
 // q7 hub gives the q7 lists, the q4 hub the q4 lists, both with the bars and
-// timer 101; an address where nothing answers gives KT002 and leaves no
-// translator; a second start for the same address brings the first window
-// to the top without a translator of its own; a profile section without a
-// SecureType gives KT008 and no panes; "WM_QMTX_SYSTEM_SHUTDOWN" closes the
-// frame, "WM_QMTX_DB_CHANGE" changes nothing.
+// timer 101; an address where nothing answers gives KT002 after 61 s and
+// leaves no translator (so does an IPX address, at once); a second start for
+// the same address brings the first window to the top without a translator
+// of its own; snmpd (a MIB-II agent) gives KT005 and the window closes; a
+// profile section without a SecureType gives KT008 and no panes; SecureType
+// 3 the empty view with the read cycle's timer; a frame wider than the
+// screen starts at the left; the token-ring hub starts the node security
+// tool (a stand-in on PATH) once with four words, and a second start finds
+// its window; without the tool KT010; "WM_QMTX_SYSTEM_SHUTDOWN", posted or
+// broadcast by another process, closes the frame, "WM_QMTX_DB_CHANGE"
+// changes nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -20,6 +29,7 @@
 #include "drelmax/mainfrm.h"
 #include "drelmax/resource.h"
 #include "drelmax/seclist.h"
+#include "include/kelpie.h"
 #include "include/plenor.h"
 #include "include/snmpcli.h"
 #include "include/varkel.h"
@@ -31,6 +41,8 @@
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
 #include "tests/drelmax/drelmaxtest.h"
+
+extern char** environ;
 
 namespace {
 
@@ -124,11 +136,69 @@ TEST_F(StartUp, TheListsOfEachFamily) {
   }
 }
 
+// Runs the stand-in tool to broadcast a registered message to the suite's
+// programs; its exit status (0: at least this program was reached).
+int Broadcast(const char* name) {
+  const std::string exe = std::string(PINDREL_DIR) + "/pindrel.exe";
+  std::vector<std::string> args{exe, "--broadcast", name};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StartUp, BroadcastsOfAnotherProgram) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  const HWND h = f->GetSafeHwnd();
+  ASSERT_TRUE(::IsWindow(h));
+  // Arrivals are read on the loop: a bounded real wait for each.
+  ASSERT_EQ(Broadcast("WM_QMTX_DB_CHANGE"), 0);
+  for (int i = 0; i < 10; ++i) win::PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(::IsWindow(h)) << "a database change changes nothing";
+  EXPECT_EQ(Boxes(), "");
+  ASSERT_EQ(Broadcast("WM_QMTX_SYSTEM_SHUTDOWN"), 0);
+  for (int i = 0; i < 100 && ::IsWindow(h); ++i) win::PumpUntil([&] { return !::IsWindow(h); }, 50);
+  EXPECT_FALSE(::IsWindow(h)) << "the shut-down closes the frame";
+  app_->m_pMainWnd = nullptr;
+}
+
 TEST_F(StartUp, AnAgentThatCannotBeIdentifiedEndsWithNoTranslator) {
   // An IPX address: the profile lookup cannot ask it and fails at once (an
   // IPv4 address where nothing answers fails the same way after 61 s).
   CMainFrame* f = Start("0000ABCD:0000C0FFEE01");
   win::PumpMessages();
+  EXPECT_NE(Boxes().find("Failed to identify the target device (KT002)"), std::string::npos) << Boxes();
+  EXPECT_FALSE(f && ::IsWindow(f->GetSafeHwnd()));
+  EXPECT_EQ(::FindWindow(nullptr, "SNMP Translator"), HWND{}) << "no translator left";
+  app_->m_pMainWnd = nullptr;
+}
+
+TEST_F(StartUp, ASilentAddressGivesUpAfter61SecondsWithNoTranslator) {
+  // The identification waits in its own loop; each turn of that loop moves
+  // the manual clock on by a second while the profile lookup is open (a
+  // pipe that is always readable gives the turns a callback).
+  AddDevice("127.0.0.98");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  int steps = 0;
+  win::WatchFd(fds[0], [&] {
+    if (kelpie::OpenLookups() > 0) {
+      win::StepClock(1000);
+      ++steps;
+    }
+  });
+  CMainFrame* f = Start("127.0.0.98");
+  win::UnwatchFd(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+  win::PumpMessages();
+  EXPECT_GE(steps, 61);
+  EXPECT_LE(steps, 63);
   EXPECT_NE(Boxes().find("Failed to identify the target device (KT002)"), std::string::npos) << Boxes();
   EXPECT_FALSE(f && ::IsWindow(f->GetSafeHwnd()));
   EXPECT_EQ(::FindWindow(nullptr, "SNMP Translator"), HWND{}) << "no translator left";
