@@ -81,6 +81,8 @@ ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(WM_QMTX_SYSTEM_SHUTDOWN, OnShutdown)
 ON_REGISTERED_MESSAGE(WM_KS_DEVCFG_RESPONSE, OnDevCfgResponse)
 ON_REGISTERED_MESSAGE(WM_KS_AUTHNODES_RESPONSE, OnAuthNodesResponse)
+ON_REGISTERED_MESSAGE(WM_KS_SET_AUTHENTRY_RESPONSE, OnSetAuthEntryResponse)
+ON_REGISTERED_MESSAGE(WM_KS_SET_NODE_RESPONSE, OnSetNodeAccessResponse)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -289,13 +291,17 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
-  if (m_hWnd) TIKKKILL(m_hWnd, MF_READ_TIMER);
+  if (m_hWnd) {
+    TIKKKILL(m_hWnd, MF_READ_TIMER);
+    TIKKKILL(m_hWnd, MF_APPLY_TIMER);
+  }
   ReleaseTranslator();
   CCorvaneMainFrame::OnDestroy();
 }
 
 void CMainFrame::OnTimer(UINT id) {
   if (id == MF_READ_TIMER) StepReadCycle();
+  else if (id == MF_APPLY_TIMER) StepApplyCycle();
 }
 
 LRESULT CMainFrame::OnShutdown(WPARAM, LPARAM) {
@@ -316,17 +322,11 @@ int CMainFrame::AppendNodes(const BYTE* list, const char* access_enum, WORD slot
                             WORD segment, const char* segment_text) {
   return m_tables.AppendNodes(list, access_enum, slot, port, segment_type, segment, segment_text);
 }
-int CMainFrame::SendSecureEntry(int) { return kNothingToDo; }
-int CMainFrame::ApplySecureEntries() { return kNothingToDo; }
 int CMainFrame::FindNextEntryToSend(int cursor, int* index) { return m_tables.FindNextEntryToSend(cursor, index); }
-LRESULT CMainFrame::OnSetMibData(WPARAM, LPARAM) { return 0; }
 int CMainFrame::FindEntryByRequestId(WORD id) { return m_tables.FindEntryByRequestId(id); }
-LRESULT CMainFrame::OnSetNodeMibData(WPARAM, LPARAM) { return 0; }
 int CMainFrame::FindNodeByRequestId(WORD id) { return m_tables.FindNodeByRequestId(id); }
 int CMainFrame::AppendEntry(const BYTE* record) { return m_tables.AppendEntry(record); }
 BOOL CMainFrame::AllocEntryTable(WORD n) { return m_tables.AllocEntryTable(n); }
-int CMainFrame::ApplyNodeEntries() { return kNothingToDo; }
-int CMainFrame::SendNodeEntry(int) { return kNothingToDo; }
 int CMainFrame::FindNextNodeToSend(int cursor, int* index) { return m_tables.FindNextNodeToSend(cursor, index); }
 int CMainFrame::FindNodeBySlot(WORD slot, int* index) { return m_tables.FindNodeBySlot(slot, index); }
 int CMainFrame::OpenPopupView() { return kNothingToDo; }

@@ -38,6 +38,7 @@ class CNodeList;
 
 constexpr UINT MF_READ_TIMER = 101;
 constexpr UINT MF_READ_MS = 300;
+constexpr UINT MF_APPLY_TIMER = 102;
 constexpr WORD MF_AGENT_TIMEOUT = 10000;
 constexpr UINT MF_SPLITTER_ID = 0xE900;
 constexpr UINT MF_TOOLBAR_ID = 0xE800;
@@ -69,7 +70,7 @@ class CMainFrame : public CCorvaneMainFrame {
   virtual int AppendNodes(const BYTE* list, const char* access_enum, WORD slot, WORD port, WORD segment_type,
                           WORD segment, const char* segment_text);
   virtual int SendSecureEntry(int index);
-  virtual int ApplySecureEntries();
+  virtual int ApplySecureEntries(int n);
   virtual int FindNextEntryToSend(int cursor, int* index);
   virtual LRESULT OnSetMibData(WPARAM wParam, LPARAM lParam);
   virtual int FindEntryByRequestId(WORD id);
@@ -78,7 +79,7 @@ class CMainFrame : public CCorvaneMainFrame {
   virtual void SetStatusText(int pane, UINT string_id);
   virtual int AppendEntry(const BYTE* record);
   virtual BOOL AllocEntryTable(WORD n);
-  virtual int ApplyNodeEntries();
+  virtual int ApplyNodeEntries(int n);
   virtual int SendNodeEntry(int index);
   virtual int FindNextNodeToSend(int cursor, int* index);
   virtual int FindNodeBySlot(WORD slot, int* index);
@@ -94,6 +95,8 @@ class CMainFrame : public CCorvaneMainFrame {
   // Config > Validate: frees both tables, empties the lists and reads the
   // agent again.
   void OnValidate();
+  // Config > Apply Changes: sends the changes on timer 102.
+  void OnApplyChanges();
 
   // The title text: "Kestralis - <address>".
   CString TitleText() const;
@@ -137,6 +140,8 @@ class CMainFrame : public CCorvaneMainFrame {
   afx_msg LRESULT OnShutdown(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDevCfgResponse(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnAuthNodesResponse(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSetAuthEntryResponse(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSetNodeAccessResponse(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -149,4 +154,6 @@ class CMainFrame : public CCorvaneMainFrame {
   void StepReadCycle();
   // Starts timer 101; without a timer KT007 and the cycles idle, ready.
   void StartReadTimer();
+  // Timer 102 of the apply cycle.
+  void StepApplyCycle();
 };
