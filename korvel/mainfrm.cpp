@@ -148,6 +148,7 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  DestroyViews();
   if (m_hXltr) iDestroyXltr();
   if (m_nCfgJob != -1) CancelJob(m_nCfgJob);
   delete m_pAgentSrv;

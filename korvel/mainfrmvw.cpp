@@ -185,17 +185,33 @@ int CMainFrame::ShowDomainPanes(WORD pane) {
 
 void CMainFrame::DestroyViews() {
   korvel::Documents& d = korvel::Docs();
+  const bool window = m_hWnd && ::IsWindow(m_hWnd);
   for (VIEWREC& v : m_views) {
     if (v.menu) {
-      if (GetMenu() == v.menu->GetSafeHmenu()) SetMenu(HMENU{});
+      if (window && GetMenu() == v.menu->GetSafeHmenu()) SetMenu(HMENU{});
       v.menu->DestroyMenu();
       delete v.menu;
       v.menu = nullptr;
     }
+    if (v.splitter) {
+      // A splitter taken away from the frame is a window of its own.
+      if (v.splitter->GetSafeHwnd() && ::IsWindow(v.splitter->GetSafeHwnd())) v.splitter->DestroyWindow();
+      delete v.splitter;
+      v.splitter = nullptr;
+      v.graph = v.list = nullptr;
+    }
   }
+  std::memset(m_panes, 0, sizeof m_panes);
+  if (d.sw) d.sw->m_pGraphView = nullptr, d.sw->m_pListView = nullptr;
   if (m_bKeptMenu && m_hFrameMenu) {
-    SetMenu(m_hFrameMenu);
-    m_hMenuDefault = m_hFrameMenu;
+    // The frame's own menu goes with its window, or here when that is gone.
+    if (window) {
+      SetMenu(m_hFrameMenu);
+      m_hMenuDefault = m_hFrameMenu;
+    } else if (::IsMenu(m_hFrameMenu)) {
+      ::DestroyMenu(m_hFrameMenu);
+    }
+    m_bKeptMenu = FALSE;
   }
   delete d.sw;
   d.sw = nullptr;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds a plain Release build in
 # build/release, starts the simulated network of sim/ on loopback, adds its
-# switch to the device database and starts korvel on it; stops the network
+# switch, its hubs and some stations to the device database and starts
+# korvel on it (the switch view); stops the network
 # again afterwards, also when something fails.
 #
 # With a display (DISPLAY or WAYLAND_DISPLAY) korvel stays on screen until it
@@ -38,6 +39,15 @@ export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
 trap 'bash "$top/sim/simnet.sh" stop --run "$simrun"' EXIT
 bash "$top/sim/simnet.sh" start --run "$simrun" --port "$port"
 printf 'public\nprivate\n' | "$build/tools/plenor" add "$switch" --name sw24-lab
+# Its four hub agents and a few stations, so that the switch view names them.
+for h in 1 2 3 4; do
+  printf 'public\nprivate\n' | "$build/tools/plenor" add "127.0.0.2$h" --name "hub2$h" \
+    --mac "02:32:47:03:00:0$h" --type-name Q7HUB
+done
+for s in 1 2 3; do
+  printf 'public\nprivate\n' | "$build/tools/plenor" add "127.0.0.10$s" --name "ws-10$s" \
+    --mac "02:32:47:00:00:0$s" --parent ""
+done
 
 # korvel reads a switch's value right behind its letters: -n<address>.
 if [[ -z ${CORVAN_SCREENSHOT:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then
