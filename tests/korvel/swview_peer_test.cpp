@@ -20,6 +20,7 @@
 #include "korvel/swdoc.h"
 #include "korvel/viewdoc.h"
 #include "snmp/agentsrv.h"
+#include "snmp/xltr.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/korvel/plenortool.h"
 
@@ -59,12 +60,17 @@ class SwitchViewOnTheSwitch : public KorvelFixture {
   // The configuration job, the trunk list and the switch document's
   // collection (bounded real waits for the agents' answers).
   void RunToCollection(int trunks) {
-    for (int i = 0; i < 40 && Frame()->m_nTrunkComplete < trunks; ++i) {
-      win::PumpUntil([] { return snmpcli::OpenRequests() == 0; }, 5000);
-      win::AdvanceClock(500);
+    // The manual clock moves only while no request of either client is out,
+    // so every answer arrives before its time-out.
+    auto idle = [] { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; };
+    for (int i = 0; i < 60 && Frame() && Frame()->m_nTrunkComplete < trunks; ++i) {
+      win::PumpUntil(idle, 8000);
+      if (Frame() && Frame()->m_nTrunkComplete < trunks) win::AdvanceClock(500);
     }
+    ASSERT_NE(Frame(), nullptr) << (BoxTexts().empty() ? "closed" : BoxTexts()[0]);
     ASSERT_GE(Frame()->m_nTrunkComplete, trunks) << "no trunk list";
-    ASSERT_TRUE(win::PumpUntil([&] { return Doc() && Doc()->m_dwPopup != 0; }, 20000)) << "no collection";
+    ASSERT_TRUE(win::PumpUntil([&] { return Doc() && Doc()->m_dwPopup != 0; }, 20000))
+        << "no collection" << (BoxTexts().empty() ? "" : ": " + BoxTexts()[0]);
   }
   std::string Text(int entry, le::Field f) { return std::string(le::get_text(Doc()->Record(entry), f)); }
   int EntryOf(const char* port) {

@@ -176,8 +176,8 @@ TEST_F(FlomenSimTest, SwitchPortsThroughTheShippedFiles) {
     SCOPED_TRACE(i);
     const double want = WantUtil(i);
     EXPECT_NEAR(stats.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
-    // Errors grow on ports 3, 9 and 15 only (a few per second against some
-    // hundred packets).
+    // Errors grow on ports 3, 9 and 15 only (3, 5 and 7 a second against
+    // some hundred packets).
     if (i == 3 || i == 9 || i == 15) {
       EXPECT_GT(stats.rows[i - 1].floats[3], 0.0f);
       EXPECT_LT(stats.rows[i - 1].floats[3], 10.0f);
