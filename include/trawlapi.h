@@ -123,7 +123,7 @@ constexpr int TR_OK = 0;
 constexpr int TR_RC_UNKNOWN = 1;   // no collection of that id
 constexpr int TR_RC_STORE = 2;     // the store cannot be opened or read
 constexpr int TR_RC_NOMEM = 3;     // no memory for the block
-constexpr int TR_RC_NOSAVE = 4;    // export files are not written yet
+constexpr int TR_RC_NOSAVE = 4;    // the export file could not be written
 
 // Entry 14: the block of the collection's samples into *handle, a shareable
 // block that the caller owns and frees (vFreeMem). The first call for a live
@@ -133,8 +133,18 @@ int iTrawlGetData(WORD reserved, DWORD id, HGLOBAL* handle);
 // Entry 22: 1 while the collection is live (not stopped and short of its
 // sample count), else 0. The first and last arguments are reserved (0).
 int iTrawlIsLive(WORD reserved, DWORD id, WORD reserved2);
-// Entry 20: writes the block to an export file. Not available yet: always
-// TR_RC_NOSAVE, nothing written.
+// Entry 20: writes every sample of the block to an export file at path, in
+// the statistics table's columns (the time stamp as local
+// "YYYY-MM-DD HH:MM:SS"; the statistics behind "Up Time"; a counter as
+// "name (Acc)" and "name (Delta)", the Delta against the previous sample, 0
+// for the first, a fall or not a number) and number formats ("%.0f" for
+// kinds 0 and 4, "%.4f" for kind 8, empty otherwise). The extension decides,
+// without regard to case: ".tab" tab-separated with a header line, ".ht3"
+// HTML 3.2 (<TABLE BORDER=1> with a <CAPTION>), ".htm" or ".html" HTML with
+// <meta charset="utf-8">, any other tab-separated. HTML escapes &, <, > and
+// "; a tab or a line break inside a text becomes a blank. UTF-8, written
+// atomically (the old file stays when anything fails). TR_OK when written,
+// else TR_RC_NOSAVE.
 int iTrawlSaveFile(const char* path, HGLOBAL block, WORD reserved);
 
 // The callback a program may give the service (four 16-bit arguments, the

@@ -2,7 +2,8 @@
 // the strings of util and objset), menu 2 and accelerator table 2 of the
 // main frame, the dialogs 6000 (start), 1000 (About) and 1001 (switch
 // domains), the tool-bar strip (bitmap 2) and the busy indicator's frames
-// (bitmaps 1400-1402), drawn here.
+// (bitmaps 1400-1402), drawn here; the sheet's strings and the table views'
+// form template 1010 come from their modules.
 #include "korvel/resources.h"
 
 #include <cstdlib>
@@ -10,8 +11,10 @@
 
 #include "korvel/graphvw.h"
 #include "korvel/objset.h"
+#include "korvel/pss.h"
 #include "korvel/viewdoc.h"
 #include "korvel/resource.h"
+#include "korvel/ssform.h"
 #include "korvel/util.h"
 #include "platform/afx/afxres.h"
 #include "platform/win/bitmaprc.h"
@@ -394,6 +397,7 @@ win::StringTable ProgramStrings() {
   win::StringTable s = OwnStrings();
   s.merge(UtilStrings());
   s.merge(ObjSetStrings());
+  s.merge(SheetStrings());
   return s;
 }
 
@@ -402,6 +406,7 @@ HINSTANCE RegisterProgramResources(const std::string& exe) {
   Menus(h);
   Dialogs(h);
   Bitmaps(h);
+  vRegisterSheetForm(h);
   return h;
 }
 

@@ -1,13 +1,17 @@
 // reports: shows the samples of one data collection. The arguments are
 // joined with blanks (no quoting) into the command line that CReprApp
 // parses: "-nADDRESS", "-dTYPE", "-hNAME", "/TREND" or "/NOTREND", "DID".
-// The Qt host is installed when a display is there. Exit status 1 when the
+// The Qt host is installed when a display is there (with
+// CORVAN_SCREENSHOT, the main window is written as a PNG and closed). Exit status 1 when the
 // start-up failed (silently too, as when the collection is unknown).
 #include <string>
 
 #include "include/builtins.h"
 #include "platform/afx/app.h"
+#include "platform/afx/wnd.h"
 #include "platform/qt/qthost.h"
+#include "platform/qt/qtshot.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/ipc.h"
 #include "platform/win/window.h"
 #include "platform/win/wndpos.h"
@@ -24,8 +28,13 @@ int main(int argc, char** argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
-  win::qt::InstallHostIfDisplay();
+  if (win::qt::InstallHostIfDisplay())
+    win::qt::StartScreenshotMode([] {
+      CWnd* w = AfxGetMainWnd();
+      return w ? w->GetSafeHwnd() : HWND{};
+    });
   suite::RegisterBuiltinModules();
+  vbx::RegisterSpreadModule();
   const HINSTANCE inst = reports::RegisterReportsResources();
   win::ipc::Start();
   const int rc = AfxRun(theApp, inst, line.c_str(), SW_SHOWNORMAL);

@@ -15,6 +15,7 @@
 #include "platform/win/host.h"
 #include "platform/win/module.h"
 #include "platform/win/startup.h"
+#include "reports/listvw.h"
 #include "reports/mainfrm.h"
 #include "reports/reprdoc.h"
 #include "reports/reprview.h"
@@ -99,6 +100,7 @@ BOOL CReprApp::InitInstance() {
     m_pMainWnd = nullptr;
     return FALSE;
   }
+  if (frame->m_pTableView) frame->m_pTableView->FillTable(frame->m_hData);
   // 10. Dropped files and the shell's open command (recorded only).
   m_pMainWnd->DragAcceptFiles();
   EnableShellOpen();

@@ -19,6 +19,26 @@ constexpr UINT IDD_ABOUTCURVALOG = 1011;
 constexpr UINT IDD_CMDDLG = 1012;
 constexpr WORD IDC_NETADDR = 1013;
 constexpr WORD IDC_DEVTYPE = 1014;
+constexpr UINT IDD_TABLEFORM = 1001;  // the statistics table's form
+constexpr WORD IDC_SHEET = 1002;
+constexpr UINT IDD_TABLEGROUP = 1015;  // "Create Table Groups"
+constexpr WORD IDC_ALLITEMS = 1016;
+constexpr WORD IDC_SELITEMS = 1017;
+constexpr WORD IDC_ADDITEM = 1018;
+constexpr WORD IDC_DELITEM = 1019;
+constexpr WORD IDC_DELGROUP = 1020;
+constexpr WORD IDC_MODGROUP = 1021;
+constexpr WORD IDC_ADDGROUP = 1022;
+constexpr WORD IDC_GROUPNAMES = 1023;
+constexpr WORD IDC_GROUPITEMS = 1024;
+constexpr WORD IDC_PREDEFBOX = 1025;
+constexpr WORD IDC_USERBOX = 1026;
+constexpr WORD IDC_USERGROUPS = 1027;
+constexpr WORD IDC_ADDALL = 1028;
+constexpr WORD IDC_NEWNAME = 1029;
+
+// The tool bar's button images.
+constexpr UINT IDB_TOOLBAR = 2;
 
 // Commands.
 constexpr UINT ID_END_INPLACE = 32768;
@@ -41,7 +61,21 @@ constexpr UINT IDS_STATS_CAPTION = 1003;
 constexpr UINT IDS_UNTITLED = 1006;
 constexpr UINT IDS_TREND = 1007;
 constexpr UINT IDS_NOTREND = 1008;
+constexpr UINT IDS_INI_FILE = 2000;
+constexpr UINT IDS_INI_GRPNUM = 2001;
+constexpr UINT IDS_INI_GRPNAMES = 2002;
+constexpr UINT IDS_CORVAN_INI = 2004;
+constexpr UINT IDS_REGISTRATION = 2005;
+constexpr UINT IDS_COMPANY_NAME = 2006;
+constexpr UINT IDS_NOMEM = 33000;
 constexpr UINT IDS_SAVE_FAILED = 33002;
+constexpr UINT IDS_NO_ITEMS = 33008;
+constexpr UINT IDS_NO_GROUPNAME = 33009;
+constexpr UINT IDS_GROUP_EXISTS = 33010;
+constexpr UINT IDS_NO_USERGROUP = 33011;
+constexpr UINT IDS_MODIFIED_EMPTY = 33012;
+constexpr UINT IDS_BAD_GROUPNAME = 33013;
+constexpr UINT IDS_NAMES_FULL = 33014;
 constexpr UINT IDS_BAD_CMDLINE = 33005;
 constexpr UINT IDS_NEED_DEVICE = 33006;
 
@@ -49,7 +83,8 @@ constexpr UINT IDS_NEED_DEVICE = 33006;
 constexpr const char* kInstanceName = "REPORTS";
 
 // Registers the program instance with its strings, menus, accelerators,
-// dialogs and icons (again: replaced), and answers its handle.
+// dialogs, bitmaps, icons and its export (again: replaced), and the
+// spreadsheet control's module, and answers the instance's handle.
 HINSTANCE RegisterReportsResources();
 
 }  // namespace reports

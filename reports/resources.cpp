@@ -3,6 +3,12 @@
 // device dialog 1012, the two About boxes and the two icons, registered
 // under the program instance "REPORTS". The program's start and its tests
 // call RegisterReportsResources once before the application starts.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/afx/vbxhost.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
 #include "platform/win/cursor.h"
@@ -11,6 +17,7 @@
 #include "platform/win/host.h"
 #include "platform/win/menu.h"
 #include "platform/win/module.h"
+#include "reports/mainfrm.h"
 #include "reports/resource.h"
 
 namespace reports {
@@ -33,6 +40,22 @@ win::StringTable Strings() {
       {IDS_UNTITLED, "Untitled"},
       {IDS_TREND, "TREND"},
       {IDS_NOTREND, "NOTREND"},
+      {IDS_INI_FILE, "reports.ini"},
+      {IDS_INI_GRPNUM, "UserDefGrpNum"},
+      {IDS_INI_GRPNAMES, "UserDefGrpNames"},
+      {IDS_CORVAN_INI, "corvan.ini"},
+      {IDS_REGISTRATION, "Registration"},
+      {IDS_COMPANY_NAME, "Company Name"},
+      {IDS_NOMEM, "REP-001: Unable to assign memory."},
+      {IDS_NO_ITEMS, "REP-004: Failed to complete the operation. Please select items to add to the group."},
+      {IDS_NO_GROUPNAME, "REP-005: Failed to complete the operation. Please enter the group name."},
+      {IDS_GROUP_EXISTS, "REP-006: The groupname -%s already exists. Please enter another name."},
+      {IDS_NO_USERGROUP, "REP-007: Failed to complete the operation. Please select a user defined group."},
+      {IDS_MODIFIED_EMPTY, "REP:008: The modified group has no items. To save the group please select new items."},
+      {IDS_BAD_GROUPNAME,
+       "A group name may not hold \",\" or \"=\", begin or end with a blank, begin with \"[\" or \";\", or be "
+       "UserDefGrpNum or UserDefGrpNames. Please enter another name."},
+      {IDS_NAMES_FULL, "There is no room for another group name in reports.ini. Please delete a group first."},
       {IDS_SAVE_FAILED, "REP-002: Failed to save data to file. Please check disk space, filename and try again."},
       {IDS_BAD_CMDLINE, "Failed to parse CommandLine. Please try again."},
       {IDS_NEED_DEVICE, "Application requires NetAddress and Device Type. Please try again."},
@@ -165,6 +188,138 @@ win::DialogTemplate CmdDialog() {
   return t;
 }
 
+// The statistics table's form: a caption bar over the spreadsheet.
+win::DialogTemplate TableForm() {
+  win::DialogTemplate t;
+  t.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
+  t.cx = 200;
+  t.cy = 100;
+  t.point_size = 8;
+  t.font = "MS Sans Serif";
+  t.items = {{kAfxVBControlClass, "SSPP20.VBX;SpreadSheet;Spread1", IDC_SHEET, kChild | WS_TABSTOP, 0, 0, 200, 100}};
+  return t;
+}
+
+win::DialogTemplate TableGroupDialog() {
+  win::DialogTemplate t = Dialog("Create Table Groups", 300, 214);
+  constexpr DWORD kList = kChild | LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+  constexpr DWORD kButton = kChild | BS_PUSHBUTTON | WS_TABSTOP;
+  t.items = {
+      {"BUTTON", "    Pre-defined Groups", IDC_PREDEFBOX, kChild | BS_GROUPBOX, 6, 4, 288, 62},
+      {"STATIC", "Group Names", 0xFFFF, kChild | SS_LEFT, 14, 14, 80, 8},
+      {"LISTBOX", "", IDC_GROUPNAMES, kList, 14, 24, 120, 38},
+      {"STATIC", "Group Items", 0xFFFF, kChild | SS_LEFT, 150, 14, 80, 8},
+      {"LISTBOX", "", IDC_GROUPITEMS, kList, 150, 24, 136, 38},
+      {"BUTTON", "    User defined Groups", IDC_USERBOX, kChild | BS_GROUPBOX, 6, 70, 288, 120},
+      {"STATIC", "User Groups", 0xFFFF, kChild | SS_LEFT, 14, 80, 60, 8},
+      {"COMBOBOX", "", IDC_USERGROUPS, kChild | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 74, 78, 80, 60},
+      {"STATIC", "Add Group", 0xFFFF, kChild | SS_LEFT, 162, 80, 40, 8},
+      {"EDIT", "", IDC_NEWNAME, kChild | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 204, 78, 82, 12},
+      {"STATIC", "All Items", 0xFFFF, kChild | SS_LEFT, 14, 96, 80, 8},
+      {"LISTBOX", "", IDC_ALLITEMS, kList, 14, 106, 110, 78},
+      {"BUTTON", "Add>>", IDC_ADDITEM, kButton, 128, 110, 40, 14},
+      {"BUTTON", "<<Delete", IDC_DELITEM, kButton, 128, 128, 40, 14},
+      {"BUTTON", "Add All", IDC_ADDALL, kButton, 128, 146, 40, 14},
+      {"STATIC", "Selected Items", 0xFFFF, kChild | SS_LEFT, 176, 96, 80, 8},
+      {"LISTBOX", "", IDC_SELITEMS, kList, 176, 106, 110, 78},
+      {"BUTTON", "&Delete Group", IDC_DELGROUP, kButton, 6, 194, 56, 14},
+      {"BUTTON", "&Add Group", IDC_ADDGROUP, kButton, 66, 194, 56, 14},
+      {"BUTTON", "&Modify Group", IDC_MODGROUP, kButton, 126, 194, 56, 14},
+      {"BUTTON", "OK", IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 190, 194, 50, 14},
+      {"BUTTON", "Cancel", IDCANCEL, kButton, 244, 194, 50, 14},
+  };
+  return t;
+}
+
+// The tool bar's ten button images, 20 x 20 each, drawn for the project:
+// Save (a disk), Print (a printer), Line, Bar and Pie charts, Absolute
+// (a sigma-like stair), Delta (a triangle), Update (two arrows in a
+// circle), Create Table Group (a grid with a plus), Context Help (an arrow
+// and a question mark).
+win::BitmapImage ToolbarImages() {
+  constexpr int kW = 20, kCount = 10;
+  win::BitmapImage img;
+  img.width = kW * kCount;
+  img.height = kW;
+  img.pixels.assign(static_cast<std::size_t>(img.width * img.height), RGB(192, 192, 192));
+  auto px = [&](int image, int x, int y, COLORREF c) {
+    if (x < 0 || y < 0 || x >= kW || y >= kW) return;
+    img.pixels[static_cast<std::size_t>(y * img.width + image * kW + x)] = c;
+  };
+  auto rect = [&](int image, int x0, int y0, int x1, int y1, COLORREF c) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) px(image, x, y, c);
+  };
+  auto line = [&](int image, int x0, int y0, int x1, int y1, COLORREF c) {
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= steps; ++i)
+      px(image, x0 + (x1 - x0) * i / std::max(steps, 1), y0 + (y1 - y0) * i / std::max(steps, 1), c);
+  };
+  const COLORREF k = RGB(0, 0, 0), w = RGB(255, 255, 255), b = RGB(0, 0, 128), r = RGB(192, 0, 0),
+                 g = RGB(0, 128, 0), y = RGB(255, 255, 0), d = RGB(128, 128, 128);
+  // 0 Save
+  rect(0, 3, 3, 16, 16, b);
+  rect(0, 6, 3, 13, 8, w);
+  rect(0, 6, 11, 13, 16, d);
+  rect(0, 10, 12, 11, 15, k);
+  // 1 Print
+  rect(1, 6, 2, 13, 7, w);
+  rect(1, 2, 7, 17, 13, d);
+  rect(1, 5, 12, 14, 17, w);
+  line(1, 2, 7, 17, 7, k);
+  px(1, 15, 9, g);
+  // 2 Line
+  line(2, 2, 2, 2, 17, k);
+  line(2, 2, 17, 17, 17, k);
+  line(2, 3, 14, 8, 8, r);
+  line(2, 8, 8, 11, 11, r);
+  line(2, 11, 11, 17, 3, r);
+  // 3 Bar
+  line(3, 2, 17, 17, 17, k);
+  rect(3, 4, 10, 6, 16, b);
+  rect(3, 8, 5, 10, 16, r);
+  rect(3, 12, 8, 14, 16, g);
+  // 4 Pie
+  for (int yy = 0; yy < kW; ++yy)
+    for (int xx = 0; xx < kW; ++xx) {
+      const int dx = xx - 10, dy = yy - 10;
+      if (dx * dx + dy * dy <= 64) px(4, xx, yy, dx >= 0 && dy <= 0 ? y : (dx < 0 ? b : r));
+    }
+  // 5 Absolute: a rising stair
+  rect(5, 3, 13, 7, 16, b);
+  rect(5, 8, 9, 12, 16, b);
+  rect(5, 13, 4, 16, 16, b);
+  // 6 Delta: a triangle
+  line(6, 10, 3, 3, 16, k);
+  line(6, 10, 3, 17, 16, k);
+  line(6, 3, 16, 17, 16, k);
+  // 7 Update: a circle of arrows
+  for (int a = 0; a < 360; a += 6) {
+    if ((a > 80 && a < 110) || (a > 260 && a < 290)) continue;
+    const double t = a * 3.14159265 / 180.0;
+    px(7, 10 + static_cast<int>(6 * std::cos(t)), 10 + static_cast<int>(6 * std::sin(t)), g);
+  }
+  line(7, 10, 2, 13, 4, g);
+  line(7, 10, 18, 7, 16, g);
+  // 8 Create Table Group: a grid with a plus
+  rect(8, 2, 4, 13, 15, w);
+  for (int i = 2; i <= 13; i += 4) line(8, 2, i + 2 > 15 ? 15 : i + 2, 13, i + 2 > 15 ? 15 : i + 2, k);
+  line(8, 2, 4, 2, 15, k);
+  line(8, 13, 4, 13, 15, k);
+  rect(8, 15, 7, 17, 15, r);
+  rect(8, 12, 10, 19, 12, r);
+  // 9 Context Help: an arrow and a question mark
+  line(9, 2, 2, 2, 12, k);
+  line(9, 2, 2, 9, 9, k);
+  line(9, 5, 9, 8, 15, k);
+  line(9, 13, 4, 16, 4, b);
+  line(9, 17, 5, 17, 8, b);
+  line(9, 16, 9, 15, 10, b);
+  line(9, 15, 11, 15, 13, b);
+  px(9, 15, 16, b);
+  return img;
+}
+
 win::DialogTemplate AboutDialog(const char* caption, UINT icon, const char* name, const char* version) {
   win::DialogTemplate t = Dialog(caption, 180, 70);
   t.items = {
@@ -225,6 +380,8 @@ void RegisterIcons(HINSTANCE inst) {
 }  // namespace
 
 HINSTANCE RegisterReportsResources() {
+  // The spreadsheet control the table hosts ("SSPP20.VBX").
+  vbx::RegisterSpreadModule();
   const HINSTANCE inst = win::RegisterProgram(kInstanceName, Strings());
   win::SetStringTable(inst, Strings());
   win::RegisterMenu(inst, IDR_REPORT, ReportMenu());
@@ -237,7 +394,12 @@ HINSTANCE RegisterReportsResources() {
   win::RegisterDialog(inst, IDD_ABOUTBOX, AboutDialog("About Report", IDR_REPORT, "Report Application", "Version 1.1"));
   win::RegisterDialog(inst, IDD_ABOUTCURVALOG,
                       AboutDialog("About Curvalog", IDR_CURVALOG, "Curvalog Application", "Version 1.0"));
+  win::RegisterDialog(inst, IDD_TABLEFORM, TableForm());
+  win::RegisterDialog(inst, IDD_TABLEGROUP, TableGroupDialog());
+  win::RegisterBitmap(inst, IDB_TOOLBAR, ToolbarImages());
   RegisterIcons(inst);
+  // The service's callback, export 1 of the program.
+  win::RegisterModule(kInstanceName, {win::Export("BTRAWLDATARESP", &BTRAWLDATARESP, 1)}, Strings());
   return inst;
 }
 

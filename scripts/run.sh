@@ -2,13 +2,17 @@
 # The main job: installs what is missing, builds a plain Release build in
 # build/release, starts the simulated network of sim/ on loopback, adds its
 # switch, its hubs and some stations to the device database and starts
-# korvel on it (the switch view); stops the network
-# again afterwards, also when something fails.
+# korvel on it (the switch view); then defines a data
+# collection on the switch (the octets of ports 1 to 4 in table groups 1 and
+# 2, their status in no group), runs the collector (`trawl collect`) in the
+# background and starts reports on the collection. The collector and the
+# network are stopped afterwards, also when something fails.
 #
-# With a display (DISPLAY or WAYLAND_DISPLAY) korvel stays on screen until it
-# is closed. Without one it runs offscreen: after CORVAN_SCREENSHOT_AFTER
-# seconds (default 8) the Qt host writes the main window's PNG to
-# CORVAN_SCREENSHOT (default build/release/korvel.png) and closes it; message
+# With a display (DISPLAY or WAYLAND_DISPLAY) each program stays on screen
+# until it is closed. Without one they run offscreen: after
+# CORVAN_SCREENSHOT_AFTER seconds (default 8) the Qt host writes the main
+# window's PNG to CORVAN_SCREENSHOT (default build/release/korvel.png) for
+# korvel and to reports.png beside it for reports, and closes it; message
 # boxes take their default button and print their text on standard error.
 # CORVAN_RUN_BUILD names an existing build directory to build in instead
 # (CI uses its optimised build).
@@ -24,7 +28,7 @@ else
   build="$top/build/release"
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAN_SANITIZE=OFF -DCORVAN_TESTS=OFF
 fi
-cmake --build "$build" -j "$(nproc)" --target korvel plenor
+cmake --build "$build" -j "$(nproc)" --target korvel plenor reports trawl
 simrun="$build/simnet"
 
 # A fresh suite directory with the shipped settings and the simulated
@@ -36,7 +40,15 @@ cp "$top/etc/"*.ini "$top/etc/"*.tpl "$suite/"
 printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n' "$port" > "$suite/corvan.ini"
 export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
 
-trap 'bash "$top/sim/simnet.sh" stop --run "$simrun"' EXIT
+collector=
+cleanup() {
+  if [[ -n $collector ]]; then
+    kill -TERM "$collector" 2>/dev/null || true
+    wait "$collector" 2>/dev/null || true
+  fi
+  bash "$top/sim/simnet.sh" stop --run "$simrun"
+}
+trap cleanup EXIT
 bash "$top/sim/simnet.sh" start --run "$simrun" --port "$port"
 printf 'public\nprivate\n' | "$build/tools/plenor" add "$switch" --name sw24-lab
 # Its four hub agents and a few stations, so that the switch view names them.
@@ -62,4 +74,27 @@ else
     exit 1
   fi
   echo "korvel's main window: $png"
+fi
+
+# reports on a collection of the switch, sampled each second by the
+# collector in the background.
+id=$("$build/tools/trawl" define "$switch" --name "sw24-lab ports" --interval 1 \
+  "Port 1 In=ifInOctets.1@1" "Port 2 In=ifInOctets.2@1" "Port 3 In=ifInOctets.3@2" "Port 4 In=ifInOctets.4@2" \
+  "Port 1 Status=ifOperStatus.1" "Port 2 Status=ifOperStatus.2" "Port 3 Status=ifOperStatus.3" \
+  "Port 4 Status=ifOperStatus.4")
+"$build/tools/trawl" collect &
+collector=$!
+sleep 3  # a few samples before the table is made
+if [[ -z ${CORVAN_SCREENSHOT:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then
+  "$build/reports/reports" "D$id"
+else
+  shot="$(dirname "${CORVAN_SCREENSHOT:-$build/korvel.png}")/reports.png"
+  rm -f "$shot"
+  QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT="$shot" CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-8} \
+    "$build/reports/reports" "D$id"
+  if [[ ! -s $shot ]]; then
+    echo "run.sh: reports wrote no screenshot ($shot)" >&2
+    exit 1
+  fi
+  echo "reports' main window: $shot"
 fi

@@ -21,10 +21,11 @@ cmake -S "$top" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOR
 cmake --build "$optimised" -j "$(nproc)"
 ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -L unit || status=$?
 
-# The main job without a display, on the optimised build: korvel on the
-# simulated switch, offscreen, must leave its screenshot.
+# The main job without a display, on the optimised build: korvel and reports
+# on the simulated switch, offscreen, must leave their screenshots.
 CORVAN_RUN_BUILD="$optimised" CORVAN_SCREENSHOT="$optimised/korvel.png" bash "$top/scripts/run.sh" || status=$?
 test -s "$optimised/korvel.png" || { echo "test.sh: no screenshot of korvel" >&2; status=1; }
+test -s "$optimised/reports.png" || { echo "test.sh: no screenshot of reports" >&2; status=1; }
 
 # The libFuzzer targets of the SNMPv1 codec and the field codec: a second, small build with clang
 # that builds only them, each run for a bounded time as a unit test.

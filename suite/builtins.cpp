@@ -2,6 +2,7 @@
 #include "include/builtins.h"
 
 #include "include/flomen.h"
+#include "include/glyfset.h"
 #include "include/kelpie.h"
 #include "include/lexbank.h"
 #include "include/rondel.h"
@@ -17,6 +18,7 @@ void RegisterBuiltinModules() {
   kelpie::RegisterKelpieModule();
   lexbank::RegisterLexbankModule();
   flomen::RegisterFlomenModule();
+  glyfset::RegisterGlyfsetModule();
 }
 
 }  // namespace suite

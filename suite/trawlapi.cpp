@@ -1,5 +1,5 @@
 // TRAWLAPI's entries as `reports` calls them: the block of a collection,
-// whether it is live, and the export (not written yet). See
+// whether it is live (the export is trawlsave.cpp). See
 // include/trawlapi.h.
 #include "include/trawlapi.h"
 
@@ -25,5 +25,3 @@ int iTrawlIsLive(WORD, DWORD id, WORD) {
   if (store.Open(trawl::StorePath()) != TR_OK || store.Get(id, &c) != TR_OK) return 0;
   return c.Live() ? 1 : 0;
 }
-
-int iTrawlSaveFile(const char*, HGLOBAL, WORD) { return TR_RC_NOSAVE; }

@@ -120,13 +120,20 @@ PrinterInfo PdfPrinter() {
 }
 
 QString FilterOf(std::string_view filter) {
-  // "desc|pat;pat|desc|pat|" -> "desc (pat pat);;desc (pat)"
+  // "desc|pat;pat|desc|pat|" -> "desc (pat pat);;desc (pat)"; the blanks
+  // around a description or a pattern are not part of it (" *.ht3 " lists
+  // the .ht3 files).
   QStringList parts = FromAnsi(filter).split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    patterns = patterns.simplified();
+    const QString desc = parts[i].trimmed();
+    if (desc.isEmpty() && patterns.isEmpty()) continue;  // the end of a list written "...||"
+    // "Tab Files (*.TAB)" already names its patterns.
+    if (desc.endsWith(QStringLiteral("(%1)").arg(patterns))) out << desc;
+    else out << QStringLiteral("%1 (%2)").arg(desc, patterns);
   }
   return out.join(";;");
 }
@@ -361,7 +368,7 @@ QtHost* CurrentQtHost() { return g_host; }
 // ---- The common dialogs ---------------------------------------------------------
 
 std::optional<std::string> QtHost::AskFileName(const FileDialogRequest& r) {
-  return r.save ? AskSaveFileName(r.owner, r.title, r.filter, r.initial)
+  return r.save ? AskSaveFileName(r.owner, r.title, r.filter, r.initial, r.overwrite_prompt)
                 : AskOpenFileName(r.owner, r.title, r.filter, r.initial);
 }
 
@@ -381,9 +388,11 @@ std::optional<std::string> AskOpenFileName(HWND owner, std::string_view title, s
 }
 
 std::optional<std::string> AskSaveFileName(HWND owner, std::string_view title, std::string_view filter,
-                                           std::string_view initial) {
+                                           std::string_view initial, bool confirm_overwrite) {
+  const QFileDialog::Options options =
+      confirm_overwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
   const QString f = QFileDialog::getSaveFileName(WidgetOf(owner), FromAnsi(title), FromAnsi(initial),
-                                                 FilterOf(filter));
+                                                 FilterOf(filter), nullptr, options);
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
 }

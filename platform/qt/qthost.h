@@ -87,8 +87,10 @@ QtHost* CurrentQtHost();
 // (no value) when the person cancels.
 std::optional<std::string> AskOpenFileName(HWND owner, std::string_view title, std::string_view filter,
                                            std::string_view initial);
+// Save: a chosen file that exists is confirmed first unless
+// confirm_overwrite is false.
 std::optional<std::string> AskSaveFileName(HWND owner, std::string_view title, std::string_view filter,
-                                           std::string_view initial);
+                                           std::string_view initial, bool confirm_overwrite = true);
 // The print dialog: the printer chosen (PDF output: kPdfPrinterName, the
 // file in *output).
 std::optional<PrinterInfo> AskPrinter(HWND owner, std::string* output);

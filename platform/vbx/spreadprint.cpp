@@ -9,7 +9,9 @@
 // numbered across, then down. PrintUseDataMax prints up to the last row
 // and column holding text instead of MaxRows and MaxCols; PrintType 3
 // prints the pages PrintPageStart to PrintPageEnd only, any other type all
-// of them.
+// of them. Action 32 shows PrintAbortMsg in a window with a Cancel button
+// while the job runs (its owner disabled); after every page the window's
+// messages are dispatched, and Cancel abandons the job.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,12 +19,105 @@
 #include "platform/vbx/spreadhdr.h"
 #include "platform/vbx/spreadview.h"
 #include "platform/vbx/spreadwnd.h"
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/input.h"
 #include "platform/win/host.h"
+#include "platform/win/message.h"
+#include "platform/win/window.h"
+#include "platform/win/wndpos.h"
 
 namespace vbx {
 namespace {
 
 constexpr LONG kPrintPageRange = 3;
+constexpr WORD kAbortTextId = 100;
+
+// The abort window of the job running now (one thread, one job at a time).
+struct AbortWindow {
+  HWND dialog;
+  HWND owner;
+  bool ownerWasEnabled = false;
+  bool cancelled = false;
+};
+AbortWindow* g_abort = nullptr;
+std::function<void(HWND)>& AbortWatcher() {
+  static std::function<void(HWND)> watcher;
+  return watcher;
+}
+
+BOOL AbortDialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    if (g_abort) g_abort->cancelled = true;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// After each page: the abort window's own messages (its text and button
+// included), nothing else; FALSE once Cancel was pressed.
+BOOL AbortProc(HDC, int) {
+  if (!g_abort) return TRUE;
+  const HWND dialog = g_abort->dialog;
+  const HWND parts[] = {dialog, GetDlgItem(dialog, kAbortTextId), GetDlgItem(dialog, IDCANCEL)};
+  MSG msg;
+  for (HWND w : parts) {
+    if (!w) continue;
+    while (g_abort && !g_abort->cancelled && IsWindow(w) && PeekMessage(&msg, w, 0, 0, PM_REMOVE)) {
+      if (!IsDialogMessage(dialog, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+    }
+  }
+  return g_abort && !g_abort->cancelled;
+}
+
+HWND TopOf(HWND hwnd) {
+  while (hwnd && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) && GetParent(hwnd)) hwnd = GetParent(hwnd);
+  return hwnd;
+}
+
+// Shows the window for a job of action 32.
+class AbortScope {
+ public:
+  AbortScope(HDC dc, const PrintJob& job, HWND owner) {
+    if (job.action != sa::PrintSheet) return;
+    win::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
+    t.cx = 160;
+    t.cy = 56;
+    t.caption = job.jobName.empty() ? "Printing" : job.jobName;
+    t.point_size = 8;
+    t.font = "MS Sans Serif";
+    t.items = {{"STATIC", job.abortMsg, kAbortTextId, WS_CHILD | WS_VISIBLE | SS_CENTER, 8, 8, 144, 20},
+               {"BUTTON", "Cancel", static_cast<WORD>(IDCANCEL), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 55,
+                34, 50, 14}};
+    state_.owner = TopOf(owner);
+    state_.dialog = CreateDialogIndirect(HINSTANCE{}, &t, state_.owner, AbortDialogProc);
+    if (!state_.dialog) return;
+    if (state_.owner) {
+      state_.ownerWasEnabled = IsWindowEnabled(state_.owner);
+      EnableWindow(state_.owner, FALSE);
+    }
+    g_abort = &state_;
+    SetAbortProc(dc, AbortProc);
+    if (AbortWatcher()) AbortWatcher()(state_.dialog);
+  }
+  ~AbortScope() {
+    if (g_abort != &state_) return;
+    g_abort = nullptr;
+    if (state_.owner && state_.ownerWasEnabled) EnableWindow(state_.owner, TRUE);
+    if (IsWindow(state_.dialog)) DestroyWindow(state_.dialog);
+  }
+  AbortScope(const AbortScope&) = delete;
+  AbortScope& operator=(const AbortScope&) = delete;
+  bool Cancelled() const { return state_.cancelled; }
+
+ private:
+  AbortWindow state_;
+};
 
 // The fonts of the header and footer on one printer.
 class PageFonts {
@@ -145,8 +240,9 @@ LONG LastDataCol(const SpreadSheet& s) {
 
 }  // namespace
 
+void SetPrintAbortWatcher(std::function<void(HWND)> watcher) { AbortWatcher() = std::move(watcher); }
+
 int PrintSheet(SpreadSheet& s, const PrintJob& job, HWND owner) {
-  (void)owner;
   const std::vector<win::PrinterInfo> printers = win::CurrentHost().Printers();
   const win::PrinterInfo* printer = nullptr;
   for (const win::PrinterInfo& p : printers)
@@ -164,6 +260,7 @@ int PrintSheet(SpreadSheet& s, const PrintJob& job, HWND owner) {
     DeleteDC(dc);
     return kErrPrinter;
   }
+  AbortScope abortWindow(dc, job, owner);
   const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
   const int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
   const int pageW = GetDeviceCaps(dc, PHYSICALWIDTH), pageH = GetDeviceCaps(dc, PHYSICALHEIGHT);

@@ -38,6 +38,7 @@
 // Outside every cell a press raises nothing. One thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/vbx/spread.h"
@@ -54,6 +55,10 @@ const std::string& SpreadPrinter();
 
 // The error a print action answers when no job could be started.
 constexpr int kErrPrinter = 482;
+
+// Called with the abort window of each job of action 32 when it is shown
+// (tests press its Cancel); null: none.
+void SetPrintAbortWatcher(std::function<void(HWND)> watcher);
 
 // Prints the sheet with the job's settings on the printer SpreadPrinter()
 // names (the print handler the window gives its model; a sheet without a

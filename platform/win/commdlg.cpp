@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/win/gdi.h"
 #include "platform/win/host.h"
@@ -13,13 +14,35 @@ namespace {
 
 DWORD g_error = 0;
 
-// "a\0b\0c\0d\0\0" to "a|b|c|d|".
-std::string FilterText(const char* filter) {
+// The patterns a description names in its last parentheses
+// ("Tab Files (*.TAB)" names "*.TAB"), else "*.<ext>" of the default
+// extension, else "*".
+std::string PatternsOf(std::string_view description, std::string_view ext) {
+  const std::size_t open = description.rfind('(');
+  const std::size_t close = description.rfind(')');
+  if (open != std::string_view::npos && close != std::string_view::npos && close > open + 1) {
+    const std::string_view inside = description.substr(open + 1, close - open - 1);
+    if (inside.find('*') != std::string_view::npos || inside.find('.') != std::string_view::npos)
+      return std::string(inside);
+  }
+  return ext.empty() ? std::string("*") : "*." + std::string(ext);
+}
+
+// "a\0b\0c\0d\0\0" to "a|b|c|d|". A description whose pattern is empty
+// or missing ("Tab Files (*.TAB)\0\0") still lists its files: it takes
+// the patterns its text names.
+std::string FilterText(const char* filter, std::string_view ext) {
   std::string out;
   if (!filter) return out;
-  for (const char* p = filter; *p; p += std::strlen(p) + 1) {
-    out += p;
+  for (const char* p = filter; *p;) {
+    const std::string_view description(p);
+    p += description.size() + 1;
+    const std::string_view patterns(p);
+    out.append(description).push_back('|');
+    out += patterns.empty() ? PatternsOf(description, ext) : std::string(patterns);
     out += '|';
+    if (patterns.empty()) break;  // the empty string ended the list
+    p += patterns.size() + 1;
   }
   return out;
 }
@@ -34,11 +57,12 @@ BOOL AskFile(OPENFILENAME* ofn, bool save) {
   req.save = save;
   req.owner = ofn->hwndOwner;
   req.title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
-  req.filter = FilterText(ofn->lpstrFilter);
+  req.default_ext = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+  req.filter = FilterText(ofn->lpstrFilter, req.default_ext);
+  req.overwrite_prompt = save && (ofn->Flags & OFN_OVERWRITEPROMPT) != 0;
   req.initial.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
   if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && req.initial.find('/') == std::string::npos)
     req.initial = std::string(ofn->lpstrInitialDir) + "/" + req.initial;
-  req.default_ext = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
   std::optional<std::string> chosen = win::CurrentHost().AskFileName(req);
   if (!chosen || chosen->empty()) return FALSE;
   std::string path = *chosen;

@@ -78,6 +78,8 @@ struct FileDialogRequest {
   std::string filter;
   std::string initial;
   std::string default_ext;
+  // Save: ask before an existing file is chosen (OFN_OVERWRITEPROMPT).
+  bool overwrite_prompt = false;
 };
 struct PrintJobInfo;
 

@@ -4,6 +4,8 @@
 
 #include "platform/win/gdi.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,10 +86,18 @@ void NullHost::Reset() {
 std::optional<std::string> NullHost::AskFileName(const FileDialogRequest& request) {
   file_dialogs_.push_back(request);
   if (file_dialogs_.size() > kMaxRecords) file_dialogs_.pop_front();
-  if (file_answers_.empty()) return std::nullopt;
-  std::optional<std::string> answer = std::move(file_answers_.front());
-  file_answers_.pop_front();
-  return answer;
+  while (!file_answers_.empty()) {
+    std::optional<std::string> answer = std::move(file_answers_.front());
+    file_answers_.pop_front();
+    if (!answer || !request.save || !request.overwrite_prompt) return answer;
+    struct stat st {};
+    if (stat(answer->c_str(), &st) != 0) return answer;
+    // As the dialog would: an existing file is replaced only after Yes; No
+    // goes back to the dialog (the next scripted answer).
+    const std::string question = *answer + " already exists.\nDo you want to replace it?";
+    if (MessageBox(request.owner, question, request.title, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) return answer;
+  }
+  return std::nullopt;
 }
 
 std::optional<PrinterInfo> NullHost::AskPrinter(HWND owner) {

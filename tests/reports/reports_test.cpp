@@ -13,6 +13,7 @@
 #include "include/plenor.h"
 #include "include/trawlapi.h"
 #include "platform/afx/oleinit.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/atom.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
@@ -36,6 +37,7 @@ class ReportsTest : public wintest::WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(suite_.Make("reports-XXXXXX"));
+    vbx::RegisterSpreadModule();
     inst_ = reports::RegisterReportsResources();
     AfxClearHelpCalls();
     AfxClearShellCalls();

@@ -13,10 +13,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/win/atom.h"
 #include "platform/win/loop.h"
 #include "platform/win/message.h"
+#include "platform/win/paths.h"
 #include "platform/win/window.h"
 #include "tests/suite/trawltest.h"
 
@@ -222,6 +224,56 @@ TEST_F(TrawlTest, EntriesAnswerUnknownStoreUnreadableAndMemoryShort) {
   std::remove((trawl::StorePath() + "-shm").c_str());
   EXPECT_EQ(iTrawlGetData(0, id, &h), TR_RC_STORE);
   EXPECT_EQ(iTrawlIsLive(0, id, 0), 0);
+}
+
+// The export of a block made here: a text's tab and line break become
+// blanks and its single-byte characters UTF-8, kinds 0, 4, 8 and others,
+// the Delta of a fall and of no number 0, the local time in full.
+TEST_F(TrawlTest, SaveFileWritesTheTableInUtf8AndKeepsTheOldFileOnFailure) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const HGLOBAL h = hAllocMem(CVM_SHARE, static_cast<DWORD>(trawl::BlockSize(2)), __FILE__, __LINE__);
+  {
+    win::GlobalLockGuard g(h);
+    BYTE* b = g.data();
+    le::put_text(b, trawl::kBlkName, "sw\t24");
+    le::put_text(b, trawl::kBlkSection, "Caf\xE9\nLab");
+    le::put(b, trawl::kBlkStatCount, 5);
+    const struct {
+      const char* name;
+      WORD kind;
+      bool counter;
+    } stats[] = {{"Up Time", 8, false}, {"In\tOctets", 0, true}, {"Speed", 4, false}, {"Load", 8, true},
+                 {"Odd", 3, false}};
+    for (std::size_t i = 0; i < 5; ++i) {
+      BYTE* e = b + trawl::StatOffset(i);
+      le::put_text(e, trawl::kStatName, stats[i].name);
+      le::put(e, trawl::kStatKind, stats[i].kind);
+      le::put(e, trawl::kStatCounter, stats[i].counter ? 0 : 1);
+    }
+    le::put(b, trawl::kBlkSampleCount, 2);
+    const float values[2][5] = {{1, 100, 5, 0.5f, 9}, {2, 50, 6, NAN, 9}};
+    for (std::size_t n = 0; n < 2; ++n) {
+      le::put(b + trawl::SampleOffset(n), trawl::kSampleTime, 946684799 + static_cast<DWORD>(n));
+      for (std::size_t i = 0; i < 5; ++i) trawl::WriteValue(b, n, i, values[n][i]);
+    }
+  }
+  const std::string tab = suite_.dir() + "/out.TAB", htm = suite_.dir() + "/out.Htm";
+  ASSERT_EQ(iTrawlSaveFile(tab.c_str(), h, 0), TR_OK);
+  ASSERT_EQ(iTrawlSaveFile(htm.c_str(), h, 0), TR_OK);
+  std::string text;
+  ASSERT_TRUE(win::ReadWholeFile(tab, text));
+  EXPECT_EQ(text,
+            "TimeStamp\tIn Octets (Acc)\tIn Octets (Delta)\tSpeed\tLoad (Acc)\tLoad (Delta)\tOdd\n"
+            "1999-12-31 23:59:59\t100\t0\t5\t0.5000\t0.0000\t\n"
+            "2000-01-01 00:00:00\t50\t0\t6\tnan\t0.0000\t\n");
+  ASSERT_TRUE(win::ReadWholeFile(htm, text));
+  EXPECT_NE(text.find("<caption>Caf\xC3\xA9 Lab - sw 24</caption>"), std::string::npos) << text;
+  // A path that cannot be written keeps the old file.
+  ASSERT_EQ(iTrawlSaveFile((suite_.dir() + "/none/x.tab").c_str(), h, 0), TR_RC_NOSAVE);
+  ASSERT_TRUE(std::filesystem::create_directory(suite_.dir() + "/dir.tab"));
+  EXPECT_EQ(iTrawlSaveFile((suite_.dir() + "/dir.tab").c_str(), h, 0), TR_RC_NOSAVE);
+  vFreeMem(h, __FILE__, __LINE__);
 }
 
 TEST_F(TrawlTest, RemoveTakesTheSamplesWithIt) {

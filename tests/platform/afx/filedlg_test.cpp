@@ -42,10 +42,17 @@ TEST_F(CFileDialogTest, SaveAndOpenPassTheRequestAndTakeTheAnswerApart) {
   EXPECT_FALSE(req2.save);
   EXPECT_EQ(req2.title, "Open");
   EXPECT_EQ(req2.initial, "*.TAB");
-  EXPECT_EQ(req2.filter, "Tab Files (*.TAB)|") << "a filter without patterns passes as it is";
+  EXPECT_EQ(req2.filter, "Tab Files (*.TAB)|*.TAB|") << "an empty pattern takes the one its description names";
   EXPECT_EQ(open.GetPathName(), "/data/ports.v2.tab");
   EXPECT_EQ(open.GetFileExt(), "tab");
   EXPECT_EQ(open.GetFileTitle(), "ports.v2");
+
+  // Without patterns in the text either: those of the default extension.
+  CFileDialog plain(TRUE, "rpt", nullptr, OFN_HIDEREADONLY, "Reports||", parent);
+  host.QueueFileAnswer(std::nullopt);
+  EXPECT_EQ(plain.DoModal(), IDCANCEL);
+  EXPECT_EQ(host.FileDialogs().back().filter, "Reports|*.rpt|");
+  EXPECT_FALSE(host.FileDialogs().back().overwrite_prompt) << "an open dialog never asks";
 }
 
 TEST_F(CFileDialogTest, CancelAndAFailingDialogAnswerIdCancel) {

@@ -4,6 +4,7 @@
 // events become the model's input, message boxes answer the button clicked,
 // timers and watched descriptors keep running inside Qt's loop, and a
 // document printed to the PDF printer reads back with pdftotext.
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -234,6 +235,24 @@ TEST_F(QtHostTest, AMessageBoxAnswersTheButtonClicked) {
     QApplication::sendEvent(box, &esc);
   });
   EXPECT_EQ(MessageBox(t.main, "Stop?", "Korvel", MB_OKCANCEL), IDCANCEL) << "Escape is Cancel";
+}
+
+// The save dialog's filter as reports writes it, blanks around the bars
+// included: each entry lists its pattern.
+TEST_F(QtHostTest, AFileDialogsFilterDropsTheBlanksAroundItsPatterns) {
+  QStringList filters;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    filters = dialog->nameFilters();
+    dialog->reject();
+  });
+  EXPECT_EQ(win::qt::AskSaveFileName(t.main, "Save", "Tabbed Files (*.tab) | *.tab | HTML3 Pages (*.ht3) |   "
+                                     "          *.ht3 | All Files (*.*) | *.* ||",
+                                     "*.tab", true),
+            std::nullopt);
+  EXPECT_EQ(filters, (QStringList{"Tabbed Files (*.tab)", "HTML3 Pages (*.ht3)", "All Files (*.*)"}))
+      << filters.join("|").toStdString();
 }
 
 TEST_F(QtHostTest, TimersAndWatchedDescriptorsRunInsideQtsLoop) {
