@@ -50,7 +50,7 @@ CGraphView::CGraphView(int slots) : m_wSlots(static_cast<WORD>(slots)) {
   // Each series entry's id is its index from the start.
   for (int s = 0; m_pSlots && s < 2; ++s)
     for (std::size_t e = 0; e < graphslot::kMaxSeries; ++e)
-      le::put(Slot(s) + graphslot::kSeriesAt + e * graphslot::kSeriesSize, graphslot::wId, e);
+      le::put(Slot(s) + graphslot::kSeriesAt + e * graphslot::kSeriesSize, graphslot::wId, static_cast<DWORD>(e));
 }
 
 CGraphView::~CGraphView() {
@@ -209,7 +209,7 @@ void CGraphView::DeleteAllGraphs() {
     if (h) vDestroyPopup(h);
     std::memset(sl, 0, graphslot::kSize);
     for (std::size_t e = 0; e < graphslot::kMaxSeries; ++e)
-      le::put(sl + graphslot::kSeriesAt + e * graphslot::kSeriesSize, graphslot::wId, e);
+      le::put(sl + graphslot::kSeriesAt + e * graphslot::kSeriesSize, graphslot::wId, static_cast<DWORD>(e));
   }
   m_nCurrent = -1;
   if (m_hWnd && ::IsWindow(m_hWnd)) Invalidate();

@@ -38,7 +38,7 @@ IntervalPair g_intervals[3];
 BYTE g_lastDesc[popupdesc::kSize];
 
 // Each callback's procedure instance, made once.
-DWORD g_switchProc = 0, g_vlanProc = 0, g_communityProc = 0;
+DWORD g_switchProc = 0;  // the domain and community kinds make theirs with their documents
 
 korvel::Documents g_docs;
 

@@ -120,7 +120,9 @@ TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPor
     char out[64] = {};
     WORD nodes = 0;
     ASSERT_EQ(doc->FindPortInfo("127.0.0.11", "1", c.port, PI_NAME, out, &nodes), 1);
-    if (*c.name) EXPECT_EQ(std::string(out), c.name);
+    if (*c.name) {
+      EXPECT_EQ(std::string(out), c.name);
+    }
     ASSERT_EQ(doc->FindPortInfo("127.0.0.11", "1", c.port, PI_ADDR, out, &nodes), 1);
     EXPECT_EQ(std::string(out), c.addr);
     EXPECT_GT(nodes, 0);
