@@ -50,7 +50,7 @@ cleanup() {
 }
 trap cleanup EXIT
 bash "$top/sim/simnet.sh" start --run "$simrun" --port "$port"
-printf 'public\nprivate\n' | "$build/tools/plenor" add "$switch" --name sw24-lab
+printf 'public\nprivate\n' | "$build/tools/plenor" add "$switch" --name sw24-lab --poll 2
 # Its four hub agents and a few stations, so that the switch view names them.
 for h in 1 2 3 4; do
   printf 'public\nprivate\n' | "$build/tools/plenor" add "127.0.0.2$h" --name "hub2$h" \
