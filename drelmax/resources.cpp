@@ -4,6 +4,7 @@
 #include "drelmax/resources.h"
 
 #include "drelmax/resource.h"
+#include "drelmax/viewres.h"
 #include "platform/afx/afxres.h"
 #include "platform/win/controls.h"
 #include "platform/win/cursor.h"
@@ -14,7 +15,7 @@
 namespace drelmax {
 
 win::StringTable StringTable() {
-  return {
+  win::StringTable table = {
       {IDR_MAINFRAME, "Kestralis\n\nKestralis\n\n\n\n"},
       {IDS_TITLE, "Kestralis"},
       {IDS_INI_FILE, "drelmax.ini"},
@@ -87,6 +88,8 @@ win::StringTable StringTable() {
       {IDS_Q4_ACTIONS_HARD, "Partition the port,5,Partition and send trap,6,Jam port,7,Jam port and send trap,8"},
       {IDS_Q4_ACTIONS_EAVESDROP, "None,1"},
   };
+  table.merge(ViewStrings());
+  return table;
 }
 
 void RegisterResources(HINSTANCE instance) {
@@ -110,6 +113,7 @@ void RegisterResources(HINSTANCE instance) {
       {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 176, 6, 32, 14},
   };
   win::RegisterDialog(instance, IDD_ABOUTBOX, std::move(about));
+  RegisterViewResources(instance);
 }
 
 }  // namespace drelmax

@@ -2,10 +2,13 @@
 // About box.
 #include "drelmax/secapp.h"
 
+#include "drelmax/mainfrm.h"
 #include "drelmax/resource.h"
+#include "drelmax/seclist.h"
 #include "include/corvan.h"
 #include "platform/afx/afxres.h"
 #include "platform/afx/doctmpl.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/ctl3d.h"
 
 IMPLEMENT_DYNAMIC(CSecureApp, CCorvaneApp)
@@ -23,8 +26,9 @@ BOOL CSecureApp::InitInstance() {
   vCoreStartup(0);
   LoadStdProfileSettings();
   EnableVBX();
-  AddDocTemplate(new CSingleDocTemplate(drelmax::IDR_MAINFRAME, RUNTIME_CLASS(CCorvaneDoc),
-                                        RUNTIME_CLASS(CCorvaneMainFrame), RUNTIME_CLASS(CCorvaneView)));
+  vbx::RegisterSpreadModule();
+  AddDocTemplate(new CSingleDocTemplate(drelmax::IDR_MAINFRAME, RUNTIME_CLASS(CSecureDoc),
+                                        RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CSecureView)));
   OnFileNew();
   return TRUE;
 }

@@ -3,13 +3,15 @@
 // main frame, the dialogs 6000 (start), 1000 (About) and 1001 (switch
 // domains), the tool-bar strip (bitmap 2) and the busy indicator's frames
 // (bitmaps 1400-1402), drawn here; the sheet's strings and the table views'
-// form template 1010 come from their modules.
+// form template 1010, and the lists' strings and menu 80, come from their
+// modules.
 #include "korvel/resources.h"
 
 #include <cstdlib>
 #include <functional>
 
 #include "korvel/graphvw.h"
+#include "korvel/listview.h"
 #include "korvel/objset.h"
 #include "korvel/pss.h"
 #include "korvel/viewdoc.h"
@@ -398,6 +400,7 @@ win::StringTable ProgramStrings() {
   s.merge(UtilStrings());
   s.merge(ObjSetStrings());
   s.merge(SheetStrings());
+  s.merge(ListStrings());
   return s;
 }
 
@@ -407,6 +410,7 @@ HINSTANCE RegisterProgramResources(const std::string& exe) {
   Dialogs(h);
   Bitmaps(h);
   vRegisterSheetForm(h);
+  RegisterListMenu(h);
   return h;
 }
 

@@ -120,6 +120,16 @@ int CDeviceViewDoc::GetSelectedAddress(char* name, NETADDR* addr) {
   return 1;
 }
 
+// The switch's name from the device store, else its address text; the
+// domain document's domain name.
+std::string CDeviceViewDoc::CaptionName() {
+  if (m_wKind == DOC_DOMAIN) return m_strDomain;
+  char name[PL_NAME_SIZE] = {};
+  vGetDeviceName(&m_addr, name);
+  if (!name[0]) vAddrToText(&m_addr, name, sizeof name);
+  return name;
+}
+
 void CDeviceViewDoc::OnDbChange(const NETADDR*, const char*, const char*, WORD) {
   if (m_pListView) m_pListView->UpdateCaption();
 }

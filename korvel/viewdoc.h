@@ -12,6 +12,7 @@
 
 #include "common/framex.h"
 #include "include/corvan.h"
+#include "korvel/listview.h"
 #include "platform/win/le.h"
 
 class CListView;
@@ -103,7 +104,7 @@ class CViewDoc : public CFrameWndEx {
   void PostNcDestroy() override {}
 };
 
-class CDeviceViewDoc : public CViewDoc {
+class CDeviceViewDoc : public CViewDoc, public CListDocLink {
  public:
   CDeviceViewDoc(WORD kind, const NETADDR* addr);
   ~CDeviceViewDoc() override;
@@ -119,11 +120,16 @@ class CDeviceViewDoc : public CViewDoc {
   virtual int OnCollectionDone() = 0;
 
   // ---- Device records (viewrec.cpp) ----------------------------------------------
-  int FindPort(const char* sw, const char* slot, const char* port);
+  int FindPort(const char* sw, const char* slot, const char* port) override;
   int AddPort(const char* sw, const char* slot, const char* port, const BYTE* entry, const BYTE* record);
   int CopyPort(const char* sw, const char* slot, const char* port, BYTE* entry, BYTE* record);
   int UpdatePort(const char* sw, const char* slot, const char* port, const BYTE* entry, const BYTE* record);
-  int FindPortInfo(const char* sw, const char* slot, const char* port, int what, char* out, WORD* nodes);
+  int FindPortInfo(const char* sw, const char* slot, const char* port, int what, char* out, WORD* nodes) override;
+  // What the port lists ask besides.
+  int PortCount() override { return m_wEntries; }
+  NETADDR Address() override { return m_addr; }
+  std::string CaptionName() override;
+  int SwitchReported(const NETADDR*, int) override { return 1; }
   void ChooseAddresses();
   int ClassifyPorts();
   void MarkTrunks();

@@ -4,6 +4,9 @@
 // start and end.
 #include <gtest/gtest.h>
 
+#include "drelmax/mainfrm.h"
+#include "drelmax/seclist.h"
+
 #include <fstream>
 #include <string>
 
@@ -216,8 +219,15 @@ TEST_F(SecureApp, StartsWithCtl3dAndTheCoreLibraryAndAnswersTrue) {
   EXPECT_TRUE(app_->VBXEnabled());
   ASSERT_EQ(app_->DocTemplates().size(), 1u);
   EXPECT_EQ(app_->DocTemplates()[0]->m_nIDResource, drelmax::IDR_MAINFRAME);
-  ASSERT_NE(app_->m_pMainWnd, nullptr);
-  EXPECT_TRUE(app_->m_pMainWnd->IsKindOf(RUNTIME_CLASS(CCorvaneMainFrame)));
+  EXPECT_EQ(app_->DocTemplates()[0]->m_pDocClass, RUNTIME_CLASS(CSecureDoc));
+  EXPECT_EQ(app_->DocTemplates()[0]->m_pFrameClass, RUNTIME_CLASS(CMainFrame));
+  EXPECT_EQ(app_->DocTemplates()[0]->m_pViewClass, RUNTIME_CLASS(CSecureView));
+  // No transport is set up here: the main frame says so (KT001) and is gone.
+  win::PumpMessages();
+  bool said = false;
+  for (const auto& b : win::TheNullHost().Boxes()) said |= b.text == "Failed to initialize the Stack (KT001)";
+  EXPECT_TRUE(said);
+  EXPECT_EQ(app_->m_pMainWnd, nullptr);
   // The About command reaches the application: dialog 100, modal.
   std::vector<std::string> seen;
   win::TheNullHost().SetModalScript([&](HWND dialog) {
@@ -230,11 +240,9 @@ TEST_F(SecureApp, StartsWithCtl3dAndTheCoreLibraryAndAnswersTrue) {
     seen.push_back(text);
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  app_->m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+  app_->OnCmdMsg(ID_APP_ABOUT, 0, nullptr, nullptr);
   win::TheNullHost().SetModalScript(nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"About Kestralis", "Kestralis Version 1.0", "OK"}));
-  app_->m_pMainWnd->DestroyWindow();
-  app_->m_pMainWnd = nullptr;
   app_->ExitInstance();
   EXPECT_EQ(win::Ctl3dLog().back().call, "Ctl3dUnregister");
   EXPECT_FALSE(win::Ctl3dSubclassing());

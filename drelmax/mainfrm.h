@@ -1,0 +1,135 @@
+// CMainFrame, DRELMAX's main window: the owner of everything the program
+// knows about its one target (the agent server, the SNMP translator window,
+// the configuration and node security workers, the security tables, the
+// agent security profile and the states of the read and apply cycles).
+//
+// WM_CREATE: one window per device (a second start brings the first to the
+// top and closes), the translator ("KestralisXltr - %ul"), the workers and
+// the agent server bound to the target with the device database's
+// communities, the agent identification (KT002), the hand-off of a
+// token-ring agent to pindrel.exe (KT010), the drelmax.ini profile section
+// of the agent (KT008), the support test (KT005), "CurrentContext", the
+// lists of SecureType 1 (q7) or 2 (q4) in a splitter (else CSecureView),
+// size and place, tool bar and status bar, the configuration worker and
+// timer 101 (300 ms). The translator and the objects made are released on
+// every path that ends the window. One thread only.
+#pragma once
+
+#include "common/toolbarx.h"
+#include "drelmax/corvapp.h"
+#include "drelmax/sectable.h"
+#include "include/varkel.h"
+#include "platform/afx/splitter.h"
+#include "platform/afx/statbar.h"
+
+class CAgentSrv;
+class CDevCfgProcess;
+class CNodeSecureProcess;
+class CQ7SecureProfile;
+class CSecureCfgList;
+class CNodeList;
+
+constexpr UINT MF_READ_TIMER = 101;
+constexpr UINT MF_READ_MS = 300;
+constexpr WORD MF_AGENT_TIMEOUT = 10000;
+constexpr UINT MF_SPLITTER_ID = 0xE900;
+constexpr UINT MF_TOOLBAR_ID = 0xE800;
+constexpr UINT MF_STATUSBAR_ID = 0xE801;
+
+// The registered messages of the frame, in the order they are registered.
+extern const UINT WM_KS_ENTRY_CHANGE, WM_KS_HOST_ENTRY_CHANGE, WM_KS_WIZ_ENTRY_DONE, WM_KS_CFGDLG_ENTRY_CHANGE,
+    WM_KS_CFGDLG_DONE, WM_KS_DEVCFG_RESPONSE, WM_KS_AUTHNODES_RESPONSE, WM_KS_SET_AUTHENTRY_RESPONSE,
+    WM_KS_SET_NODE_RESPONSE, WM_KS_STATUS_CLOSE;
+
+class CMainFrame : public CCorvaneMainFrame {
+  DECLARE_DYNCREATE(CMainFrame)
+
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // The operations, in slot order. Those of the read and apply cycles, the
+  // wizards and the pop-up view answer 2 (nothing to do) until their
+  // cycles drive them.
+  virtual int StartNodeAccessWizard();
+  virtual int StartHostSecureWizard();
+  virtual void UpdateTitle();
+  virtual int LoadSecureEntries();
+  virtual int LoadNodeEntries();
+  virtual void LinkNodes(BYTE* entry);
+  virtual int AppendNodeBlock(HGLOBAL block, const char* access_enum, WORD slot, WORD port, WORD segment_type,
+                              WORD segment, const char* segment_text);
+  virtual int AppendNodes(const BYTE* list, const char* access_enum, WORD slot, WORD port, WORD segment_type,
+                          WORD segment, const char* segment_text);
+  virtual int SendSecureEntry(int index);
+  virtual int ApplySecureEntries();
+  virtual int FindNextEntryToSend(int cursor, int* index);
+  virtual LRESULT OnSetMibData(WPARAM wParam, LPARAM lParam);
+  virtual int FindEntryByRequestId(WORD id);
+  virtual LRESULT OnSetNodeMibData(WPARAM wParam, LPARAM lParam);
+  virtual int FindNodeByRequestId(WORD id);
+  virtual void SetStatusText(int pane, UINT string_id);
+  virtual int AppendEntry(const BYTE* record);
+  virtual BOOL AllocEntryTable(WORD n);
+  virtual int ApplyNodeEntries();
+  virtual int SendNodeEntry(int index);
+  virtual int FindNextNodeToSend(int cursor, int* index);
+  virtual int FindNodeBySlot(WORD slot, int* index);
+  virtual int OpenPopupView();
+  virtual void ExpandToSlots(const BYTE* record);
+  virtual void ExpandToPorts(const BYTE* record);
+  virtual int CountPendingEntries();
+  virtual int CountPendingNodes();
+  virtual BOOL IsLocationDefined(WORD slot, WORD port);
+
+  void OnUpdateFrameTitle(BOOL add_to_title) override;
+
+  // The title text: "Kestralis - <address>".
+  CString TitleText() const;
+
+  CSplitterWnd m_wndSplitter;
+  CSecureCfgList* m_pSecureList = nullptr;
+  CNodeList* m_pNodeList = nullptr;
+  CStatusBar m_wndStatusBar;
+  CToolBarEx m_wndToolBar;
+  CWnd* m_pWizard = nullptr;
+  CWnd* m_pConfigDialog = nullptr;
+  CDevCfgProcess* m_pDevCfg = nullptr;
+  CNodeSecureProcess* m_pNodeSec = nullptr;
+  CAgentSrv* m_pAgentSrv = nullptr;
+  BYTE m_agentProfile[AGENTPROFILE_SIZE] = {};
+  CSecureTables m_tables;
+  WORD m_nReadStep = 1;
+  CWnd* m_pStatusView = nullptr;
+  WORD m_nReadState = 1;
+  WORD m_nEntryCursor = 0;
+  WORD m_nNodeCursor = 0;
+  HWND m_hXltr{};
+  HGLOBAL m_hOptionTable{};
+  char m_szProfileSection[41] = {};
+  CQ7SecureProfile* m_pProfile = nullptr;
+  WORD m_nSecureType = 0;
+  WORD m_nApplyState = 1;
+  WORD m_nApplyErrors = 0;
+  WORD m_bReady = 0;
+  // The read community and the write community of the device database.
+  char m_szRead[27] = {};
+  char m_szWrite[27] = {};
+
+ protected:
+  BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnClose();
+  afx_msg void OnDestroy();
+  afx_msg void OnTimer(UINT id);
+  afx_msg LRESULT OnShutdown(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // The frame's own creation after a start that ends (another window, the
+  // hand-off, KT005): the window, then a posted WM_CLOSE.
+  int FinishAndClose(LPCREATESTRUCT cs, int result);
+  void ReleaseTranslator();
+  int StartUp(LPCREATESTRUCT cs);
+};
