@@ -19,6 +19,7 @@
 #include "korvel/ssform.h"
 #include "korvel/util.h"
 #include "platform/afx/afxres.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
@@ -405,6 +406,8 @@ win::StringTable ProgramStrings() {
 }
 
 HINSTANCE RegisterProgramResources(const std::string& exe) {
+  // The spreadsheet control of the list panes.
+  vbx::RegisterSpreadModule();
   const HINSTANCE h = win::RegisterProgram(kProgramName, ProgramStrings(), exe);
   Menus(h);
   Dialogs(h);
