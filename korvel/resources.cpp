@@ -18,6 +18,7 @@
 #include "korvel/resource.h"
 #include "korvel/ssform.h"
 #include "korvel/util.h"
+#include "korvel/vlantopo.h"
 #include "platform/afx/afxres.h"
 #include "platform/vbx/spreadexp.h"
 #include "platform/win/bitmaprc.h"
@@ -402,6 +403,7 @@ win::StringTable ProgramStrings() {
   s.merge(ObjSetStrings());
   s.merge(SheetStrings());
   s.merge(ListStrings());
+  s.merge(VlanTopoStrings());
   return s;
 }
 
