@@ -109,8 +109,9 @@ TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPor
       {"21", "SUBNET", "hub24", "127.0.0.24"},       // the hub behind the uplink
       {"1", "SUBNET", "ws-101", "127.0.0.101"},      // stations only, one known and attached directly
       {"2", "UNKDEV", "", ""},                       // stations the store does not know
-      {"23", "TRUNK", "023247020000", ""},           // the trunk: the peer's identifier as node name
-      {"24", "TRUNK", "023247020000", ""},
+      // The trunk: the peer switch's agent (not in the store: no name).
+      {"23", "TRUNK", "127.0.0.14", "127.0.0.14"},
+      {"24", "TRUNK", "127.0.0.14", "127.0.0.14"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("port ") + c.port);
@@ -127,7 +128,7 @@ TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPor
     EXPECT_EQ(std::string(out), c.addr);
     EXPECT_GT(nodes, 0);
   }
-  EXPECT_EQ(Text(EntryOf("23"), devrec::szNode), "023247020000");
+  EXPECT_EQ(Text(EntryOf("23"), devrec::szNode), "023247020000") << "the peer's identifier as node name";
   EXPECT_EQ(le::get(doc->Record(EntryOf("23")), devrec::wTrunk), 1u);
 
   // The pop-up's descriptor as the library received it.
