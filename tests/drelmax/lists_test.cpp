@@ -16,6 +16,8 @@
 #include "drelmax/viewres.h"
 #include "platform/vbx/spreadexp.h"
 #include "platform/win/host.h"
+#include "platform/win/surface.h"
+#include "platform/win/wndpos.h"
 #include "tests/drelmax/drelmaxtest.h"
 
 namespace {
@@ -205,6 +207,44 @@ TEST_F(Lists, GridSortsByBoldType) {
   g.RemoveAllRows();
   EXPECT_EQ(g.DataRowCnt().GetNum(), 0);
   ctl.DestroyWindow();
+}
+
+// A list whose title is empty.
+class UntitledList : public CNodeList {
+ public:
+  void GetTitle(CString& title) override { title = ""; }
+};
+
+TEST_F(Lists, TheCaptionStripOnlyWithATitle) {
+  const int caption = GetSystemMetrics(SM_CYCAPTION);
+  struct Case {
+    bool titled;
+    int top;     // of the control, in the view
+    int height;  // for a view 280 high
+    int strips;  // dark grey fills painted
+  } cases[] = {{true, caption - 1, 280 - caption, 1}, {false, -1, 280, 0}};
+  for (const Case& c : cases) {
+    CSpreadFormView* v = c.titled ? static_cast<CSpreadFormView*>(Make<CNodeList>("Test_NA", 20))
+                                  : static_cast<CSpreadFormView*>(Make<UntitledList>("Test_NA", 21));
+    v->SendMessage(WM_SIZE, 0, MAKELPARAM(380, 280));
+    RECT r{};
+    v->Control()->GetWindowRect(&r);
+    POINT p{r.left, r.top};
+    v->ScreenToClient(&p);
+    EXPECT_EQ(p.y, c.top) << c.titled;
+    EXPECT_EQ(r.bottom - r.top, c.height) << c.titled;
+    win::WindowRecording(v->m_hWnd).Clear();
+    v->Invalidate();
+    v->SendMessage(WM_PAINT);
+    int strips = 0;
+    std::vector<std::string> texts;
+    for (const win::Call* call : win::WindowRecording(v->m_hWnd).OfKind(win::CallKind::kFillRect))
+      if ((call->color & 0xFFFFFF) == 0x808080) ++strips;
+    EXPECT_EQ(strips, c.strips) << c.titled;
+    EXPECT_EQ(win::WindowRecording(v->m_hWnd).Texts(),
+              c.titled ? std::vector<std::string>{"Node Access List per Location"} : std::vector<std::string>{});
+    v->DestroyWindow();
+  }
 }
 
 class Tables : public Lists {

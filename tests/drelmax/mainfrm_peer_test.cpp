@@ -1,14 +1,20 @@
 // DRELMAX's start on real peers under the null host, on the manual clock:
 // InitInstance on "-n<address>" with the device in the device database; the
 // q7 hub gives the q7 lists, the q4 hub the q4 lists, both with the bars and
-// timer 101; an address where nothing answers gives KT002 and leaves no
-// translator; a second start for the same address brings the first window
-// to the top without a translator of its own; a profile section without a
-// SecureType gives KT008 and no panes; "WM_QMTX_SYSTEM_SHUTDOWN" closes the
+// timer 101; an address where nothing answers gives KT002 after 61 s and
+// leaves no translator (so does an IPX address, at once); a second start for
+// the same address brings the first window to the top without a translator
+// of its own; snmpd (a MIB-II agent) gives KT005 and the window closes; a
+// profile section without a SecureType gives KT008 and no panes; SecureType
+// 3 the empty view with the read cycle's timer; a frame wider than the
+// screen starts at the left; the token-ring hub starts the node security
+// tool (a stand-in on PATH) once with four words, and a second start finds
+// its window; without the tool KT010; "WM_QMTX_SYSTEM_SHUTDOWN" closes the
 // frame, "WM_QMTX_DB_CHANGE" changes nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -20,6 +26,7 @@
 #include "drelmax/mainfrm.h"
 #include "drelmax/resource.h"
 #include "drelmax/seclist.h"
+#include "include/kelpie.h"
 #include "include/plenor.h"
 #include "include/snmpcli.h"
 #include "include/varkel.h"
@@ -129,6 +136,34 @@ TEST_F(StartUp, AnAgentThatCannotBeIdentifiedEndsWithNoTranslator) {
   // IPv4 address where nothing answers fails the same way after 61 s).
   CMainFrame* f = Start("0000ABCD:0000C0FFEE01");
   win::PumpMessages();
+  EXPECT_NE(Boxes().find("Failed to identify the target device (KT002)"), std::string::npos) << Boxes();
+  EXPECT_FALSE(f && ::IsWindow(f->GetSafeHwnd()));
+  EXPECT_EQ(::FindWindow(nullptr, "SNMP Translator"), HWND{}) << "no translator left";
+  app_->m_pMainWnd = nullptr;
+}
+
+TEST_F(StartUp, ASilentAddressGivesUpAfter61SecondsWithNoTranslator) {
+  // The identification waits in its own loop; each turn of that loop moves
+  // the manual clock on by a second while the profile lookup is open (a
+  // pipe that is always readable gives the turns a callback).
+  AddDevice("127.0.0.98");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  int steps = 0;
+  win::WatchFd(fds[0], [&] {
+    if (kelpie::OpenLookups() > 0) {
+      win::StepClock(1000);
+      ++steps;
+    }
+  });
+  CMainFrame* f = Start("127.0.0.98");
+  win::UnwatchFd(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+  win::PumpMessages();
+  EXPECT_GE(steps, 61);
+  EXPECT_LE(steps, 63);
   EXPECT_NE(Boxes().find("Failed to identify the target device (KT002)"), std::string::npos) << Boxes();
   EXPECT_FALSE(f && ::IsWindow(f->GetSafeHwnd()));
   EXPECT_EQ(::FindWindow(nullptr, "SNMP Translator"), HWND{}) << "no translator left";
