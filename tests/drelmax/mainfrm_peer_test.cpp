@@ -9,11 +9,14 @@
 // 3 the empty view with the read cycle's timer; a frame wider than the
 // screen starts at the left; the token-ring hub starts the node security
 // tool (a stand-in on PATH) once with four words, and a second start finds
-// its window; without the tool KT010; "WM_QMTX_SYSTEM_SHUTDOWN" closes the
-// frame, "WM_QMTX_DB_CHANGE" changes nothing.
+// its window; without the tool KT010; "WM_QMTX_SYSTEM_SHUTDOWN", posted or
+// broadcast by another process, closes the frame, "WM_QMTX_DB_CHANGE"
+// changes nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -38,6 +41,8 @@
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
 #include "tests/drelmax/drelmaxtest.h"
+
+extern char** environ;
 
 namespace {
 
@@ -129,6 +134,36 @@ TEST_F(StartUp, TheListsOfEachFamily) {
     app_->m_pMainWnd = nullptr;
     win::TheNullHost().Reset();
   }
+}
+
+// Runs the stand-in tool to broadcast a registered message to the suite's
+// programs; its exit status (0: at least this program was reached).
+int Broadcast(const char* name) {
+  const std::string exe = std::string(PINDREL_DIR) + "/pindrel.exe";
+  std::vector<std::string> args{exe, "--broadcast", name};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StartUp, BroadcastsOfAnotherProgram) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  const HWND h = f->GetSafeHwnd();
+  ASSERT_TRUE(::IsWindow(h));
+  // Arrivals are read on the loop: a bounded real wait for each.
+  ASSERT_EQ(Broadcast("WM_QMTX_DB_CHANGE"), 0);
+  for (int i = 0; i < 10; ++i) win::PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(::IsWindow(h)) << "a database change changes nothing";
+  EXPECT_EQ(Boxes(), "");
+  ASSERT_EQ(Broadcast("WM_QMTX_SYSTEM_SHUTDOWN"), 0);
+  for (int i = 0; i < 100 && ::IsWindow(h); ++i) win::PumpUntil([&] { return !::IsWindow(h); }, 50);
+  EXPECT_FALSE(::IsWindow(h)) << "the shut-down closes the frame";
+  app_->m_pMainWnd = nullptr;
 }
 
 TEST_F(StartUp, AnAgentThatCannotBeIdentifiedEndsWithNoTranslator) {

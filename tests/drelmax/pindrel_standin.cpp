@@ -2,7 +2,9 @@
 // of DRELMAX's hand-off: it writes its process id and its arguments, one a
 // line, to the file $PINDREL_RECORD, joins the suite programs' path between
 // programs and shows a window titled "Node Security - " and the address of
-// its -n option, and runs until it is ended (WM_CLOSE or a signal).
+// its -n option, and runs until it is ended (WM_CLOSE or a signal). With
+// "--broadcast NAME" it only broadcasts the registered message NAME to the
+// suite's programs and ends.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +18,10 @@
 #include "platform/win/window.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--broadcast") == 0) {
+    win::RegisterProgram("PINDREL");
+    return win::ipc::BroadcastRegisteredMessage(argv[2], 0, 0) >= 1 ? 0 : 1;
+  }
   const char* record = std::getenv("PINDREL_RECORD");
   std::string address;
   {
