@@ -46,6 +46,7 @@ static_assert(szCommunity.end() == kSize);
 namespace cfgjobresult {
 inline constexpr le::Field addr{0, NETADDR_SIZE};
 inline constexpr le::Field descriptor{11, 80};  // the device type: its sysObjectID (include/lexbank.h)
+inline constexpr le::Field szSysName{91, 32};   // kind 1: the device's sysName (31 characters at most)
 inline constexpr le::Field wOptionId{155, 2};   // option table id (1)
 inline constexpr le::Field dwTime{161, 4};      // when the configuration was read (seconds since 1970)
 // Kind 1: the hub's four tables (cfghubboard, cfghubgroup, cfghubsegment,

@@ -16,6 +16,7 @@
 #include "korvel/resource.h"
 #include "korvel/ssform.h"
 #include "korvel/util.h"
+#include "korvel/vlantopo.h"
 #include "platform/afx/afxres.h"
 #include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
@@ -294,6 +295,7 @@ win::StringTable ProgramStrings() {
   s.merge(ObjSetStrings());
   s.merge(SheetStrings());
   s.merge(ListStrings());
+  s.merge(VlanTopoStrings());
   return s;
 }
 

@@ -9,7 +9,7 @@
 // backplane type), the encode factor (q4: 1) its table id; the rows become
 // its four tables. The job fails on an agent without a chassis type or
 // without boards, on a step the agent does not answer, and when it has run
-// longer than its limit.
+// longer than its limit. Last it asks for the device's sysName.
 #include <ctime>
 #include <cstring>
 #include <vector>
@@ -152,10 +152,29 @@ class HubJob : public Job {
       rows_[k] = r.bindings;
       if (k == 0 && rows_[0].empty()) return Fail();  // no chassis tables
       if (k < 3) return WalkTable(k + 1);
-      result_ = Build();
-      state_ = result_ ? CJ_STATE_DONE : CJ_STATE_FAILED;
+      SysName();
     });
     if (!pending_) Fail();
+  }
+
+  // The device's sysName (an agent without one leaves it empty), then the result.
+  void SysName() {
+    Ids name;
+    if (Oid("sysName", &name)) {
+      name.push_back(0);
+      pending_ = snmpcli::Get(target_, {name}, [this](const snmpcli::Result& r) {
+        pending_ = 0;
+        if (r.status == snmpcli::Status::Ok && r.bindings.size() == 1)
+          sys_name_.assign(r.bindings[0].bytes.begin(), r.bindings[0].bytes.end());
+        Finish();
+      });
+      if (pending_) return;
+    }
+    Finish();
+  }
+  void Finish() {
+    result_ = Build();
+    state_ = result_ ? CJ_STATE_DONE : CJ_STATE_FAILED;
   }
 
   template <class Fill>
@@ -231,6 +250,7 @@ class HubJob : public Job {
     win::GlobalLockGuard g(result);
     corvan::WriteAddr(g.data(), cfgjobresult::addr.offset, target_.addr);
     std::memcpy(g.data() + cfgjobresult::descriptor.offset, descriptor_, sizeof descriptor_);
+    le::put_text(g.data(), cfgjobresult::szSysName, sys_name_);
     le::put(g.data(), cfgjobresult::wOptionId, option_id_);
     le::put(g.data(), cfgjobresult::dwTime, static_cast<DWORD>(std::time(nullptr)));
     le::put(g.data(), cfgjobresult::hHubBoards, boards.raw());
@@ -252,6 +272,7 @@ class HubJob : public Job {
   std::vector<Ids> tables_[4];
   std::vector<Ids> factor_columns_;
   std::vector<snmpcli::Binding> rows_[4];
+  std::string sys_name_;
 };
 
 }  // namespace

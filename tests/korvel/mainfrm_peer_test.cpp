@@ -103,13 +103,13 @@ TEST_F(KorvelOnTheSwitch, StartsReadsTheSwitchAndFollowsTheDatabase) {
   EXPECT_EQ(Frame()->DomainPortCount("engineering", &ports), 1);
   EXPECT_EQ(ports, 12);
   EXPECT_EQ(Frame()->DomainPortCount("production", &ports), 1);
-  EXPECT_EQ(ports, 12);
+  EXPECT_EQ(ports, 20) << "with the ports of the other two switches";
   EXPECT_EQ(Frame()->DomainPortCount("spare", &ports), 1);
   EXPECT_EQ(ports, 0);
   {
     win::GlobalLockGuard r(app_->m_hConfigResult);
     win::GlobalLockGuard m(HGLOBAL{static_cast<WORD>(le::get(r.data(), cfgjobresult::hMembers))});
-    EXPECT_EQ(le::get(m.data(), cfgtable::wCount), 24u);
+    EXPECT_EQ(le::get(m.data(), cfgtable::wCount), 32u);
   }
 
   // The trunk rows: ports 23 and 24 to the peer switch.

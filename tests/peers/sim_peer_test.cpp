@@ -164,9 +164,9 @@ TEST_F(SimulatedSwitch, OwnTablesWalkWithEveryRowInEachColumn) {
       {"1.3.6.1.4.1.32473.1.2.6.1", 8, 2},   // the two links of the trunk
       {"1.3.6.1.4.1.32473.1.2.2.1", 8, 3},   // topology of the base segments: the three local hubs
       {"1.3.6.1.4.1.32473.1.2.5.1", 3, 3},   // configuration changes of the three domains
-      {"1.3.6.1.4.1.32473.1.2.8.1", 3, 3},   // the domains: two of twelve ports, one without
-      {"1.3.6.1.4.1.32473.1.2.9.1", 4, 24},  // the domains' members: every port once
-      {"1.3.6.1.4.1.32473.1.2.10.1", 4, 1},  // the agents: the switch's own
+      {"1.3.6.1.4.1.32473.1.2.8.1", 3, 3},   // the domains: twelve ports, twenty with the peers', none
+      {"1.3.6.1.4.1.32473.1.2.9.1", 4, 32},  // the members: every port once, then eight of the peers
+      {"1.3.6.1.4.1.32473.1.2.10.1", 4, 3},  // the agents: the switch's own and the two peers'
       {"1.3.6.1.4.1.32473.1.2.7.1", 3, 21},  // matrix pages: one of control 1, twenty of control 2
       {"1.3.6.1.2.1.16.6.1.1", 6, 2},        // the RMON matrix control entries
   };

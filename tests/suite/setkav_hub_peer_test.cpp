@@ -207,4 +207,68 @@ TEST_F(HubJob, FailsWithoutChassisTablesOrAnId) {
   }
 }
 
+
+// Every device with chassis tables: the result's four tables hold as many
+// records as snmpwalk -v1 reads rows there, its agent records the agents'
+// addresses, and the sysName heads the result at byte 91.
+TEST_F(HubJob, EachChassisGivesTheRowsSnmpwalkReads) {
+  const char* devices[] = {"127.0.0.21", "127.0.0.22", "127.0.0.23", "127.0.0.25",
+                           "127.0.0.26", "127.0.0.27", "127.0.0.15"};
+  for (const char* address : devices) {
+    SCOPED_TRACE(address);
+    BYTE state = 0;
+    const HGLOBAL result = Run(address, &state);
+    ASSERT_EQ(state, CJ_STATE_DONE);
+    {
+      win::GlobalLockGuard r(result);
+      struct Table { le::Field handle; const char* column; };
+      const Table tables[] = {{cfgjobresult::hHubBoards, "1.3.6.1.4.1.32473.4.1.1.1"},
+                              {cfgjobresult::hHubPorts, "1.3.6.1.4.1.32473.4.2.1.1"},
+                              {cfgjobresult::hHubSegments, "1.3.6.1.4.1.32473.4.3.1.1"},
+                              {cfgjobresult::hHubAgents, "1.3.6.1.4.1.32473.4.4.1.3"}};
+      for (const Table& t : tables) {
+        win::GlobalLockGuard g(HGLOBAL{W(r.data(), t.handle)});
+        ASSERT_TRUE(g) << t.column;
+        EXPECT_EQ(W(g.data(), cfgtable::wCount), Walk(address, t.column).size()) << t.column;
+      }
+      win::GlobalLockGuard a(HGLOBAL{W(r.data(), cfgjobresult::hHubAgents)});
+      const auto agents = Walk(address, "1.3.6.1.4.1.32473.4.4.1.3");
+      for (std::size_t i = 0; i < agents.size(); ++i) {
+        const NETADDR got = corvan::ReadAddr(a.data() + cfgtable::kEntriesAt + i * cfghubagent::kSize,
+                                             cfghubagent::addr.offset);
+        EXPECT_NE(agents[i].second.find(corvan::AddrText(got)), std::string::npos) << agents[i].second;
+      }
+      const auto name = Walk(address, "1.3.6.1.2.1.1.5");
+      ASSERT_EQ(name.size(), 1u);
+      EXPECT_NE(name[0].second.find(std::string(le::get_text(r.data(), cfgjobresult::szSysName))), std::string::npos);
+      EXPECT_FALSE(le::get_text(r.data(), cfgjobresult::szSysName).empty());
+    }
+    setkav::FreeResult(result);
+  }
+}
+
+// An address where nothing answers: the job fails (state 4) at its limit.
+TEST_F(HubJob, ASilentAddressEndsInStateFour) {
+  HGLOBAL req = GlobalAlloc(GHND | GMEM_SHARE, cfgjobreq::kSize);
+  NETADDR a{};
+  bTextToAddr(&a, "127.0.0.39");
+  {
+    win::GlobalLockGuard g(req);
+    corvan::WriteAddr(g.data(), cfgjobreq::addr.offset, a);
+  }
+  const int job = iStartCfgJob(CJ_KIND_HUB, 2, 10, req);
+  GlobalFree(req);
+  ASSERT_GT(job, 0);
+  BYTE state = 0;
+  HGLOBAL result{};
+  for (int i = 0; i < 40; ++i) {
+    result = hPollCfgJob(job, &state);
+    if (state == CJ_STATE_FAILED || state == CJ_STATE_DONE) break;
+    win::AdvanceClock(1000);
+    win::PumpMessages();
+  }
+  EXPECT_EQ(state, CJ_STATE_FAILED);
+  EXPECT_FALSE(result);
+}
+
 }  // namespace

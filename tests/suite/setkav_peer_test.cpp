@@ -73,7 +73,7 @@ TEST(SetkavPeer, SwitchJobReadsDomainsMembersAndAgents) {
       DWORD id;
       const char* name;
       WORD ports;
-    } domains[] = {{1, "engineering", 12}, {2, "production", 12}, {3, "spare", 0}};
+    } domains[] = {{1, "engineering", 12}, {2, "production", 20}, {3, "spare", 0}};
     for (std::size_t i = 0; i < 3; ++i) {
       const BYTE* e = d.data() + cfgtable::kEntriesAt + i * cfgdomain::kSize;
       EXPECT_EQ(le::get(e, cfgdomain::dwId), domains[i].id);
@@ -82,23 +82,34 @@ TEST(SetkavPeer, SwitchJobReadsDomainsMembersAndAgents) {
     }
 
     win::GlobalLockGuard m(HGLOBAL{static_cast<WORD>(le::get(r.data(), cfgjobresult::hMembers))});
-    ASSERT_EQ(count(m), 24u);
-    const BYTE bridge[7] = {0x02, 0x32, 0x47, 0x01, 0x00, 0x00, 0x00};
-    for (std::size_t i = 0; i < 24; ++i) {
+    // The switch's own ports, then domain 2's ports on the 16-port and the
+    // M3X switch.
+    ASSERT_EQ(count(m), 32u);
+    for (std::size_t i = 0; i < 32; ++i) {
       const BYTE* e = m.data() + cfgtable::kEntriesAt + i * cfgmember::kSize;
+      const BYTE peer = i < 24 ? 0x01 : i < 28 ? 0x02 : 0x05;
+      const BYTE bridge[7] = {0x02, 0x32, 0x47, peer, 0x00, 0x00, 0x00};
       EXPECT_EQ(le::get(e, cfgmember::dwDomain), i < 12 ? 1u : 2u);
       EXPECT_EQ(std::memcmp(e + cfgmember::switchId.offset, bridge, 7), 0);
       EXPECT_EQ(le::get(e, cfgmember::wSlot), 1u);
-      EXPECT_EQ(le::get(e, cfgmember::wPort), i + 1);
+      EXPECT_EQ(le::get(e, cfgmember::wPort), i < 24 ? i + 1 : i < 28 ? i - 19 : i - 27);
     }
 
     win::GlobalLockGuard a(HGLOBAL{static_cast<WORD>(le::get(r.data(), cfgjobresult::hAgents))});
-    ASSERT_EQ(count(a), 1u);
+    ASSERT_EQ(count(a), 3u);
     const BYTE* e = a.data() + cfgtable::kEntriesAt;
     const NETADDR agent = corvan::ReadAddr(e, cfgagent::addr.offset);
     EXPECT_TRUE(bIsAddrEqual(&agent, &sw));
     EXPECT_EQ(e[19], 2) << "the switch's own agent";
+    const BYTE bridge[7] = {0x02, 0x32, 0x47, 0x01, 0x00, 0x00, 0x00};
     EXPECT_EQ(std::memcmp(e + cfgagent::switchId.offset, bridge, 7), 0);
+    // Then the agents of the two other switches of domain 2.
+    const char* peers[] = {"127.0.0.14", "127.0.0.15"};
+    for (std::size_t i = 1; i < 3; ++i) {
+      const BYTE* p = a.data() + cfgtable::kEntriesAt + i * cfgagent::kSize;
+      EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(p, cfgagent::addr.offset)), peers[i - 1]);
+      EXPECT_EQ(p[19], 1);
+    }
   }
   setkav::FreeResult(result);
   EXPECT_EQ(setkav::OpenJobs(), 0u);

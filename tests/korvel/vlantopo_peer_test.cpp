@@ -1,0 +1,535 @@
+// The topology engine under the real main frame (null host) on the
+// simulated network: the domain's rows and switches from the frame's
+// start-up configuration job on switch24, step 9 reading the real hubs'
+// chassis through SETKAV with serving decided from their results and the
+// chassis database, and step 7's walk of a 600-row table in two replies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+#include "include/hubkav.h"
+#include "include/kelpie.h"
+#include "include/snmpcli.h"
+#include "include/varkel.h"
+#include "korvel/objset.h"
+#include "korvel/vlantopo.h"
+#include "platform/win/module.h"
+#include "snmp/agentsrv.h"
+#include "tests/korvel/korveltest.h"
+
+namespace {
+
+using korveltest::KorvelFixture;
+
+std::vector<std::pair<WORD, DWORD>> g_done;
+void Done(WORD status, DWORD user) { g_done.emplace_back(status, user); }
+
+NETADDR Addr(const char* text) {
+  NETADDR a{};
+  bTextToAddr(&a, text);
+  return a;
+}
+
+class TopoOnTheNetwork : public KorvelFixture {
+ protected:
+  void SetUp() override {
+    KorvelFixture::SetUp();
+    const char* port = std::getenv("CORVAN_SIM_PORT");
+    ASSERT_NE(port, nullptr) << "run through CTest (fixture simnet)";
+    WriteCorvanIni(port);
+    for (const char* f : {"concdb.ini", "family.ini"}) ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
+    unsetenv("XDG_RUNTIME_DIR");
+    std::string error;
+    ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
+    AddDevice("127.0.0.11", "sw24-lab", "public", "private", 3000);
+    AddDevice("127.0.0.22", "q4-hub22", "public", "private", 3000);
+    AddDevice("127.0.0.23", "q7-hub23", "public", "private", 3000);
+    win::UseManualClock(1000);
+    g_done.clear();
+    app_->m_lpCmdLine = "-n127.0.0.11";
+    ASSERT_TRUE(app_->InitInstance());
+    for (int i = 0; i < 20 && !app_->m_hConfigResult; ++i) {
+      win::PumpUntil([] { return snmpcli::OpenRequests() == 0; }, 5000);
+      win::AdvanceClock(500);
+    }
+    ASSERT_TRUE(app_->m_hConfigResult) << "the configuration job did not end";
+    ASSERT_TRUE(win::PumpUntil([&] { return static_cast<CMainFrame*>(app_->m_pMainWnd)->m_nTrunkComplete > 0; },
+                               10000))
+        << "no trunk list";
+  }
+  void TearDown() override {
+    delete eng_;
+    eng_ = nullptr;
+    korvel::SetTopoJobOps({});
+    if (CWnd* main = app_->m_pMainWnd; main && ::IsWindow(main->GetSafeHwnd())) main->DestroyWindow();
+    win::PumpMessages();
+    app_->m_pMainWnd = nullptr;
+    app_->ExitInstance();
+    KorvelFixture::TearDown();
+  }
+  TOPO_REQUEST Request(const char* domain, WORD bits) {
+    TOPO_REQUEST r;
+    std::snprintf(r.szDomain, sizeof r.szDomain, "%s", domain);
+    r.wBits = bits;
+    r.pfnDone = Done;
+    r.dwUser = 77;
+    r.wAbort = 1;
+    return r;
+  }
+  // Ticks of the step timers, each followed by what the network answers.
+  void Tick(int n) {
+    for (int i = 0; i < n; ++i) {
+      win::AdvanceClock(VT_TICK_MS);
+      win::PumpUntil([&] {
+        return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0 &&
+               (!eng_ || eng_->AgentServer()->PendingInUse() == 0);
+      }, 200);
+      win::PumpMessages();
+    }
+  }
+  BYTE* Row(WORD i) { return static_cast<BYTE*>(GlobalLock(eng_->PortRows())) + i * vtrow::kSize; }
+  void Unrow() { GlobalUnlock(eng_->PortRows()); }
+  // A hub agent on domain port `row`, as steps 2, 3 and 6 leave it.
+  void AttachHub(WORD row, const char* addr, WORD type, WORD slot, WORD port, DWORD segId) {
+    BYTE* r = Row(row);
+    const WORD n = static_cast<WORD>(le::get(r, vtrow::wHubAgents));
+    HGLOBAL hubs{static_cast<WORD>(le::get(r, vtrow::hHubAgents))};
+    HGLOBAL att{static_cast<WORD>(le::get(r, vtrow::hAttach))};
+    hubs = hubs ? GlobalReAlloc(hubs, (n + 1) * vthub::kSize, GMEM_MOVEABLE | GMEM_ZEROINIT)
+                : hAllocBlock(UT_BLOCK_FLAGS, vthub::kSize);
+    att = att ? GlobalReAlloc(att, (n + 1) * vtattach::kSize, GMEM_MOVEABLE | GMEM_ZEROINIT)
+              : hAllocBlock(UT_BLOCK_FLAGS, vtattach::kSize);
+    {
+      win::GlobalLockGuard h(hubs), a(att);
+      corvan::WriteAddr(h.data() + n * vthub::kSize, vthub::addr.offset, Addr(addr));
+      le::put(h.data() + n * vthub::kSize, vthub::wType, type);
+      le::put(h.data() + n * vthub::kSize, vthub::dwSegmentId, segId);
+      corvan::WriteAddr(a.data() + n * vtattach::kSize, vtattach::addr.offset, Addr(addr));
+      le::put(a.data() + n * vtattach::kSize, vtattach::wSlot, slot);
+      le::put(a.data() + n * vtattach::kSize, vtattach::wPort, port);
+    }
+    le::put(r, vtrow::wHubAgents, n + 1);
+    le::put(r, vtrow::hHubAgents, hubs.raw());
+    le::put(r, vtrow::hAttach, att.raw());
+    Unrow();
+    eng_->DeviceTypes().SetAt(addr, type);
+  }
+
+  CVlanTopoEng* eng_ = nullptr;
+};
+
+TEST_F(TopoOnTheNetwork, FindsTheDomainsRowsAndSwitchesInTheFramesResult) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  EXPECT_EQ(eng_->DomainId(), 2u);
+  ASSERT_EQ(eng_->PortCount(), 20);
+  // switch24's ports 13-24, then the 16-port switch's 5-8, then the M3X
+  // switch's 1-4, each row with its switch's agent.
+  struct Want { WORD port; const char* agent; };
+  std::vector<Want> want;
+  for (WORD p = 13; p <= 24; ++p) want.push_back({p, "127.0.0.11"});
+  for (WORD p = 5; p <= 8; ++p) want.push_back({p, "127.0.0.14"});
+  for (WORD p = 1; p <= 4; ++p) want.push_back({p, "127.0.0.15"});
+  for (WORD i = 0; i < 20; ++i) {
+    const BYTE* row = Row(i);
+    EXPECT_EQ(le::get(row, vtrow::wPort), want[i].port) << "row " << i;
+    EXPECT_EQ(le::get(row, vtrow::bPort), want[i].port) << "row " << i;
+    EXPECT_EQ(le::get(row, vtrow::wSlot), 1u) << "row " << i;
+    EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(row, vtrow::agent.offset)), want[i].agent) << "row " << i;
+    Unrow();
+  }
+  ASSERT_EQ(eng_->SwitchCount(), 3);
+  {
+    win::GlobalLockGuard s(eng_->SwitchList());
+    const char* agents[] = {"127.0.0.11", "127.0.0.14", "127.0.0.15"};
+    const BYTE ids[3][7] = {{2, 0x32, 0x47, 1, 0, 0, 0}, {2, 0x32, 0x47, 2, 0, 0, 0}, {2, 0x32, 0x47, 5, 0, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+      const BYTE* e = s.data() + vtswitch::kEntriesAt + i * vtswitch::kSize;
+      EXPECT_EQ(std::memcmp(e, ids[i], 7), 0) << "switch " << i;
+      EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(e, vtswitch::agent.offset)), agents[i]);
+    }
+  }
+  EXPECT_EQ(eng_->GetProgress(), 100) << "0x01 pends nothing";
+  win::PumpMessages();
+  EXPECT_TRUE(g_done.empty()) << "no completion for a request of nothing";
+
+  // The domain view's copy.
+  DOMAINDATA d;
+  ASSERT_EQ(eng_->CopyDomainData(&d), 1);
+  EXPECT_STREQ(d.szDomain, "production");
+  EXPECT_EQ(d.wPorts, 20);
+  EXPECT_EQ(d.wSwitches, 3);
+  CVlanTopoEng::FreeDomainData(&d);
+  EXPECT_FALSE(d.hRows);
+
+  // An unknown domain: LV-016, nothing pending.
+  auto* other = new CVlanTopoEng;
+  TOPO_REQUEST u = Request("nowhere", 0x43);
+  EXPECT_EQ(other->StartDomain(&u), 0);
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(), "LV-016: Domain nowhere not found.");
+  EXPECT_EQ(win::TheNullHost().Boxes().back().type, static_cast<UINT>(MB_ICONSTOP));
+  EXPECT_EQ(le::get(other->State(), vtstate::dwPending), 0u);
+  delete other;
+}
+
+TEST_F(TopoOnTheNetwork, Step9ReadsEachHubOnceAndDecidesServingOnTheRealChassis) {
+  int started = 0;
+  korvel::CfgJobOps ops;
+  ops.start = [&](BYTE kind, BYTE phase, WORD limit, HGLOBAL req) {
+    ++started;
+    EXPECT_EQ(kind, CJ_KIND_HUB);
+    EXPECT_EQ(limit, 240);
+    return iStartCfgJob(kind, phase, limit, req);
+  };
+  korvel::SetTopoJobOps(ops);
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  // Step 2 done; types, hub agents and attachments as steps 3 and 6 leave them.
+  le::put(eng_->State(), vtstate::dwDone, 0x2);
+  AttachHub(0, "127.0.0.22", 4000, 2, 3, 0x10D);   // a q4 hub: its segment by slot
+  AttachHub(1, "127.0.0.11", 6400, 1, 14, 0x10E);  // a switch: not asked
+  AttachHub(2, "127.0.0.23", 7010, 2, 1, 0x10F);   // the q7 hub on port 15 ...
+  AttachHub(12, "127.0.0.23", 7010, 3, 2, 0x105);  // ... and on the 16-port switch's port 5
+  r.wBits = 0x20;
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  EXPECT_EQ(le::get(eng_->State(), vtstate::dwPending), 1u << 8) << "step 9 alone";
+  for (int i = 0; i < 40 && g_done.empty(); ++i) Tick(1);
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0], std::make_pair(WORD{0}, DWORD{77}));
+  EXPECT_EQ(started, 2) << "two ports behind one hub: one job";
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  EXPECT_EQ(eng_->GetProgress(), 100);
+
+  struct Want { WORD row; WORD entry; WORD serves; short segment; const char* sysName; };
+  const Want want[] = {
+      {0, 0, 1, 1, "q4-hub22"},   // slot 2 lies on segment 1, which the agent board serves
+      {2, 0, 1, 1, "q7-hub23"},   // slot 2 port 1: segment 1, the agent board of slot 1
+      {12, 0, 0, -1, "q7-hub23"}, // slot 3's local segment has no agent board
+  };
+  for (const Want& w : want) {
+    BYTE* row = Row(w.row);
+    win::GlobalLockGuard hubs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+    const BYTE* e = hubs.data() + w.entry * vthub::kSize;
+    EXPECT_EQ(le::get(e, vthub::wServes), w.serves) << "row " << w.row;
+    EXPECT_EQ(le::get(e, vthub::wConfigured), 1u) << "row " << w.row;
+    EXPECT_EQ(static_cast<short>(le::get(e, vthub::wSegment)), w.segment) << "row " << w.row;
+    EXPECT_EQ(le::get_text(e, vthub::sysName), std::string_view(w.sysName)) << "row " << w.row;
+    win::GlobalLockGuard segs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hSegments))});
+    ASSERT_TRUE(segs) << "row " << w.row;
+    const BYTE* s = segs.data() + w.entry * vtseg::kSize;
+    EXPECT_EQ(static_cast<short>(le::get(s, vtseg::wSegment)), w.segment) << "row " << w.row;
+    EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(s, vtseg::hub.offset)),
+              corvan::AddrText(corvan::ReadAddr(e, vthub::addr.offset)));
+    Unrow();
+  }
+  {
+    // q7 hub23's segment 1: the port groups of slots 1, 2 and 4, each with
+    // its board's kind (8 the agent board, 2 the Ethernet boards) and mask.
+    BYTE* row = Row(2);
+    win::GlobalLockGuard segs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hSegments))});
+    const BYTE* s = segs.data();
+    ASSERT_EQ(le::get(s, vtseg::wBoards), 3u);
+    win::GlobalLockGuard b(HGLOBAL{static_cast<WORD>(le::get(s, vtseg::hBoards))});
+    const WORD kinds[] = {8, 2, 2}, slots[] = {1, 2, 4};
+    const DWORD masks[] = {0x1, 0xFFF, 0xFFFFFF};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(le::get(b.data() + i * vtboard::kSize, vtboard::wKind), kinds[i]);
+      EXPECT_EQ(le::get(b.data() + i * vtboard::kSize, vtboard::wSlot), slots[i]);
+      EXPECT_EQ(le::get(b.data() + i * vtboard::kSize, vtboard::dwPorts), masks[i]);
+    }
+    Unrow();
+  }
+  // The page tables' segment agents: the serving hubs; none on row 12.
+  const BYTE* pages = eng_->PageTable();
+  EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(pages + 0 * vtpage::kSize, vtpage::segAgent.offset)), "127.0.0.22");
+  EXPECT_EQ(static_cast<short>(le::get(pages + 0 * vtpage::kSize, vtpage::wSegment)), 1);
+  EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(pages + 2 * vtpage::kSize, vtpage::segAgent.offset)), "127.0.0.23");
+  EXPECT_EQ(static_cast<short>(le::get(pages + 12 * vtpage::kSize, vtpage::wSegment)), VT_NO_SEGMENTS);
+  EXPECT_EQ(eng_->HubDirCount(), 2) << "the agents the two results list";
+  {
+    BYTE* row = Row(1);
+    EXPECT_EQ(le::get(row, vtrow::wSegmentFound), 0u);
+    Unrow();
+    win::GlobalLockGuard w(eng_->WorkList(9));
+    // The work list holds the last port's agents; the switch was never asked.
+  }
+
+  // A later 0x40 starts nothing and raises no completion.
+  r.wBits = 0x40;
+  EXPECT_EQ(eng_->Submit(&r), 0);
+  Tick(2);
+  EXPECT_EQ(g_done.size(), 1u);
+}
+
+
+// Step 9's failures, each on its own engine with the q7 hub on port 15 and
+// the job scripted: how long it runs, what the poll says, what the counts
+// of open boxes hold back.
+TEST_F(TopoOnTheNetwork, Step9Failures) {
+  struct Case {
+    const char* why;
+    short global;      // the request's global countdown
+    int startResult;   // what starting the job answers (0: a job id)
+    BYTE pollState;    // what every poll says
+    bool stopInPoll;   // the engine is stopped when its job fails
+    int heldTicks;     // ticks while a count of open boxes is raised (1 the engine's, 2 the frame's)
+    int heldBy;
+    int ticksToEnd;    // running ticks before the completion (-1: never)
+    int status;        // the completion's status (-1: no callback)
+    const char* box;   // the last box, or null
+    int cancels;
+  };
+  const char* lv038 = "LV-038: Unable to retrieve hub configuration for device 127.0.0.23.";
+  const Case cases[] = {
+      {"a job running 240 ticks times out on the 241st", -1, 0, CJ_STATE_TABLE1, false, 0, 0, 241, 1, lv038, 1},
+      {"the job countdown holds with a global countdown too", 400, 0, CJ_STATE_TABLE1, false, 0, 0, 241, 1, lv038, 1},
+      {"a global countdown of 10 fails at tick 10; the job is cancelled", 10, 0, CJ_STATE_TABLE1, false, 0, 0, 10, 1,
+       nullptr, 1},
+      {"a failed job", -1, 0, CJ_STATE_FAILED, false, 0, 0, 1, 1, lv038, 0},
+      {"a job that cannot start: the agent is not asked", -1, -1, CJ_STATE_FAILED, false, 0, 0, 1, 0, nullptr, 0},
+      {"stopped: no callback", -1, 0, CJ_STATE_FAILED, true, 0, 0, 1, -1, lv038, 0},
+      {"a box of the engine holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 1, 10, 1, nullptr, 1},
+      {"a box of the frame holds the ticks", 10, 0, CJ_STATE_TABLE1, false, 50, 2, 10, 1, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_done.clear();
+    win::TheNullHost().Reset();
+    delete eng_;
+    eng_ = nullptr;
+    int cancels = 0;
+    korvel::CfgJobOps ops;
+    ops.start = [&](BYTE, BYTE, WORD, HGLOBAL) { return c.startResult == 0 ? 7 : c.startResult; };
+    ops.poll = [&](int job, BYTE* state) {
+      EXPECT_EQ(job, 7);
+      *state = c.pollState;
+      if (c.stopInPoll) eng_->m_wStopped = 1;
+      return HGLOBAL{};
+    };
+    ops.cancel = [&](int) { ++cancels; };
+    korvel::SetTopoJobOps(ops);
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    le::put(eng_->State(), vtstate::dwDone, 0x2);
+    AttachHub(2, "127.0.0.23", 7010, 2, 1, 0x10F);
+    r.wBits = 0x20;
+    r.nGlobal = c.global;
+    eng_->Submit(&r);
+    if (c.heldTicks) {
+      {
+        std::optional<korvel::BoxCountRaiser> frame;
+        if (c.heldBy == 2) frame.emplace();
+        if (c.heldBy == 1) le::put(eng_->State(), vtstate::wBoxes, 1);
+        Tick(c.heldTicks);
+        le::put(eng_->State(), vtstate::wBoxes, 0);
+      }
+      EXPECT_TRUE(g_done.empty()) << "no tick while a box is open";
+    }
+    int ticks = 0;
+    while (g_done.empty() && ticks < 300 && le::get(eng_->State(), vtstate::dwPending)) {
+      Tick(1);
+      ++ticks;
+    }
+    if (c.status >= 0) {
+      ASSERT_EQ(g_done.size(), 1u);
+      EXPECT_EQ(g_done[0].first, c.status);
+    } else {
+      EXPECT_TRUE(g_done.empty());
+    }
+    if (c.ticksToEnd > 1) EXPECT_EQ(ticks, c.ticksToEnd);
+    if (c.box) {
+      ASSERT_FALSE(BoxTexts().empty());
+      EXPECT_EQ(BoxTexts().back(), c.box);
+    } else {
+      EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+    }
+    EXPECT_EQ(cancels, c.cancels);
+    {
+      // Only a job's result configures the hub agent entry.
+      BYTE* row = Row(2);
+      win::GlobalLockGuard hubs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+      EXPECT_EQ(le::get(hubs.data(), vthub::wConfigured), 0u);
+      Unrow();
+    }
+  }
+}
+
+// Step 7's request on switch24 with abort on error: a reply that cannot be
+// decoded ends the request with LV-034 and status 1; the real reply that
+// comes afterwards finds no step waiting and is freed without a box.
+TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  const WORD firstId = eng_->AgentServer()->NextRequestId();
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+  const WORD id = static_cast<WORD>(le::get(step7, vtstate::wRequestId));
+  ASSERT_NE(id, 0);
+  // No answer, and no block.
+  eng_->SendMessage(CVlanTopoEng::s_wmSmac, 0x0306, MAKELPARAM(id, 0));
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(), "LV-034: Unable to retrieve information for switch 127.0.0.11.");
+  win::PumpMessages();
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 1);
+  const std::size_t boxes = BoxTexts().size();
+  // The switch's real answer arrives now.
+  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 5000));
+  Tick(4);
+  EXPECT_EQ(BoxTexts().size(), boxes) << "no stray LV-034";
+  EXPECT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(eng_->GetProgress(), 100);
+}
+
+
+// Step 7 walks each switch's forwarding table (named as the show-node set
+// in the test's lvgil.ini): switch24's 600 stations, the 16-port switch's
+// 420 and the M3X switch's 180, every row once and in order, one request
+// each.
+TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfEachSwitch) {
+  const std::string ini = suite_.dir() + "/lvgil.ini";
+  std::string text;
+  {
+    std::ifstream f(ini);
+    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const auto from = text.find("[K6400 Show Nodes]");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = text.find("\n[", from);
+  text.replace(from, to == std::string::npos ? std::string::npos : to + 1 - from,
+               "[K6400 Show Nodes]\nObjectCount=3\nO1=dot1dTpFdbAddress\nO2=dot1dTpFdbPort\nO3=dot1dTpFdbStatus\n"
+               "ItemCount=3\nI1=MAC Address,O1\nI2=Port,O2\nI3=Status,O3\n");
+  std::ofstream(ini, std::ios::trunc) << text;
+  AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
+  AddDevice("127.0.0.15", "m3x-lab", "public", "private", 3000);
+
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  const WORD firstId = eng_->AgentServer()->NextRequestId();
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+  (void)step7;
+  for (int i = 0; i < 200 && g_done.empty(); ++i) {
+    win::PumpUntil([&] { return !g_done.empty(); }, 100);
+    win::AdvanceClock(VT_TICK_MS);
+  }
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0);
+  EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 3);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  win::GlobalLockGuard w(eng_->WorkList(7));
+  ASSERT_TRUE(w);
+  ASSERT_EQ(le::get(w.data(), vtlist::wCount), 3u);
+  const WORD want[] = {600, 420, 180};
+  const BYTE mac3[] = {0, 2, 5};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0);
+    ASSERT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, k), want[k]);
+    win::GlobalLockGuard rows(HGLOBAL{korvel::ListWord(w.data(), vtlist::kHandlesAt, k)});
+    for (int i = 0; i < want[k]; ++i) {
+      const BYTE* row = rows.data() + i * korvel::rows::kShowNodesSize;
+      const int s = i + 1;
+      ASSERT_EQ(row[3], mac3[k]) << "row " << i;
+      ASSERT_EQ(row[4], s / 256) << "row " << i;
+      ASSERT_EQ(row[5], s % 256) << "row " << i;
+    }
+  }
+  EXPECT_EQ(eng_->GetProgress(), 100);
+  // Done: a later 0x02 starts nothing.
+  EXPECT_EQ(eng_->Submit(&r), 0);
+}
+
+
+// A walk that one reply cannot hold (1006): here step 7's set names
+// switch24's packed matrix pages, 21 rows of about 1 KB of which a reply
+// holds 16. The walk goes on behind its last row: two replies, every row
+// once. The other two switches have no such table: their walks end at
+// once with no rows.
+TEST_F(TopoOnTheNetwork, Step7ContinuesAWalkBehindItsLastRow) {
+  const std::string ini = suite_.dir() + "/lvgil.ini";
+  std::string text;
+  {
+    std::ifstream f(ini);
+    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const auto from = text.find("[K6400 Show Nodes]");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = text.find("\n[", from);
+  text.replace(from, to == std::string::npos ? std::string::npos : to + 1 - from,
+               "[K6400 Show Nodes]\nObjectCount=3\nO1=swMatrixBulkIndex\nO2=swMatrixBulkPage\nO3=swMatrixBulkData\n"
+               "ItemCount=3\nI1=Slot,O1\nI2=Port,O2\nI3=MAC Address,O3\n");
+  std::ofstream(ini, std::ios::trunc) << text;
+  AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
+  AddDevice("127.0.0.15", "m3x-lab", "public", "private", 3000);
+
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  r.wAbort = 0;
+  const WORD firstId = eng_->AgentServer()->NextRequestId();
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  for (int i = 0; i < 200 && g_done.empty(); ++i) {
+    win::PumpUntil([&] { return !g_done.empty(); }, 100);
+    win::AdvanceClock(VT_TICK_MS);
+  }
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0);
+  EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 4) << "two for switch24, one each for the others";
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  win::GlobalLockGuard w(eng_->WorkList(7));
+  ASSERT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 0), 21);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0) << k;
+  EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 1), 0);
+  EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 2), 0);
+  win::GlobalLockGuard rows(HGLOBAL{korvel::ListWord(w.data(), vtlist::kHandlesAt, 0)});
+  for (int i = 0; i < 21; ++i) {
+    const BYTE* row = rows.data() + i * korvel::rows::kShowNodesSize;
+    EXPECT_EQ(le::rd16(row, 6), i == 0 ? 1 : 2) << "the control index, row " << i;
+    EXPECT_EQ(le::rd16(row, 8), i == 0 ? 1 : i) << "the page, row " << i;
+  }
+}
+
+
+// The engine's own identification loop: without the agent profile library
+// (101) each agent is asked about with LV-004 (Yes retries with the count
+// raised, No gives the agent up: 1010, the next agent is asked).
+TEST_F(TopoOnTheNetwork, IdentificationRetriesOnYesAndGivesUpOnNo) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  win::SetModuleMissing(kKelpieModule, true);
+  win::TheNullHost().QueueAnswers({IDYES, IDNO, IDNO, IDNO});
+  r.wBits = TOPO_NODES;
+  eng_->Submit(&r);
+  win::SetModuleMissing(kKelpieModule, false);
+  const std::vector<std::string> want = {
+      "LV-004: Unable to identify device\n(Address: 127.0.0.11)\nRetry Count = 1\nTry Again?",
+      "LV-004: Unable to identify device\n(Address: 127.0.0.11)\nRetry Count = 2\nTry Again?",
+      "LV-004: Unable to identify device\n(Address: 127.0.0.14)\nRetry Count = 1\nTry Again?",
+      "LV-004: Unable to identify device\n(Address: 127.0.0.15)\nRetry Count = 1\nTry Again?"};
+  EXPECT_EQ(BoxTexts(), want);
+  EXPECT_EQ(win::TheNullHost().Boxes().front().type, static_cast<UINT>(MB_YESNO));
+  EXPECT_EQ(eng_->m_wInCall, 0);
+  Tick(1);
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0) << "a step whose agents were all given up ends";
+  win::GlobalLockGuard w(eng_->WorkList(7));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), VT_NOT_ASKED) << k;
+}
+
+}  // namespace
