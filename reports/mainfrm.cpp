@@ -26,6 +26,7 @@
 #include "reports/listvw.h"
 #include "reports/repini.h"
 #include "reports/reprapp.h"
+#include "reports/reprdoc.h"
 #include "reports/reprview.h"
 #include "reports/resource.h"
 #include "reports/tblgrpdlg.h"
@@ -140,6 +141,11 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
   if (!m_wndSplitter.CreateView(1, 0, RUNTIME_CLASS(CListView), SIZE{0, 0}, context)) return FALSE;
   m_pChartView = static_cast<CReprView*>(m_wndSplitter.GetPane(0, 0));
   m_pTableView = static_cast<CListView*>(m_wndSplitter.GetPane(1, 0));
+  // The charts take their data from the table's selections.
+  m_pChartView->m_chartSource = [this](int kind, BYTE* chart) {
+    if (!m_pTableView) return 0;
+    return kind == kChartLine ? m_pTableView->GetLineChartData(chart) : m_pTableView->GetRowChartData(chart);
+  };
   SetTableCaption();
   return TRUE;
 }
@@ -282,7 +288,7 @@ void CMainFrame::OnUpdateTable() {
   HGLOBAL fresh{};
   if (iTrawlGetData(0, app->m_dwCollId, &fresh) != TR_OK) return;
   if (m_pTableView) m_pTableView->ClearTable();
-  if (m_pChartView && m_pChartView->m_hWnd) m_pChartView->Invalidate();
+  if (m_pChartView && m_pChartView->m_hWnd) m_pChartView->ClearChart();
   if (m_hData) vFreeMem(m_hData, __FILE__, __LINE__);
   m_hData = fresh;
   if (m_pTableView) m_pTableView->FillTable(m_hData);

@@ -54,6 +54,7 @@ constexpr UINT ID_GROUP_CREATE = 32800;
 // Strings.
 constexpr UINT IDS_DOCTYPE = 3;
 constexpr UINT IDS_OLE_FAILED = 101;
+constexpr UINT IDS_CREATE_FAILED = 102;
 constexpr UINT IDS_DEVTYPE_BASE = 200;  // 200 + n: the text of device type n
 constexpr UINT IDS_DEVTYPE_FIRST = 201;
 constexpr UINT IDS_DEVTYPE_LAST = 218;
@@ -68,6 +69,7 @@ constexpr UINT IDS_CORVAN_INI = 2004;
 constexpr UINT IDS_REGISTRATION = 2005;
 constexpr UINT IDS_COMPANY_NAME = 2006;
 constexpr UINT IDS_NOMEM = 33000;
+constexpr UINT IDS_BAD_CHART_KIND = 33001;
 constexpr UINT IDS_SAVE_FAILED = 33002;
 constexpr UINT IDS_NO_ITEMS = 33008;
 constexpr UINT IDS_NO_GROUPNAME = 33009;
@@ -78,6 +80,7 @@ constexpr UINT IDS_BAD_GROUPNAME = 33013;
 constexpr UINT IDS_NAMES_FULL = 33014;
 constexpr UINT IDS_BAD_CMDLINE = 33005;
 constexpr UINT IDS_NEED_DEVICE = 33006;
+constexpr UINT IDS_NO_CHART_CONTROL = 33007;
 
 // The program's instance name.
 constexpr const char* kInstanceName = "REPORTS";

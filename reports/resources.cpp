@@ -32,6 +32,7 @@ win::StringTable Strings() {
       {IDS_DOCTYPE, "Report Files (*.rep)\n.rep\nReport.Document"},
       {AFX_IDS_APP_TITLE, "Report"},
       {IDS_OLE_FAILED, "OLE 2.0 initialization failed.  Make sure that the OLE libraries are the correct version."},
+      {IDS_CREATE_FAILED, "Failed to create object.  Make sure the object is entered in the system registry."},
       {205, "Router"},
       {207, "Ring"},
       {210, "Segment"},
@@ -59,6 +60,8 @@ win::StringTable Strings() {
       {IDS_SAVE_FAILED, "REP-002: Failed to save data to file. Please check disk space, filename and try again."},
       {IDS_BAD_CMDLINE, "Failed to parse CommandLine. Please try again."},
       {IDS_NEED_DEVICE, "Application requires NetAddress and Device Type. Please try again."},
+      {IDS_NO_CHART_CONTROL, "REP-003: Failed to create chart object. Please check chart.dll registration and try again."},
+      {IDS_BAD_CHART_KIND, "The chart type to be created is invalid."},
       // Command strings: the status-bar prompt, a newline, the tool-tip.
       {ID_FILE_NEW, "Create a new document\nNew"},
       {ID_FILE_OPEN, "Open an existing document\nOpen"},

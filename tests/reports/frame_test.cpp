@@ -320,7 +320,8 @@ TEST_F(FrameTest, BarsGroupListCaptionAndSystemMessages) {
   EXPECT_EQ(frame->m_wndSplitter.GetPane(0, 0), reinterpret_cast<CWnd*>(frame->m_pChartView));
   RECT chart;
   GetClientRect(frame->m_pChartView->m_hWnd, &chart);
-  EXPECT_EQ(chart.bottom, 150);
+  // The chart view scrolls a printer page, wider than the pane.
+  EXPECT_EQ(chart.bottom, 150 - GetSystemMetrics(SM_CYHSCROLL));
   // The control sits under the caption strip and inside the pane.
   RECT pane, ctl;
   GetClientRect(Table()->m_hWnd, &pane);
