@@ -69,12 +69,19 @@ class FrameTest : public DrelmaxTest {
     return dynamic_cast<CMainFrame*>(app_->m_pMainWnd);
   }
   // Ticks of 300 ms, each followed by the network's replies, until `done`
-  // (at most `limit_ms` of manual time).
-  bool RunUntil(CMainFrame*, const std::function<bool()>& done, std::uint64_t limit_ms = 120000) {
+  // (at most `limit_ms` of manual time); a tick's SETs are answered before
+  // the next.
+  bool RunUntil(CMainFrame* f, const std::function<bool()>& done, std::uint64_t limit_ms = 120000) {
     const std::uint64_t start = win::Now();
     while (!done() && win::Now() - start < limit_ms) {
       win::AdvanceClock(100);
-      win::PumpUntil([&] { return done() || snmpcli::OpenRequests() == 0; }, 3000);
+      // The clock moves on only once the replies of what was sent are in.
+      win::PumpUntil(
+          [&] {
+            return done() || (snmpcli::OpenRequests() == 0 && f->CountPendingEntries() == 0 &&
+                              f->CountPendingNodes() == 0);
+          },
+          3000);
     }
     return done();
   }
