@@ -15,6 +15,7 @@
 #include "include/hubkav.h"
 #include "include/kelpie.h"
 #include "include/snmpcli.h"
+#include "include/tikksvc.h"
 #include "include/varkel.h"
 #include "korvel/objset.h"
 #include "korvel/vlantopo.h"
@@ -530,6 +531,73 @@ TEST_F(TopoOnTheNetwork, IdentificationRetriesOnYesAndGivesUpOnNo) {
   EXPECT_EQ(g_done[0].first, 0) << "a step whose agents were all given up ends";
   win::GlobalLockGuard w(eng_->WorkList(7));
   for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), VT_NOT_ASKED) << k;
+}
+
+
+// Step 9 on the 16-port switch's hubs: the q7 hub with a TMX board, typed
+// as a TMX module, becomes its port's matrix agent; the q4 hub without
+// segment records serves through its agent records (segment -32768).
+TEST_F(TopoOnTheNetwork, Step9FindsTheTmxMatrixAgentAndASegmentlessHub) {
+  {
+    const std::string ini = suite_.dir() + "/korvel.ini";
+    std::ifstream in(ini);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find("[Z44_CLASS]\nDEVICE=");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + std::strlen("[Z44_CLASS]\nDEVICE="), "4400");
+    std::ofstream(ini, std::ios::trunc) << text;
+  }
+  AddDevice("127.0.0.26", "q7-hub26", "public", "private", 3000);
+  AddDevice("127.0.0.27", "q4-hub27", "public", "private", 3000);
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  le::put(eng_->State(), vtstate::dwDone, 0x2);
+  AttachHub(13, "127.0.0.26", 4400, 2, 1, 0x106);  // the 16-port switch's port 6
+  AttachHub(14, "127.0.0.27", 4000, 2, 3, 0x107);  // its port 7
+  r.wBits = TOPO_DEVICES;
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  for (int i = 0; i < 40 && g_done.empty(); ++i) Tick(1);
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  {
+    BYTE* row = Row(13);
+    EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(row, vtrow::matrixAgent.offset)), "127.0.0.26");
+    EXPECT_EQ(le::get(row, vtrow::wMatrixFound), 1u);
+    EXPECT_EQ(le::get(row, vtrow::wMatrix1), 3u) << "the TMX board's slot";
+    EXPECT_EQ(le::get(row, vtrow::wMatrix2), 2u) << "its agent word";
+    EXPECT_EQ(le::get(row, vtrow::wMatrix3), 0u);
+    Unrow();
+  }
+  {
+    BYTE* row = Row(14);
+    win::GlobalLockGuard hubs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+    EXPECT_EQ(le::get(hubs.data(), vthub::wServes), 1u);
+    win::GlobalLockGuard segs(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hSegments))});
+    EXPECT_EQ(static_cast<short>(le::get(segs.data(), vtseg::wSegment)), VT_NO_SEGMENTS);
+    EXPECT_EQ(le::get(segs.data(), vtseg::wBoards), 2u) << "the agent board and the Ethernet board";
+    EXPECT_EQ(le::get(row, vtrow::wMatrixFound), 0u);
+    Unrow();
+  }
+  EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(eng_->PageTable() + 14 * vtpage::kSize, vtpage::segAgent.offset)),
+            "127.0.0.27");
+}
+
+// A step timer the timer service refuses ends the request with status 1.
+TEST_F(TopoOnTheNetwork, ARefusedStepTimerEndsTheRequest) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  tikksvc::SetTimerLimit(1);  // the frame's tick holds the only one
+  r.wBits = TOPO_NODES;
+  EXPECT_EQ(eng_->Submit(&r), 0);
+  tikksvc::SetTimerLimit(0);
+  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 5000));
+  win::PumpMessages();
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 1);
+  EXPECT_EQ(le::get(eng_->State(), vtstate::dwPending), 0u);
 }
 
 }  // namespace
