@@ -138,7 +138,7 @@ void CListView::GetRowText(LONG row, char* buf, int size) {
   std::snprintf(buf, static_cast<std::size_t>(size), "%s", line.c_str());
 }
 
-void CListView::GetFirstRowText(char* buf, int size) { GetRowText(2, buf, size); }
+void CListView::GetFirstRowText(char* buf, int size) { GetRowText(1, buf, size); }
 
 int CListView::GetRowText(long, std::string*, std::string*, std::string*, std::string*) { return 0; }
 

@@ -63,6 +63,13 @@ TEST_F(ListViewTest, TheFirstBlockAppendsSortedRowsAndLaterOnesUpdateInPlace) {
   EXPECT_EQ(Text(v, 4, 5), "0.500");
   EXPECT_EQ(Text(v, 25, 4), "100.000");
   EXPECT_EQ(v->GetRowCount(), 24);
+  char line[256];
+  v->GetFirstRowText(line, sizeof line);
+  EXPECT_STREQ(line, "Port\t\tName\tUtil %\tError %\tMb/s");
+  v->GetRowText(4, line, sizeof line);
+  EXPECT_STREQ(line, "S01 P03\t\tstore-3\t12.346\t0.500\t100");
+  v->GetRowText(4, line, 8);
+  EXPECT_STREQ(line, "S01 P03");
 }
 
 TEST_F(ListViewTest, BlocksWithoutDataLeaveTheListAsItIs) {
