@@ -51,6 +51,9 @@ DWORD dwFindDeviceByMac(DWORD db, const BYTE* mac);
 // device or attribute, a device without that value (no address), a short
 // buffer.
 int iGetDeviceAttr(DWORD db, DWORD device, int attr, void* out, int size);
+// The type text of a MAC: the store's vendor text for its prefix (cut to
+// size - 1 characters). 1 when there is one, else 0 with out empty.
+int iGetMacText(DWORD db, const BYTE* mac, char* out, int size);
 
 namespace tolmir {
 // Milliseconds bLockDevDb waits for a busy store (default kDefaultLockWaitMs);

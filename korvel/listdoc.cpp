@@ -1,5 +1,9 @@
-// The documents of the frame as the port lists ask them. Until the frame
-// keeps view documents, a list has only the document it was given.
+// The documents of the frame as the port lists ask them: the switch
+// document for the switch list, the domain document for the domain list.
 #include "korvel/listview.h"
+#include "korvel/viewdoc.h"
 
-CListDocLink* korvel::FrameDocLink(WORD) { return nullptr; }
+CListDocLink* korvel::FrameDocLink(WORD mode) {
+  const Documents& d = Docs();
+  return mode == LV_MODE_DOMAIN ? d.domain : d.sw;
+}

@@ -23,6 +23,7 @@
 #include "korvel/objset.h"
 #include "korvel/resource.h"
 #include "korvel/util.h"
+#include "korvel/viewdoc.h"
 #include "platform/afx/cmdui.h"
 #include "platform/afx/dc.h"
 #include "platform/win/input.h"
@@ -85,6 +86,38 @@ ON_WM_CLOSE()
 ON_WM_ENDSESSION()
 ON_COMMAND(ID_APP_EXIT, CMainFrame::OnExit)
 ON_COMMAND(ID_CFG_DESCRIBE, CMainFrame::OnDescribe)
+ON_COMMAND(ID_CFG_VALIDATE, CMainFrame::OnValidate)
+ON_COMMAND(ID_VIEW_SWITCH, CMainFrame::OnViewSwitch)
+ON_COMMAND(ID_VIEW_DOMAIN, CMainFrame::OnViewDomain)
+ON_COMMAND(ID_VIEW_COMMUNITY, CMainFrame::OnViewCommunity)
+ON_COMMAND(ID_GRAPH_UTILIZATION, CMainFrame::OnShowUtil)
+ON_COMMAND(ID_GRAPH_ERRORS, CMainFrame::OnShowErrors)
+ON_COMMAND(ID_GRAPH_ADD, CMainFrame::OnAddToGraph)
+ON_COMMAND(ID_GRAPH_DELETE, CMainFrame::OnDeleteFromGraph)
+ON_COMMAND(ID_FILE_PRINT, CMainFrame::OnPrintList)
+ON_COMMAND(ID_FILE_SAVE, CMainFrame::OnSaveList)
+ON_COMMAND(ID_FILE_PRINTPORTS, CMainFrame::OnPrintList)
+ON_COMMAND(ID_FILE_SAVEPORTS, CMainFrame::OnSaveList)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SWITCH, CMainFrame::OnUpdateViewSwitch)
+ON_UPDATE_COMMAND_UI(ID_VIEW_DOMAIN, CMainFrame::OnUpdateViewDomain)
+ON_UPDATE_COMMAND_UI(ID_VIEW_COMMUNITY, CMainFrame::OnUpdateViewCommunity)
+ON_UPDATE_COMMAND_UI(ID_GRAPH_UTILIZATION, CMainFrame::OnUpdateShowUtil)
+ON_UPDATE_COMMAND_UI(ID_GRAPH_ERRORS, CMainFrame::OnUpdateShowErrors)
+ON_UPDATE_COMMAND_UI(ID_GRAPH_ADD, CMainFrame::OnUpdateGraphCmd)
+ON_UPDATE_COMMAND_UI(ID_GRAPH_DELETE, CMainFrame::OnUpdateGraphCmd)
+ON_UPDATE_COMMAND_UI(ID_CFG_SHOWNODES, CMainFrame::OnUpdateShowNodes)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LBM, CMainFrame::OnUpdateLbm)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LBMSTATUS, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_FILE_ABORTLBM, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_FILE_PRINTTRAFFIC, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVETRAFFIC, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_FILE_PRINTRECOMMEND, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVERECOMMEND, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_STAT_TRAFFIC, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_STAT_RECOMMEND, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_STAT_PRETRAFFIC, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_STAT_POSTTRAFFIC, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_STAT_DOMAINPORTS, CMainFrame::OnUpdateNever)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_STATUS, CMainFrame::OnUpdateStatusPane)
 ON_REGISTERED_MESSAGE(CMainFrame::s_wmTrunkList, CMainFrame::OnTrunkList)
 ON_REGISTERED_MESSAGE(CMainFrame::s_wmDbChange, CMainFrame::OnDbChange)
@@ -111,9 +144,11 @@ CMainFrame::CMainFrame() {
   // The document of the start mode is made here once documents exist; until
   // then the frame has none.
   m_pNamer = new CDeviceNamer(m_dwDevDb);
+  InitViews();
 }
 
 CMainFrame::~CMainFrame() {
+  DestroyViews();
   if (m_hXltr) iDestroyXltr();
   if (m_nCfgJob != -1) CancelJob(m_nCfgJob);
   delete m_pAgentSrv;
@@ -168,8 +203,11 @@ void CMainFrame::StartFrame() {
   m_pAgentSrv = new CAgentSrv(m_hWnd);
   TIKKSET(m_hWnd, KV_TIMER_TICK, 1000, nullptr);
   win::ipc::Start();
-  // The first view (the switch view, or the domain view in start mode 2)
-  // opens here once the views exist; the title names the current view.
+  // The first view: the switch view, or the domain view in start mode 2.
+  if (KorvelApp()->m_wStartMode == KV_MODE_DOMAIN)
+    OnViewDomain();
+  else
+    OnViewSwitch();
   RebuildTitle();
 }
 
@@ -400,8 +438,8 @@ LRESULT CMainFrame::OnTrunkList(WPARAM code, LPARAM lp) {
     return 1;
   }
   if (ctx.wResult == 0) {
-    // The current document validates here once documents exist.
     ++m_nTrunkComplete;
+    if (CViewDoc* doc = CurrentDoc()) doc->Validate(0);
   } else if (ctx.wResult == KV_CONTINUE) {
     // The walk goes on behind its last row; every row is kept.
     BOOL cont = ctx.bContinue;
@@ -582,13 +620,15 @@ void CMainFrame::ClosePath() {
   TIKKKILL(m_hWnd, KV_TIMER_TICK);
   FreeConfigResult();
   m_wClosing = 1;
-  // The detached domain pane views, the view menus and the documents go
-  // here once they exist.
+  DestroyViews();
   vEndBusy();
   CFrameWndEx::OnClose();
 }
 
 void CMainFrame::OnDescribe() {
   NETADDR addr = KorvelApp()->m_addr;
+  char name[32];
+  NETADDR selected{};
+  if (CViewDoc* doc = CurrentDoc(); doc && doc->GetSelectedAddress(name, &selected) == 1) addr = selected;
   iShowDescribe(m_hWnd, "GENERIC_SWITCH_DESC", 2001, &addr, "", 0, 0, 1);
 }

@@ -19,6 +19,34 @@
 
 class CAgentSrv;
 class CDeviceNamer;
+class CMenu;
+class CSplitterWnd;
+class CViewDoc;
+struct CRuntimeClass;
+
+// A pane of a view: its id, view class, row and column, the view once
+// made, whether it is made on demand. An entry with id 0 ends a table.
+struct PANEENTRY {
+  WORD wId;
+  const CRuntimeClass* viewClass;
+  int row;
+  int col;
+  CWnd* view;
+  BOOL onDemand;
+};
+
+// What the frame keeps of each view (0 switch, 1 domain, 2 community).
+struct VIEWREC {
+  UINT menuId;
+  UINT bitmapId;
+  const CRuntimeClass* graphClass;
+  const CRuntimeClass* listClass;
+  WORD upperId, lowerId;
+  CMenu* menu = nullptr;
+  CSplitterWnd* splitter = nullptr;
+  CWnd* graph = nullptr;
+  CWnd* list = nullptr;
+};
 
 // The trunk record: a tracked 12-byte block, kept locked.
 namespace trunkrec {
@@ -73,6 +101,21 @@ class CMainFrame : public CFrameWndEx {
   // The close path (every close request).
   void ClosePath();
 
+  // ---- Views (mainfrmvw.cpp) -------------------------------------------------------
+  int ShowView(int view);
+  int ShowDomainPanes(WORD pane);
+  void PutPane(WORD pane, BOOL relayout);
+  CWnd* GetPaneView(int view, WORD pane);
+  // The document of the current view, or null.
+  CViewDoc* CurrentDoc() const;
+  // The tool-bar buttons of a view.
+  static const UINT* ViewButtons(int view, int* count);
+  VIEWREC m_views[3];
+  PANEENTRY m_panes[3][5];
+  short m_nDomainPane = -1;
+  BOOL m_bKeptMenu = FALSE;  // the menu the frame was loaded with, kept at the first switch
+  HMENU m_hFrameMenu;
+
   // ---- State other parts read --------------------------------------------------
   WORD m_wCurrentView = 0;  // 0 switch, 1 domain, 2 community
   short m_nPreviousView = -1;
@@ -115,7 +158,31 @@ class CMainFrame : public CFrameWndEx {
   afx_msg LRESULT OnTrunkList(WPARAM code, LPARAM lp);
   afx_msg LRESULT OnDbChange(WPARAM, LPARAM key);
   afx_msg LRESULT OnCloseRequest(WPARAM, LPARAM);
+  afx_msg void OnValidate();
+  afx_msg void OnViewSwitch();
+  afx_msg void OnViewDomain();
+  afx_msg void OnViewCommunity();
+  afx_msg void OnShowUtil();
+  afx_msg void OnShowErrors();
+  afx_msg void OnAddToGraph();
+  afx_msg void OnDeleteFromGraph();
+  afx_msg void OnPrintList();
+  afx_msg void OnSaveList();
+  afx_msg void OnUpdateViewSwitch(CCmdUI* ui);
+  afx_msg void OnUpdateViewDomain(CCmdUI* ui);
+  afx_msg void OnUpdateViewCommunity(CCmdUI* ui);
+  afx_msg void OnUpdateShowUtil(CCmdUI* ui);
+  afx_msg void OnUpdateShowErrors(CCmdUI* ui);
+  afx_msg void OnUpdateGraphCmd(CCmdUI* ui);
+  afx_msg void OnUpdateShowNodes(CCmdUI* ui);
+  afx_msg void OnUpdateLbm(CCmdUI* ui);
+  afx_msg void OnUpdateNever(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
+
+ public:
+  void InitViews();
+  void CreateViewPanes(int view);
+  void DestroyViews();
 
  private:
   void PollConfigJob();

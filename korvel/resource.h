@@ -42,6 +42,29 @@ constexpr UINT ID_STAT_TRAFFIC = 2100;
 constexpr UINT ID_STAT_RECOMMEND = 2110;
 constexpr UINT ID_STAT_DOMAINPORTS = 2111;
 constexpr UINT ID_INDICATOR_STATUS = 8151;
+constexpr UINT ID_FILE_PRINTPORTS = 1231;
+constexpr UINT ID_FILE_PRINTTRAFFIC = 1232;
+constexpr UINT ID_FILE_PRINTRECOMMEND = 1233;
+constexpr UINT ID_FILE_SAVEPORTS = 1234;
+constexpr UINT ID_FILE_SAVETRAFFIC = 1235;
+constexpr UINT ID_FILE_SAVERECOMMEND = 1236;
+constexpr UINT ID_FILE_ABORTLBM = 1237;
+constexpr UINT ID_STAT_PRETRAFFIC = 2112;
+constexpr UINT ID_STAT_POSTTRAFFIC = 2113;
+
+// The views' menus and tool-bar strips: 10 community, 11 switch, 12 domain.
+constexpr UINT IDR_COMMUNITYVIEW = 10;
+constexpr UINT IDR_SWITCHVIEW = 11;
+constexpr UINT IDR_DOMAINVIEW = 12;
+// Pane ids.
+constexpr WORD IDP_TRAFFIC = 8250;
+constexpr WORD IDP_DOMAINGRAPH = 8251;
+constexpr WORD IDP_DOMAINLIST = 8252;
+constexpr WORD IDP_SWITCHGRAPH = 8253;
+constexpr WORD IDP_SWITCHLIST = 8254;
+constexpr WORD IDP_COMMUNITYGRAPH = 8255;
+constexpr WORD IDP_COMMUNITYLIST = 8256;
+constexpr WORD IDP_RECOMMEND = 8257;
 
 // Strings of the application and the main frame.
 constexpr UINT IDS_PROGRAM_TITLE = 2700;       // "Lanvigil"
@@ -52,6 +75,11 @@ constexpr UINT IDS_COMMUNITY_VIEW = 2704;      // "Community View"
 constexpr UINT IDS_GETTING_CONFIG = 8120;      // "Getting Configuration..."
 constexpr UINT IDS_PLEASE_WAIT = 8121;         // "Please Wait..."
 constexpr UINT IDS_LV014 = 7014;               // no domain chosen
+constexpr UINT IDS_LV029 = 7029;               // switch view information will be lost
+constexpr UINT IDS_LV040 = 7040;               // Validate in the switch view
+constexpr UINT IDS_LV041 = 7041;               // ... in the domain view
+constexpr UINT IDS_LV042 = 7042;               // ... in the community view
+constexpr UINT IDS_LV044 = 7044;               // an empty domain
 constexpr UINT IDS_LV022 = 7022;               // the switch cannot be read
 constexpr UINT IDS_FAIL_CMDLINE = 7200;
 constexpr UINT IDS_FAIL_NETADDR = 7201;

@@ -10,14 +10,17 @@
 #include <cstdlib>
 #include <functional>
 
+#include "korvel/graphvw.h"
 #include "korvel/listview.h"
 #include "korvel/objset.h"
 #include "korvel/pss.h"
+#include "korvel/viewdoc.h"
 #include "korvel/resource.h"
 #include "korvel/ssform.h"
 #include "korvel/util.h"
 #include "korvel/vlantopo.h"
 #include "platform/afx/afxres.h"
+#include "platform/vbx/spreadexp.h"
 #include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
@@ -65,6 +68,20 @@ win::StringTable OwnStrings() {
       {ID_GRAPH_ERRORS, "Show Port Error Graph\nError Graph"},
       {ID_GRAPH_ADD, "Add port statistics to graph display\nAdd To Graph"},
       {ID_GRAPH_DELETE, "Delete port statistics from graph display\nDelete From Graph"},
+      {IDS_LV029, "LV-029: Current Switch View information will be lost.\n\nContinue?\n"},
+      {IDS_LV040, "LV-040: All collected statistics in Switch View will be lost. Continue?"},
+      {IDS_LV041, "LV-041: All collected statistics in Domain View will be lost. Continue?"},
+      {IDS_LV042, "LV-042: All collected statistics in Community View will be lost. Continue?"},
+      {IDS_LV044, "LV-044: Cannot bring up Domain View for an empty domain."},
+      {IDS_LV009, "LV-009: Cannot add more graphs to display.\nPlease delete before adding."},
+      {IDS_LV011, "LV-011: Graph already exists."},
+      {IDS_LV013, "LV-013: Please select a port from Port Statistics table."},
+      {IDS_GRAPH_UTIL, "Utilization Graph"},
+      {IDS_GRAPH_ERRORS, "Error Graph"},
+      {IDS_GRAPH_COMMUNITY, "Switch/Domain Packet Received Rate"},
+      {IDS_RECORDER_INI, "recorder.ini"},
+      {IDS_SWSTAT_INI, "swstat.ini"},
+      {IDS_VENDOR_PREFIX, "0A1B2C"},
   };
 }
 
@@ -104,6 +121,56 @@ void Menus(HINSTANCE h) {
                           MenuSeparator(),
                           {"&About ...", ID_APP_ABOUT}}},
                     });
+  const win::MenuTemplateItem config = {"&Config.",
+                                 {{"Show &Nodes", ID_CFG_SHOWNODES},
+                                  {"&Validate", ID_CFG_VALIDATE},
+                                  {"&Describe...", ID_CFG_DESCRIBE}}};
+  const win::MenuTemplateItem views = {"&View",
+                               {{"&Switch View", ID_VIEW_SWITCH},
+                                {"&Domain View", ID_VIEW_DOMAIN},
+                                {"&Community View", ID_VIEW_COMMUNITY},
+                                MenuSeparator(),
+                                {"&Vistamere", ID_TOOL_VISTAMERE},
+                                {"&Ambrolink", ID_TOOL_AMBROLINK}}};
+  win::MenuTemplateItem domainViews = views;
+  domainViews.popup.push_back(MenuSeparator());
+  domainViews.popup.push_back({"&Load Balance Manager", ID_VIEW_LBM});
+  domainViews.popup.push_back({"Load &Balance Manager Status", ID_VIEW_LBMSTATUS});
+  const win::MenuTemplateItem graph = {"&Graph", {{"Show &Utilization", ID_GRAPH_UTILIZATION}, {"Show &Errors", ID_GRAPH_ERRORS}}};
+  const win::MenuTemplateItem help = {"&Help",
+                              {{"&Index", ID_HELP_INDEX},
+                               {"&Using Help", ID_HELP_USING},
+                               MenuSeparator(),
+                               {"&About ...", ID_APP_ABOUT}}};
+  const win::MenuTemplateItem file = {"&File",
+                              {{"&Print Table", ID_FILE_PRINT}, {"&Save Table", ID_FILE_SAVE}, MenuSeparator(),
+                               {"E&xit", ID_APP_EXIT}}};
+  win::RegisterMenu(h, IDR_COMMUNITYVIEW, {file, config, views, help});
+  win::RegisterMenu(h, IDR_SWITCHVIEW, {file, config, views, graph, help});
+  win::RegisterMenu(h, IDR_DOMAINVIEW,
+                    {{"&File",
+                      {{"Print &Port Table", ID_FILE_PRINTPORTS},
+                       {"Print &Traffic", ID_FILE_PRINTTRAFFIC},
+                       {"Print &Recommendation", ID_FILE_PRINTRECOMMEND},
+                       MenuSeparator(),
+                       {"Save P&ort Table", ID_FILE_SAVEPORTS},
+                       {"Save T&raffic", ID_FILE_SAVETRAFFIC},
+                       {"Save R&ecommendation", ID_FILE_SAVERECOMMEND},
+                       MenuSeparator(),
+                       {"&Abort Load Balance Manager", ID_FILE_ABORTLBM},
+                       MenuSeparator(),
+                       {"E&xit", ID_APP_EXIT}}},
+                     config,
+                     domainViews,
+                     graph,
+                     {"&Statistics",
+                      {{"Domain &Port Statistics", ID_STAT_DOMAINPORTS},
+                       {"&Traffic Between Segments", ID_STAT_TRAFFIC},
+                       {"&Recommendation", ID_STAT_RECOMMEND},
+                       MenuSeparator(),
+                       {"&Pre-Traffic Between Segments", ID_STAT_PRETRAFFIC},
+                       {"P&ost-Traffic Between Segments", ID_STAT_POSTTRAFFIC}}},
+                     help});
   win::RegisterAccelerators(h, MAKEINTRESOURCE(IDR_MAINFRAME),
                             {
                                 {FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_HELP)},
@@ -282,8 +349,49 @@ win::BitmapImage Busy(int n) {
   return win::BitmapImage{c.w, c.h, c.px};
 }
 
+// The strip of a view's tool bar: the frame's images by command, and three
+// of the views' own (Describe, Help Index, context help).
+win::BitmapImage ViewStrip(const std::vector<UINT>& ids) {
+  static constexpr UINT kFrameOrder[] = {ID_GRAPH_ADD,      ID_GRAPH_DELETE,   ID_CFG_SHOWNODES,    ID_VIEW_SWITCH,
+                                         ID_VIEW_DOMAIN,    ID_VIEW_COMMUNITY, ID_TOOL_VISTAMERE,   ID_TOOL_AMBROLINK,
+                                         ID_CFG_VALIDATE,   ID_VIEW_LBM,       ID_STAT_DOMAINPORTS, ID_STAT_TRAFFIC,
+                                         ID_STAT_RECOMMEND};
+  constexpr int kSize = 20;
+  const win::BitmapImage frame = ToolStrip();
+  Canvas c(static_cast<int>(ids.size()) * kSize, kSize);
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    const int o = static_cast<int>(n) * kSize;
+    int from = -1;
+    for (int k = 0; k < 13; ++k)
+      if (kFrameOrder[k] == ids[n]) from = k;
+    if (from >= 0) {
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+          c.Set(o + x, y, frame.pixels[static_cast<std::size_t>(y * frame.width + from * kSize + x)]);
+    } else if (ids[n] == ID_CFG_DESCRIBE) {  // an "i" in a disc
+      c.Disc(o + 10, 10, 8, kBlue), c.Fill(o + 9, 4, o + 11, 5, kWhite), c.Fill(o + 9, 8, o + 11, 15, kWhite);
+    } else if (ids[n] == ID_HELP_INDEX) {  // a book
+      c.Fill(o + 4, 3, o + 15, 17, kBlue), c.Fill(o + 6, 5, o + 13, 7, kWhite), c.Line(o + 4, 3, o + 4, 17, kInk);
+    } else {  // context help: an arrow and a question mark
+      c.Line(o + 2, 2, o + 2, 14, kInk), c.Line(o + 2, 2, o + 10, 10, kInk), c.Line(o + 2, 14, o + 10, 10, kInk);
+      c.Box(o + 12, 3, o + 17, 8, kBlue), c.Fill(o + 14, 11, o + 15, 12, kBlue), c.Fill(o + 14, 15, o + 15, 16, kBlue);
+    }
+  }
+  return win::BitmapImage{c.w, c.h, c.px};
+}
+
 void Bitmaps(HINSTANCE h) {
   win::RegisterBitmap(h, IDR_MAINFRAME, ToolStrip());
+  const std::vector<UINT> common = {ID_GRAPH_ADD,   ID_GRAPH_DELETE,   ID_CFG_SHOWNODES,  ID_CFG_VALIDATE,
+                                    ID_CFG_DESCRIBE, ID_VIEW_SWITCH,   ID_VIEW_DOMAIN,    ID_VIEW_COMMUNITY,
+                                    ID_TOOL_VISTAMERE, ID_TOOL_AMBROLINK};
+  std::vector<UINT> plain = common, domain = common;
+  plain.insert(plain.end(), {ID_HELP_INDEX, ID_CONTEXT_HELP});
+  domain.insert(domain.end(), {ID_VIEW_LBM, ID_STAT_DOMAINPORTS, ID_STAT_TRAFFIC, ID_STAT_RECOMMEND, ID_HELP_INDEX,
+                               ID_CONTEXT_HELP});
+  win::RegisterBitmap(h, IDR_COMMUNITYVIEW, ViewStrip(plain));
+  win::RegisterBitmap(h, IDR_SWITCHVIEW, ViewStrip(plain));
+  win::RegisterBitmap(h, IDR_DOMAINVIEW, ViewStrip(domain));
   for (int n = 0; n < 3; ++n) win::RegisterBitmap(h, IDB_BUSY0 + static_cast<UINT>(n), Busy(n));
 }
 
@@ -300,6 +408,8 @@ win::StringTable ProgramStrings() {
 }
 
 HINSTANCE RegisterProgramResources(const std::string& exe) {
+  // The spreadsheet control of the list panes.
+  vbx::RegisterSpreadModule();
   const HINSTANCE h = win::RegisterProgram(kProgramName, ProgramStrings(), exe);
   Menus(h);
   Dialogs(h);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds a plain Release build in
 # build/release, starts the simulated network of sim/ on loopback, adds its
-# switch to the device database and starts korvel on it; then defines a data
+# switch, its hubs and some stations to the device database and starts
+# korvel on it (the switch view); then defines a data
 # collection on the switch (the octets of ports 1 to 4 in table groups 1 and
 # 2, their status in no group), runs the collector (`trawl collect`) in the
 # background and starts reports on the collection. The collector and the
@@ -49,7 +50,16 @@ cleanup() {
 }
 trap cleanup EXIT
 bash "$top/sim/simnet.sh" start --run "$simrun" --port "$port"
-printf 'public\nprivate\n' | "$build/tools/plenor" add "$switch" --name sw24-lab
+printf 'public\nprivate\n' | "$build/tools/plenor" add "$switch" --name sw24-lab --poll 2
+# Its four hub agents and a few stations, so that the switch view names them.
+for h in 1 2 3 4; do
+  printf 'public\nprivate\n' | "$build/tools/plenor" add "127.0.0.2$h" --name "hub2$h" \
+    --mac "02:32:47:03:00:0$h" --type-name Q7HUB
+done
+for s in 1 2 3; do
+  printf 'public\nprivate\n' | "$build/tools/plenor" add "127.0.0.10$s" --name "ws-10$s" \
+    --mac "02:32:47:00:00:0$s" --parent ""
+done
 
 # korvel reads a switch's value right behind its letters: -n<address>.
 if [[ -z ${CORVAN_SCREENSHOT:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then

@@ -743,6 +743,7 @@ ifInNUcastPkts    = counter {{i * 10}} grows {{i % 3 + 1}}/s
 ifInNUcastPkts[{down}] = counter {{i * 10}}
 ifInDiscards      = counter 0
 ifInErrors        = counter {{i % 4}}
+ifInErrors[3,9,15] = counter {{i % 4}} grows {{i // 3 + 2}}/s
 ifInUnknownProtos = counter 0
 ifOutOctets       = counter {{i * 120000}} grows {{(i % 4 + 1) * 20000}}/s
 ifOutOctets[{down}] = counter {{i * 120000}}
@@ -785,8 +786,8 @@ dot1dTpFdbStatus          = integer 3
 
 # --- the switch's own tables (mibs/switch.mib) ---------------------------------
 # Slot {slot} holds the {n} ports. VLAN domains: {domains}. Hubs: {hubs}.
-# The trunk to the switch {peer}: ports {trunk}. Stations 1-{acc} of the
-# forwarding table are the nodes shown on ports 1-{acc}. One section a row.
+# The trunk to the switch {peer}: ports {trunk}. The stations of the
+# forwarding table are the nodes shown on their ports. One section a row.
 [names]
 swTopoEntry        = 1.3.6.1.4.1.32473.1.2.1.1
 swTopoBaseEntry    = 1.3.6.1.4.1.32473.1.2.2.1
@@ -851,12 +852,15 @@ def describe_switch(sw):
             ('swPortCfgEntry.8', 'integer %d' % (100 if p in sw.uplinks else 10)),
             ('swPortCfgEntry.9', 'integer %d' % p)]))
 
-    out.append('# Nodes on the ports: station s on port s, learnt, a DTE, authorised.\n')
-    for s in range(1, sw.access + 1):
-        out.append(_row('swShowNodesTable', '%d.%d.2.50.71.%d.%d.%d' % (sw.slot, s, sw.mac3, s // 256, s % 256), [
+    out.append('# Nodes on the ports: the stations of the forwarding table, each on its\n'
+               '# port, learnt, a DTE, authorised.\n')
+    up1 = sw.access * 30 + 1
+    for s in range(1, sw.stations + 1):
+        port = (s - 1) % sw.access + 1 if s < up1 else (s - up1) % len(sw.uplinks) + sw.uplinks[0]
+        out.append(_row('swShowNodesTable', '%d.%d.2.50.71.%d.%d.%d' % (sw.slot, port, sw.mac3, s // 256, s % 256), [
             ('swShowNodesEntry.1', 'hex ' + _mac(s, sw.mac3)),
             ('swShowNodesEntry.2', 'integer %d' % sw.slot),
-            ('swShowNodesEntry.3', 'integer %d' % s),
+            ('swShowNodesEntry.3', 'integer %d' % port),
             ('swShowNodesEntry.4', 'integer 1'),
             ('swShowNodesEntry.5', 'integer 0'),
             ('swShowNodesEntry.6', 'integer 0'),

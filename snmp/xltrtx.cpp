@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "snmp/fieldcodec.h"
+#include "include/varhop.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrstate.h"
 
@@ -108,7 +109,10 @@ void DropAllSlots() {
     } else {
       CancelSend(slot, 0, xltrreq::kAddrIp);
     }
+    // No reply will hand the block back to its owner: it goes here.
+    const HGLOBAL block = slot.block;
     FreeSlot(slot);
+    vFreeXltrReq(block);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "include/tikksvc.h"
+#include "include/varhop.h"
 #include "platform/win/atom.h"
 #include "platform/win/host.h"
 #include "platform/win/memory.h"
@@ -531,6 +532,12 @@ int iXltrInit(HINSTANCE instance, HWND trap_window, const char* class_name, cons
 
 int iXltrDestroy() {
   State& s = S();
+  // Blocks handed over but not yet taken are freed, not lost with the window.
+  if (IsWindow(s.hwnd)) {
+    MSG m;
+    while (PeekMessage(&m, s.hwnd, WM_XLTR_REQUEST, WM_XLTR_REQUEST, PM_REMOVE))
+      vFreeXltrReq(HGLOBAL{LOWORD(static_cast<DWORD>(m.lParam))});
+  }
   if (IsWindow(s.hwnd)) DestroyWindow(s.hwnd);
   Shutdown();
   s.hwnd = HWND{};

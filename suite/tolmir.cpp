@@ -99,6 +99,17 @@ void vGetNodeNameByMac(DWORD db, const BYTE* mac, char* out) {
     CopyText(out, TM_NODENAME_SIZE, v.text + " " + plenor::MacText(mac + PL_VENDOR_PREFIX, MAC_SIZE - PL_VENDOR_PREFIX));
 }
 
+int iGetMacText(DWORD db, const BYTE* mac, char* out, int size) {
+  if (!out || size <= 0) return 0;
+  out[0] = '\0';
+  Connection* c = Find(db);
+  if (!c || !mac) return 0;
+  plenor::Vendor v;
+  if (c->db.GetVendor({mac[0], mac[1], mac[2]}, &v) != PL_OK || v.text.empty()) return 0;
+  CopyText(out, size, v.text);
+  return 1;
+}
+
 DWORD dwFindDeviceByAddr(DWORD db, const NETADDR* addr) {
   Connection* c = Find(db);
   if (!c || !addr || bIsAddrEmpty(addr)) return 0;

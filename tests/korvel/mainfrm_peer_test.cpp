@@ -23,39 +23,14 @@
 #include "korvel/objset.h"
 #include "platform/win/ipc.h"
 #include "tests/korvel/korveltest.h"
+#include "tests/korvel/plenortool.h"
 
 extern char** environ;
 
 namespace {
 
 using korveltest::KorvelFixture;
-
-// Runs the plenor tool with the arguments; its exit status, and in *key the
-// key of the change it reported.
-int Plenor(std::vector<std::string> args, const std::string& dir, const std::string& input = "",
-           long* key = nullptr) {
-  const std::string in = dir + "/plenor-stdin", out = dir + "/plenor-stdout";
-  std::ofstream(in) << input;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string exe = PLENOR_TOOL;
-  std::vector<char*> argv{exe.data()};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int status = -1;
-  pid_t pid;
-  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&fa);
-  if (key) {
-    std::ifstream f(out);
-    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const auto at = text.find("(change ");
-    *key = at == std::string::npos ? 0 : std::atol(text.c_str() + at + 8);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using korveltest::Plenor;
 
 class KorvelOnTheSwitch : public KorvelFixture {
  protected:

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "include/kelpie.h"
 #include "korvel/frameutil.h"
 #include "korvel/lbmdlg.h"
 #include "platform/win/controls.h"
@@ -66,6 +67,12 @@ class MainFrameTest : public KorvelFixture {
     AddDevice("127.0.0.11", "sw24-lab", "public", "private");
     bTextToAddr(&app_->m_addr, "127.0.0.11");
     std::snprintf(app_->m_szHost, sizeof app_->m_szHost, "sw24-lab");
+  }
+  // The first view's document cannot identify its switch here: the
+  // profile library is missing and the user says No to trying again.
+  void NoAgent() {
+    win::SetModuleMissing(kKelpieModule, true);
+    win::TheNullHost().QueueAnswer(IDNO);
   }
   // Scripts the job: each poll answers the next state of `states` (the last
   // one again when they run out; 0: the library writes no state) and, at
@@ -172,7 +179,9 @@ TEST_F(MainFrameTest, CloseWaitsForPopupCreation) {
   Script({2});
   CMainFrame* frame = MakeFrame();
   ASSERT_NE(frame, nullptr);
+  NoAgent();
   frame->StartFrame();
+  win::SetModuleMissing(kKelpieModule, false);
   const HWND hwnd = frame->GetSafeHwnd();
   frame->m_wPopupCreating = 1;
   frame->PostMessage(WM_CLOSE);
@@ -192,14 +201,17 @@ TEST_F(MainFrameTest, CloseWaitsForPopupCreation) {
   win::AdvanceClock(1);
   EXPECT_FALSE(::IsWindow(hwnd));
   app_->m_pMainWnd = nullptr;
-  EXPECT_TRUE(BoxTexts().empty());
+  ASSERT_EQ(BoxTexts().size(), 1u) << "only the switch document's identification";
+  EXPECT_NE(BoxTexts()[0].find("LV-004"), std::string::npos);
 }
 
 TEST_F(MainFrameTest, TitleSurvivesTheIdleUpdate) {
   Script({2});
   CMainFrame* frame = MakeFrame();
   ASSERT_NE(frame, nullptr);
+  NoAgent();
   frame->StartFrame();
+  win::SetModuleMissing(kKelpieModule, false);
   CString title;
   frame->GetWindowText(title);
   EXPECT_STREQ(title, "Lanvigil (Switch View) - sw24-lab");

@@ -7,6 +7,8 @@
 // not fit the decoding buffer. Every block is freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -215,6 +217,7 @@ TEST_F(SwitchSets, EveryRowTypeDecodesFromItsTable) {
     Ask ask;
     std::size_t rows;
     Check check;
+    std::size_t replies = 1;  // every reply but the last asks to continue
   };
   const std::vector<Case> cases = {
       {{"TOPOLOGY", VH_WALK, ROWS(kTopo), korvel::rows::kTopoSize},
@@ -248,19 +251,28 @@ TEST_F(SwitchSets, EveryRowTypeDecodesFromItsTable) {
          EXPECT_EQ(le::rd16(r.data(), 14), port >= 23 ? 2 : 1) << "Link of port " << port;
          EXPECT_EQ(le::rd16(r.data(), 16), port >= 21 ? 100 : 10) << "Speed of port " << port;
        }},
+      // The stations of the forwarding table, in index order (port, then
+      // address): more than one reply block carries.
       {{"SHOWNODES", VH_WALK, ROWS(kShowNodes), korvel::rows::kShowNodesSize},
-       18,
+       600,
        [](std::size_t i, const Row& r) {
-         const int s = static_cast<int>(i + 1);
+         static const std::vector<std::pair<int, int>> kOrder = [] {
+           std::vector<std::pair<int, int>> v;  // (port, station)
+           for (int s = 1; s <= 600; ++s) v.emplace_back(s <= 540 ? (s - 1) % 18 + 1 : (s - 541) % 4 + 21, s);
+           std::sort(v.begin(), v.end());
+           return v;
+         }();
+         const auto [port, s] = kOrder[i];
          const auto mac = Station(s);
          EXPECT_EQ(Bytes(r, 0, 6), std::vector<BYTE>(mac.begin(), mac.end())) << "MAC Address";
          EXPECT_EQ(le::rd16(r.data(), 6), 1) << "Slot";
-         EXPECT_EQ(le::rd16(r.data(), 8), s) << "Port";
+         EXPECT_EQ(le::rd16(r.data(), 8), port) << "Port";
          EXPECT_EQ(le::rd16(r.data(), 10), 1) << "Status";
          EXPECT_EQ(le::rd16(r.data(), 12), 0) << "DCE";
          EXPECT_EQ(le::rd16(r.data(), 14), 0) << "VendorType";
          EXPECT_EQ(le::rd16(r.data(), 16), 1) << "AuthStatus";
-       }},
+       },
+       2},
       {{"TRUNKLIST", VH_WALK, ROWS(kTrunk), korvel::rows::kTrunkSize},
        2,
        [](std::size_t i, const Row& r) {
@@ -290,7 +302,9 @@ TEST_F(SwitchSets, EveryRowTypeDecodesFromItsTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ask.set);
     const Outcome o = Run(c.ask);
-    EXPECT_EQ(o.results, std::vector<WORD>{0});
+    std::vector<WORD> results(c.replies, KV_CONTINUE);
+    results.back() = 0;
+    EXPECT_EQ(o.results, results);
     ASSERT_EQ(o.rows.size(), c.rows);
     for (std::size_t i = 0; i < o.rows.size(); ++i) {
       SCOPED_TRACE("row " + std::to_string(i));

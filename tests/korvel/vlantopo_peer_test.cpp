@@ -346,7 +346,9 @@ TEST_F(TopoOnTheNetwork, Step9Failures) {
     } else {
       EXPECT_TRUE(g_done.empty());
     }
-    if (c.ticksToEnd > 1) EXPECT_EQ(ticks, c.ticksToEnd);
+    if (c.ticksToEnd > 1) {
+      EXPECT_EQ(ticks, c.ticksToEnd);
+    }
     if (c.box) {
       ASSERT_FALSE(BoxTexts().empty());
       EXPECT_EQ(BoxTexts().back(), c.box);
@@ -372,7 +374,6 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
   TOPO_REQUEST r = Request("production", 0x01);
   ASSERT_EQ(eng_->StartDomain(&r), 1);
   r.wBits = TOPO_NODES;
-  const WORD firstId = eng_->AgentServer()->NextRequestId();
   ASSERT_EQ(eng_->Submit(&r), 1);
   const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
   const WORD id = static_cast<WORD>(le::get(step7, vtstate::wRequestId));

@@ -160,7 +160,7 @@ TEST_F(SimulatedSwitch, OwnTablesWalkWithEveryRowInEachColumn) {
   } cases[] = {
       {"1.3.6.1.4.1.32473.1.2.1.1", 8, 4},   // topology: three hubs and one behind the uplink
       {"1.3.6.1.4.1.32473.1.2.3.1", 9, 24},  // port configuration
-      {"1.3.6.1.4.1.32473.1.2.4.1", 7, 18},  // nodes on ports 1-18
+      {"1.3.6.1.4.1.32473.1.2.4.1", 7, 600},  // the stations of the forwarding table
       {"1.3.6.1.4.1.32473.1.2.6.1", 8, 2},   // the two links of the trunk
       {"1.3.6.1.4.1.32473.1.2.2.1", 8, 3},   // topology of the base segments: the three local hubs
       {"1.3.6.1.4.1.32473.1.2.5.1", 3, 3},   // configuration changes of the three domains

@@ -176,7 +176,14 @@ TEST_F(FlomenSimTest, SwitchPortsThroughTheShippedFiles) {
     SCOPED_TRACE(i);
     const double want = WantUtil(i);
     EXPECT_NEAR(stats.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
-    EXPECT_EQ(stats.rows[i - 1].floats[3], 0.0f) << "no errors in the simulated traffic";
+    // Errors grow on ports 3, 9 and 15 only (3, 5 and 7 a second against
+    // some hundred packets).
+    if (i == 3 || i == 9 || i == 15) {
+      EXPECT_GT(stats.rows[i - 1].floats[3], 0.0f);
+      EXPECT_LT(stats.rows[i - 1].floats[3], 10.0f);
+    } else {
+      EXPECT_EQ(stats.rows[i - 1].floats[3], 0.0f) << "no errors in the simulated traffic";
+    }
     EXPECT_EQ(std::atoi(util.rows[i - 1].texts[0].c_str()), 1);
     EXPECT_EQ(std::atoi(util.rows[i - 1].texts[1].c_str()), i);
     EXPECT_NEAR(util.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
