@@ -94,6 +94,10 @@ void CMainFrame::CreateViewPanes(int view) {
     doc->m_pGraphView = static_cast<CGraphView*>(v.graph);
     doc->m_pListView = static_cast<CListView*>(v.list);
   }
+  // The panes' first update (the list's form makes its sheet there), then
+  // the list's own set-up.
+  if (v.graph) v.graph->SendMessage(WM_INITIALUPDATE);
+  if (v.list) v.list->SendMessage(WM_INITIALUPDATE);
   if (auto* list = dynamic_cast<CListView*>(v.list)) list->SetUpSheet();
   m_panes[view][0].view = v.graph;
   m_panes[view][1].view = v.list;

@@ -263,6 +263,18 @@ TEST_F(ChartTest, EachCommandWithoutItsControlShowsRep003AndChangesNothing) {
   EXPECT_EQ(Boxes().back(), kRep003);
 }
 
+TEST_F(ChartTest, EveryFillShowsRep003WhenTheLineControlIsMissing) {
+  win::UnregisterOleClass(charts::kLineClsid);
+  view_->FindChartControls();
+  ASSERT_EQ(view_->m_wFound, reports::kFoundBar | reports::kFoundPie);
+  view_->m_chartSource = table_source_;
+  for (int round = 1; round <= 2; ++round) {
+    frame_->SendMessage(WM_COMMAND, reports::ID_TABLE_UPDATE);
+    EXPECT_EQ(Boxes(), std::vector<std::string>(static_cast<std::size_t>(round), kRep003)) << "fill " << round;
+    EXPECT_TRUE(doc_->Objects().empty());
+  }
+}
+
 // ---- Making and feeding the control ------------------------------------------------
 
 TEST_F(ChartTest, EachKindFillsThePaneAndTheControlGetsThePropertiesAndTheData) {
