@@ -46,7 +46,9 @@ std::string CellText(std::string s) {
 }  // namespace
 
 void CCommunityListView::SetUpSheet() {
-  if (m_pSheet) m_pSheet->InitSheet(12, 1);
+  if (!m_pSheet) return;
+  if (!m_pSheetCtl && m_hWnd) UpdateData(FALSE);
+  m_pSheet->InitSheet(12, 1);
 }
 
 HGLOBAL CCommunityListView::ConfigResult() {

@@ -175,6 +175,8 @@ CListDocLink* CPortListView::DocLink() const { return m_pLink ? m_pLink : korvel
 
 void CPortListView::SetUpSheet() {
   if (!m_pSheet) return;
+  // A pane made without its initial update binds its control here.
+  if (!m_pSheetCtl && m_hWnd) UpdateData(FALSE);
   m_pSheet->InitSheet(12, kPortColumns);
   DefineColumns();
 }

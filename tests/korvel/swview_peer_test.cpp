@@ -9,6 +9,7 @@
 // configuration job collects again, without doubling a node.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -172,6 +173,30 @@ TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPor
   }
   EXPECT_GT(list->ConfigBlocks(), 0);
   EXPECT_GT(list->StatsBlocks(), 0);
+  // The list: the switch's 24 ports with the document's names and the trunks.
+  ASSERT_EQ(list->GetRowCount(), 24);
+  auto cell = [&](int port, LONG col) {
+    char buf[64];
+    return std::string(list->GetCellText(port + 1, col, buf, sizeof buf));
+  };
+  for (int p = 1; p <= 24; ++p) {
+    char label[16];
+    std::snprintf(label, sizeof label, "S01 P%02d", p);
+    EXPECT_EQ(cell(p, 1), label);
+  }
+  const struct {
+    int port;
+    const char *name, *speed;
+  } rows[] = {{1, "ws-101", "10"},         {3, "hub21", "10"},          {19, "Unconnected", "10"},
+              {20, "Unconnected", "10"},   {21, "hub24", "100"},        {23, nullptr, "100 (Trunk)"},
+              {24, nullptr, "100 (Trunk)"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.port);
+    if (r.name) {
+      EXPECT_EQ(cell(r.port, 3), r.name);
+    }
+    EXPECT_EQ(cell(r.port, 6), r.speed);
+  }
 
   // Validate, Yes: the pop-up goes, the next job collects again.
   const DWORD before = doc->m_dwPopup;
