@@ -129,80 +129,64 @@ int CSwitchViewDoc::Request(bool topology) {
              : 0;
 }
 
-LRESULT CSwitchViewDoc::OnTopoReply(WPARAM code, LPARAM lp) {
+// One reply of the topology or the show-nodes walk. Answers true once the
+// walk is complete and its rows handed to the engine; a walk that goes on is
+// asked again behind its last row (every row is kept), and a failure ends
+// the busy state.
+bool CSwitchViewDoc::TakeWalkReply(bool topology, WPARAM code, LPARAM lp) {
   const WORD id = LOWORD(static_cast<DWORD>(lp));
   const HGLOBAL block{HIWORD(static_cast<DWORD>(lp))};
+  WORD& request = topology ? m_wTopoId : m_wNodesId;
+  HGLOBAL& rows = topology ? m_hTopoRows : m_hNodesRows;
+  WORD& count = topology ? m_wTopoCount : m_wNodesCount;
   PARSECTX ctx;
   ctx.server = m_pEngine ? m_pEngine->m_pAgentSrv : nullptr;
-  ctx.wRequestId = m_wTopoId;
-  ctx.hObjSet = m_hTopoSet;
-  ctx.wRowSize = korvel::rows::kTopoSize;
-  ctx.wColumns = korvel::rows::Count(korvel::rows::kTopo);
-  ctx.columns = korvel::rows::kTopo;
-  if (!ctx.server || !bParseReply(&ctx, static_cast<WORD>(code), id, block, &m_hTopoRows, &m_wTopoCount, TRUE)) {
-    if (id == m_wTopoId && m_wTopoId) vEndBusy();
-    return 1;
+  ctx.wRequestId = request;
+  ctx.hObjSet = topology ? m_hTopoSet : m_hNodesSet;
+  ctx.wRowSize = topology ? korvel::rows::kTopoSize : korvel::rows::kShowNodesSize;
+  ctx.wColumns = topology ? korvel::rows::Count(korvel::rows::kTopo) : korvel::rows::Count(korvel::rows::kShowNodes);
+  ctx.columns = topology ? korvel::rows::kTopo : korvel::rows::kShowNodes;
+  if (!ctx.server || !bParseReply(&ctx, static_cast<WORD>(code), id, block, &rows, &count, TRUE)) {
+    if (id == request && request) vEndBusy();
+    return false;
   }
   if (ctx.bContinue) {
-    // The walk goes on behind its last row; every row is kept.
     m_bContinue = ctx.bContinue;
     m_hSaved = ctx.hSaved;
+    const int k = topology ? 0 : 1;
     WORD next = 0;
-    if (iRequestMib(ctx.server, s_wmTopo, m_strObjects[0].c_str(), m_wObjects[0], VH_WALK, m_hWnd, &next, &m_bContinue, &m_hSaved, nullptr) == 0)
-      m_wTopoId = next;
+    if (iRequestMib(ctx.server, topology ? s_wmTopo : s_wmNodes, m_strObjects[k].c_str(), m_wObjects[k], VH_WALK,
+                    m_hWnd, &next, &m_bContinue, &m_hSaved, nullptr) == 0)
+      request = next;
     else
       vEndBusy();
-    return 1;
+    return false;
   }
   if (ctx.wResult != 0) {
     vEndBusy();
-    return 1;
+    return false;
   }
-  if (m_hTopoRows) {
-    m_pEngine->AddTopologyRows(m_hTopoRows, m_wTopoCount, this);
-    vFreeBlock(m_hTopoRows);
-    m_hTopoRows = HGLOBAL{};
-    m_wTopoCount = 0;
+  if (rows) {
+    if (topology)
+      m_pEngine->AddTopologyRows(rows, count, this);
+    else
+      m_pEngine->AddShowNodeRows(rows, count, this);
+    vFreeBlock(rows);
+    rows = HGLOBAL{};
+    count = 0;
   }
+  return true;
+}
+
+LRESULT CSwitchViewDoc::OnTopoReply(WPARAM code, LPARAM lp) {
+  if (!TakeWalkReply(true, code, lp)) return 1;
   if (!Request(false)) vEndBusy();
   m_wTopoDone = 1;
   return 1;
 }
 
 LRESULT CSwitchViewDoc::OnNodesReply(WPARAM code, LPARAM lp) {
-  const WORD id = LOWORD(static_cast<DWORD>(lp));
-  const HGLOBAL block{HIWORD(static_cast<DWORD>(lp))};
-  PARSECTX ctx;
-  ctx.server = m_pEngine ? m_pEngine->m_pAgentSrv : nullptr;
-  ctx.wRequestId = m_wNodesId;
-  ctx.hObjSet = m_hNodesSet;
-  ctx.wRowSize = korvel::rows::kShowNodesSize;
-  ctx.wColumns = korvel::rows::Count(korvel::rows::kShowNodes);
-  ctx.columns = korvel::rows::kShowNodes;
-  if (!ctx.server || !bParseReply(&ctx, static_cast<WORD>(code), id, block, &m_hNodesRows, &m_wNodesCount, TRUE)) {
-    if (id == m_wNodesId && m_wNodesId) vEndBusy();
-    return 1;
-  }
-  if (ctx.bContinue) {
-    m_bContinue = ctx.bContinue;
-    m_hSaved = ctx.hSaved;
-    WORD next = 0;
-    if (iRequestMib(ctx.server, s_wmNodes, m_strObjects[1].c_str(), m_wObjects[1], VH_WALK, m_hWnd, &next, &m_bContinue, &m_hSaved, nullptr) == 0)
-      m_wNodesId = next;
-    else
-      vEndBusy();
-    return 1;
-  }
-  if (ctx.wResult != 0) {
-    vEndBusy();
-    return 1;
-  }
-  if (m_hNodesRows) {
-    m_pEngine->AddShowNodeRows(m_hNodesRows, m_wNodesCount, this);
-    vFreeBlock(m_hNodesRows);
-    m_hNodesRows = HGLOBAL{};
-    m_wNodesCount = 0;
-  }
+  if (!TakeWalkReply(false, code, lp)) return 1;
   m_wNodesDone = 1;
   OnCollectionDone();
   vEndBusy();

@@ -44,6 +44,7 @@ class CSwitchViewDoc : public CDeviceViewDoc {
 
  private:
   int Request(bool topology);
+  bool TakeWalkReply(bool topology, WPARAM code, LPARAM lp);
   // What a collection left: the pop-up, the graphs, the list rows, the
   // device table, the rows, the requests and the done flags.
   void ClearCollection();
