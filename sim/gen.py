@@ -846,6 +846,8 @@ def describe_switch(sw):
                '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s;\n'
                '# IfIndex the port\'s row of ifTable.\n')
     for p in range(1, sw.ports + 1):
+        if p in getattr(sw, 'nocfg', ()):
+            continue
         out.append(_row('swPortCfgTable', '%d.%d' % (sw.slot, p), [
             ('swPortCfgEntry.1', 'integer %d' % sw.slot),
             ('swPortCfgEntry.2', 'integer %d' % p),
@@ -1115,6 +1117,8 @@ NETWORK += [
         name='switchm3x', address='127.0.0.15', read='public', write='private',
         descr='Corvan M3X-800 switching chassis, 8 ports, software 1.2.0',
         objid='1.3.6.1.4.1.32473.1.1.5',
+        # Port 4 has no port configuration row.
+        nocfg=[4],
         sysname='m3x-lab', location='Lab, rack 3, unit 16',
         bridge='02:32:47:05:00:00', slot=1, ports=8, stations=180, access=4, mac3=5,
         uplinks=range(7, 9), nolink=[5], admin_down=[6],
@@ -1141,8 +1145,7 @@ HUBS_MORE = [
          ports_auth={}, nodes=[], shown=[],
          # The M3X switch's port 1 lies on segment 12, not 13.
          topo=[(2, 1, '127.0.0.15', 1, 600013), (2, 2, '127.0.0.15', 1, 600012)],
-         # Switched off until someone switches it on.
-         matrix=HubMatrix(1, 1, 4, [(s, 5) for s in (1, 5, 9)], 6)),
+         matrix=HubMatrix(1, 1, 1, [(s, 5) for s in (1, 5, 9)], 6)),
     Hub7(name='hub26', address='127.0.0.26', read='public', write='private', switch_port=6,
          behind='switch16', descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1, TMX probe',
          sysname='q7-hub26', location='Lab, rack 4, unit 12',
@@ -1155,8 +1158,8 @@ HUBS_MORE = [
          agents=[(1, 1, '127.0.0.26'), (3, 2, '127.0.0.26')],
          auth=[], nodes=[], shown=[],
          topo=[(2, 1, '127.0.0.14', 1, 0x0106)],
-         # The TMX board keeps the matrix of the board's agent word 2.
-         matrix=HubMatrix(2, 1, 1, [(s, 2) for s in (6, 18, 30)], 6)),
+         # Control entry 2, switched off until someone switches it on.
+         matrix=HubMatrix(2, 1, 4, [(s, 2) for s in (6, 18, 30)], 6)),
     Hub4(name='hub27', address='127.0.0.27', read='public', write='private', switch_port=7,
          behind='switch16', descr='Corvan Q4-200 Ethernet hub, 2 slots, agent 1.2',
          sysname='q4-hub27', location='Lab, rack 4, unit 14', chassis_type=8, backplane=2,
