@@ -152,7 +152,7 @@ void CCmdTemplate::Launch(const NETADDR* addr, const char* read, const char* wri
   korvel::FillTemplate(m_szTemplate, addr, read, write, timeout, valueA, valueS, valueP, valueI, &m_line, &m_shown);
   std::vector<std::pair<std::string, std::string>> env;
   env.emplace_back("CORVAN_READ_COMMUNITY", read ? read : "");
-  env.emplace_back("CORVAN_WRITE_COMMUNITY", write ? write : "");
+  env.emplace_back("CORVAN_WRITE_COMMUNITY", write ? write : "");  // never one of this program's own
   const UINT rc = win::WinExecWithEnv(m_line.c_str(), show, env);
   if (rc >= 32) return;
   std::string text = Str(IDS_LV007);
@@ -165,11 +165,16 @@ void CCmdTemplate::Launch(const NETADDR* addr, const char* read, const char* wri
   iFrameMessageBox(text.c_str(), MB_ICONINFORMATION);
 }
 
-void korvel::LaunchTool(UINT keyId, const NETADDR* addr, const char* valueA, const char* valueS, const char* valueP,
-                        const char* valueI) {
+void korvel::LaunchTool(UINT keyId, const NETADDR* addr, ToolValues values, const char* valueA, const char* valueS,
+                        const char* valueP, const char* valueI) {
   char read[UT_COMMUNITY_SIZE] = {}, write[UT_COMMUNITY_SIZE] = {};
   WORD timeout = 0;
-  bGetCommunities(addr, read, write, &timeout);
+  if (values != ToolValues::AddressOnly) bGetCommunities(addr, read, write, &timeout);
+  if (values == ToolValues::ReadCommunity) {
+    write[0] = '\0';
+    timeout = 0;
+  }
   CCmdTemplate t(IDS_CT_CORVAN_INI, IDS_CT_COMMAND_LINE, keyId);
-  t.Launch(addr, read, write, timeout, valueA, valueS, valueP, valueI, 1);
+  t.Launch(addr, values == ToolValues::AddressOnly ? nullptr : read, values == ToolValues::All ? write : nullptr,
+           timeout, valueA, valueS, valueP, valueI, 1);
 }

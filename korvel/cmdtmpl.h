@@ -64,9 +64,11 @@ win::StringTable CmdTemplateStrings();
 void FillTemplate(const std::string& tmpl, const NETADDR* addr, const char* read, const char* write, WORD timeout,
                   const char* valueA, const char* valueS, const char* valueP, const char* valueI, std::string* line,
                   std::string* shown);
-// One template started for a device with the device database's communities
-// and time-out word (the suite's defaults when it has none): the
-// commands of the views and the matrix switch.
-void LaunchTool(UINT keyId, const NETADDR* addr, const char* valueA, const char* valueS, const char* valueP,
-                const char* valueI);
+// What of the device a command hands the launcher besides its address:
+// nothing (Ping, Echo Test), the read community alone (Show Nodes, time-out
+// 0), or both communities and the time-out word (the tools, the matrix
+// switch), from the device database with the suite's defaults.
+enum class ToolValues { AddressOnly, ReadCommunity, All };
+void LaunchTool(UINT keyId, const NETADDR* addr, ToolValues values, const char* valueA, const char* valueS,
+                const char* valueP, const char* valueI);
 }  // namespace korvel

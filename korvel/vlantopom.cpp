@@ -64,7 +64,8 @@ bool Before(const BYTE* a, const BYTE* b) {
 
 void korvel::SwitchMatrix(const NETADDR* agent, WORD value1, WORD value2, BOOL on) {
   const std::string s = std::to_string(value1), i = std::to_string(value2);
-  LaunchTool(on ? IDS_CT_MATRIXCTLON : IDS_CT_MATRIXCTLOFF, agent, nullptr, s.c_str(), nullptr, i.c_str());
+  LaunchTool(on ? IDS_CT_MATRIXCTLON : IDS_CT_MATRIXCTLOFF, agent, ToolValues::All, nullptr, s.c_str(), nullptr,
+             i.c_str());
 }
 
 // ---- Step 10 ----------------------------------------------------------------------------------
