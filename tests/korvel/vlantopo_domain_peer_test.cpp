@@ -24,6 +24,7 @@
 #include "platform/win/process.h"
 #include "platform/win/profile.h"
 #include "snmp/agentsrv.h"
+#include "snmp/xltr.h"
 #include "tests/common/child.h"
 #include "tests/korvel/korveltest.h"
 
@@ -131,7 +132,7 @@ class DomainCollection : public KorvelFixture {
       win::AdvanceClock(VT_TICK_MS);
       win::PumpUntil([&] {
         return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0 && tolnum::OpenJobs() == 0 &&
-               eng_->AgentServer()->PendingInUse() == 0;
+               eng_->AgentServer()->PendingInUse() == 0 && xltr::GetCounters().outstanding == 0;
       }, 3000);
       if (win::ChildrenRunning()) win::WaitForChildren();
       win::PumpMessages();

@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "include/hubkav.h"
 #include "include/kelpie.h"
 #include "include/snmpcli.h"
@@ -20,7 +22,9 @@
 #include "korvel/objset.h"
 #include "korvel/vlantopo.h"
 #include "platform/win/module.h"
+#include "platform/win/process.h"
 #include "snmp/agentsrv.h"
+#include "snmp/xltr.h"
 #include "tests/korvel/korveltest.h"
 
 namespace {
@@ -86,10 +90,13 @@ class TopoOnTheNetwork : public KorvelFixture {
   void Tick(int n) {
     for (int i = 0; i < n; ++i) {
       win::AdvanceClock(VT_TICK_MS);
+      auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
       win::PumpUntil([&] {
         return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0 &&
-               (!eng_ || eng_->AgentServer()->PendingInUse() == 0);
-      }, 200);
+               (!eng_ || eng_->AgentServer()->PendingInUse() == 0) &&
+               (!frame || !frame->m_pAgentSrv || frame->m_pAgentSrv->PendingInUse() == 0) &&
+               xltr::GetCounters().outstanding == 0;
+      }, 1000);
       win::PumpMessages();
     }
   }
@@ -610,6 +617,120 @@ TEST_F(TopoOnTheNetwork, ARefusedStepTimerEndsTheRequest) {
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 1);
   EXPECT_EQ(le::get(eng_->State(), vtstate::dwPending), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Step 10 on one domain port whose first hub agent serves it, each case on
+// its own engine: what the agent answers for its matrix control entry and
+// what the switch-on does. The real matrixctl switches; one case names a
+// program that switches nothing. A case that switches a matrix on switches
+// it off again.
+TEST_F(TopoOnTheNetwork, Step10MakesEachPortsMatrixValid) {
+  const std::string recorded = suite_.dir() + "/starts.txt";
+  const std::string recorder = suite_.dir() + "/switch-nothing";
+  std::ofstream(recorder) << "#!/bin/sh\necho \"$*\" >> " << recorded << "\n";
+  chmod(recorder.c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (std::string(MATRIXCTL_DIR) + ":" + path).c_str(), 1);
+  for (const char* a : {"127.0.0.26", "127.0.0.27", "127.0.0.29"}) AddDevice(a, a, "public", "private", 3000);
+  struct Case {
+    const char* why;
+    const char* agent;
+    WORD type;
+    bool recorder;     // MATRIXCTLON switches nothing
+    short global;
+    std::vector<int> answers;
+    int status;
+    int ticks;         // at least (0: any)
+    WORD enabled;
+    WORD index;
+    std::vector<std::string> boxes;
+    int rows;          // step 11's rows on the port (-1: not looked at)
+  };
+  const std::string lv025 = "LV-025: Cannot find and/or enable DIZU agent(s).\n\nTerminate load balance.";
+  const Case cases[] = {
+      {"valid", "127.0.0.23", 7010, false, -1, {}, 0, 0, 1, 1, {}, 840},
+      {"invalid until matrixctl switches it on", "127.0.0.26", 7010, false, -1, {}, 0, 30, 1, 2, {}, 6},
+      {"no control entry: switched on silently, then asked (No)", "127.0.0.27", 4000, false, -1, {IDNO}, 2, 30, 0, 0,
+       {"LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?", lv025}, -1},
+      {"never valid: switched on after every wait until the countdown ends", "127.0.0.26", 7010, true, 200, {}, 1, 200,
+       0, 2, {}, -1},
+      {"no matrix, only interfaces: none enabled", "127.0.0.29", 4100, false, -1, {}, 2, 0, 0, 0, {lv025}, -1},
+      {"a switch as the matrix agent: enabled, but no rows", "127.0.0.11", 6400, false, -1, {}, 0, 0, 1, 1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_done.clear();
+    win::TheNullHost().Reset();
+    for (int a : c.answers) win::TheNullHost().QueueAnswer(a);
+    std::remove(recorded.c_str());
+    suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") +
+                          std::getenv("CORVAN_SIM_PORT") + "\n[Command Line]\nMATRIXCTLON=" +
+                          (c.recorder ? recorder : std::string("matrixctl")) +
+                          " -n%s -t%s -s%s -I%s\nMATRIXCTLOFF=matrixctl -n%s -t%s -s%s -I%s -S\n");
+    delete eng_;
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    le::put(eng_->State(), vtstate::dwDone, 0x2);
+    AttachHub(2, c.agent, c.type, 2, 1, 0x10F);
+    {
+      BYTE* row = Row(2);
+      win::GlobalLockGuard h(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+      le::put(h.data(), vthub::wConfigured, 1);
+      le::put(h.data(), vthub::wServes, 1);
+      Unrow();
+    }
+    r.wBits = TOPO_MATRIX;
+    r.wAbort = 0;
+    r.nGlobal = c.global;
+    ASSERT_EQ(eng_->Submit(&r), 1);
+    int ticks = 0;
+    while (g_done.empty() && ticks < 400) {
+      Tick(1);
+      if (win::ChildrenRunning()) win::WaitForChildren();
+      ++ticks;
+    }
+    ASSERT_EQ(g_done.size(), 1u);
+    EXPECT_EQ(g_done[0].first, c.status);
+    if (c.ticks) {
+      EXPECT_GE(ticks, c.ticks);
+    }
+    if (c.global > 0) {
+      EXPECT_EQ(ticks, c.global);
+    }
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(le::get(eng_->PortTable() + 2 * vtport::kSize, vtport::wEnabled), c.enabled);
+    {
+      const BYTE* row = Row(2);
+      EXPECT_EQ(le::get(row, vtrow::wMatrix2), c.index);
+      Unrow();
+    }
+    if (c.rows >= 0) {
+      EXPECT_EQ(le::get(eng_->PageTable() + 2 * vtpage::kSize, vtpage::wTotal), static_cast<DWORD>(c.rows));
+    }
+    // The matrix this case switched on goes off again.
+    NETADDR hub26{};
+    bTextToAddr(&hub26, "127.0.0.26");
+    korvel::SwitchMatrix(&hub26, 1, 2, FALSE);
+    win::WaitForChildren();
+    if (c.recorder) {
+      // A switch-on after each 30-tick wait, each for the agent's entry.
+      std::ifstream f(recorded);
+      std::string line;
+      int starts = 0;
+      while (std::getline(f, line)) {
+        EXPECT_EQ(line, "-n127.0.0.26 -t3000 -s1 -I2");
+        ++starts;
+      }
+      EXPECT_GE(starts, c.global / 31);
+      EXPECT_LE(starts, c.global / 30 + 1);
+    }
+  }
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace
