@@ -223,6 +223,7 @@ TEST_F(ViewDocTest, ClassifyPortsFromTheStoreAndKorvelIni) {
     const char* mac;
     const char* type;
     const char* device;
+    const char* more = nullptr;  // a second MAC node first, or the trunk's peer address ("T...")
   } cases[] = {
       {"1", "10.2.0.1", "023247030001", "SUBNET", "hub-a"},  // a segment: named by its address
       {"2", nullptr, "023247030001", "q7 Chassis Hub", "hub-a"},
@@ -231,9 +232,30 @@ TEST_F(ViewDocTest, ClassifyPortsFromTheStoreAndKorvelIni) {
       {"5", nullptr, "0A1B2C000002", "SUBNET", ""},            // and upper case
       {"6", nullptr, "080020000001", "Workstation", ""},       // the vendor's type text
       {"7", nullptr, "020000000009", "UNKDEV", ""},
+      // Several MACs: the first the store knows as attached directly stands
+      // for the port.
+      {"8", nullptr, "023247030002", "SUBNET", "box-b", "020000000009"},
+      // A trunk without nodes: named by its peer's address.
+      {"9", nullptr, nullptr, "TRUNK", "hub-a", "T10.2.0.1"},
   };
-  for (const Case& c : cases) doc.Add("1", c.port, c.addr, c.mac);
+  for (const Case& c : cases) {
+    if (c.more && c.more[0] != 'T') doc.Add("1", c.port, nullptr, c.more);
+    if (c.mac) {
+      doc.Add("1", c.port, c.addr, c.mac);
+    } else {
+      doc.AddPort("127.0.0.11", "1", c.port, nullptr, nullptr);
+    }
+  }
   doc.ChooseAddresses();
+  for (const Case& c : cases) {
+    if (!c.more || c.more[0] != 'T') continue;
+    BYTE* r = doc.Record(doc.FindPort("127.0.0.11", "1", c.port));
+    NETADDR peer{};
+    bTextToAddr(&peer, c.more + 1);
+    le::put_text(r, devrec::szAddr, c.more + 1);
+    corvan::WriteAddr(r, devrec::addr.offset, peer);
+    le::put(r, devrec::wTrunk, 1);
+  }
   ASSERT_EQ(doc.ClassifyPorts(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("port ") + c.port);
