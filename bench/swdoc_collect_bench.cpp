@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(src + "/etc/" + f, dir + "/" + f);
   std::ofstream(dir + "/corvan.ini") << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << g_port << "\n";
   setenv("CORVAN_DIR", dir.c_str(), 1);
+  setenv("CORVAN_MIBS_DIR", (src + "/mibs").c_str(), 1);
   unsetenv("XDG_RUNTIME_DIR");
   suite::RegisterBuiltinModules();
   std::string error;
