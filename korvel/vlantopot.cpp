@@ -201,6 +201,7 @@ void CVlanTopoEng::AdvanceIdent() {
     }
     SetStepWord(3, vtstate::wJob, static_cast<WORD>(job));
     SetStepWord(3, vtstate::wCountdown, VT_IDENT_TICKS);
+    korvel::TraceTopo(3, korvel::TopoEvent::JobStart);
     return;
   }
 }
@@ -220,6 +221,7 @@ void CVlanTopoEng::PollIdent(int* outcome) {
     return;
   }
   if (r == TN_PENDING) vCancelIdentJob(job);
+  korvel::TraceTopo(3, korvel::TopoEvent::JobEnd);
   SetStepWord(3, vtstate::wJob, 0xFFFF);
   const WORD port = StepWord(3, vtstate::wPort);
   const WORD cursor = StepWord(3, vtstate::wCursor);

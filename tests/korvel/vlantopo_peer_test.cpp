@@ -734,3 +734,62 @@ TEST_F(TopoOnTheNetwork, Step10MakesEachPortsMatrixValid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step's agents one after another when one of them cannot be asked or
+// answers what cannot be decoded, with abort on error 0: step 7 with an
+// undecodable reply for the first switch (LV-034, the step goes on with
+// the next switch and ends with status 0), step 4 with no [PORTCFG]
+// definition for the switches' type (each agent 1010, no request, status 0).
+TEST_F(TopoOnTheNetwork, WithoutAbortOnErrorTheStepGoesOnWithTheNextAgent) {
+  AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
+  AddDevice("127.0.0.15", "m3x-lab", "public", "private", 3000);
+  struct Case { const char* why; WORD bits; int step; bool noSet; WORD firstStatus; std::vector<std::string> boxes; };
+  const Case cases[] = {
+      {"an undecodable reply", TOPO_NODES, 7, false, KV_FAILED,
+       {"LV-034: Unable to retrieve information for switch 127.0.0.11."}},
+      {"no set for the agent's type", TOPO_TOPOLOGY | TOPO_CONFIG, 4, true, VT_NOT_ASKED, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_done.clear();
+    win::TheNullHost().Reset();
+    if (c.noSet) {
+      const std::string ini = suite_.dir() + "/lvgil.ini";
+      std::ifstream f(ini);
+      std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      const auto at = text.find("[PORTCFG]\nK6400:1.0=K6400 Port Configuration\n");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::strlen("[PORTCFG]\nK6400:1.0=K6400 Port Configuration\n"), "[PORTCFG]\n");
+      std::ofstream(ini, std::ios::trunc) << text;
+    }
+    delete eng_;
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    r.wBits = c.bits;
+    r.wAbort = 0;
+    // Steps 2 and 3 done, for the port configuration case.
+    if (c.step == 4) le::put(eng_->State(), vtstate::dwDone, 0x2 | 0x4);
+    ASSERT_EQ(eng_->Submit(&r), 1);
+    if (c.step == 7) {
+      const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+      const WORD id = static_cast<WORD>(le::get(step7, vtstate::wRequestId));
+      ASSERT_NE(id, 0);
+      eng_->SendMessage(CVlanTopoEng::s_wmSmac, 0x0306, MAKELPARAM(id, 0));
+    }
+    for (int i = 0; i < 300 && g_done.empty(); ++i) Tick(1);
+    ASSERT_EQ(g_done.size(), 1u);
+    EXPECT_EQ(g_done[0].first, 0);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    win::GlobalLockGuard w(eng_->WorkList(c.step));
+    ASSERT_TRUE(w);
+    ASSERT_EQ(le::get(w.data(), vtlist::wCount), 3u);
+    EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, 0), c.firstStatus);
+    for (int k = 1; k < 3; ++k)
+      EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), c.noSet ? VT_NOT_ASKED : 0) << "switch " << k;
+  }
+}
+
+}  // namespace
