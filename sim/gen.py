@@ -1009,9 +1009,12 @@ class HubMatrix:
     its status (1 valid, 4 invalid) and every ordered pair of the stations
     listed (station numbers of switch24, or (station, mac3) of another
     switch), source order first, cut to the first `pairs`."""
-    def __init__(self, index, source, status, stations, pairs):
+    def __init__(self, index, source, status, stations, pairs, page=None, restart=False):
         self.index, self.source, self.status = index, source, status
         self.stations, self.pairs = stations, pairs
+        # Records of a page (default MATRIX_PAGE); `restart`: an agent whose
+        # pages start over from the first pair after the first page.
+        self.page, self.restart = page or MATRIX_PAGE, restart
 
     def macs(self):
         return [_mac(*s) if isinstance(s, tuple) else _mac(s) for s in self.stations]
@@ -1070,7 +1073,8 @@ HUBS = [
          nodes=[(2, 2, 1), (3, 2, 2), (4, 4, 0)],
          shown=[(2, 1, 2), (2, 2, 3), (3, 4, 5), (4, 3, 6)],
          topo=[(2, 1, '127.0.0.11', 1, 0), (2, 1, '127.0.0.21', 0, 0x0103)],
-         matrix=HubMatrix(1, 1, 1, _stations_on(9, 4), 12)),
+         # Its pages of six records start over after the first.
+         matrix=HubMatrix(1, 1, 1, _stations_on(9, 4), 12, page=6, restart=True)),
     Hub7(name='hub23', address='127.0.0.23', read='public', write='private', switch_port=15,
          descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1',
          sysname='q7-hub23', location='Lab, rack 4, unit 8',
@@ -1282,7 +1286,8 @@ def _hub_matrix(hub):
     pairs = [(a, b) for a in macs for b in macs if a != b][:m.pairs]
     out = ['# RMON matrix: control entry %d (status %d), its %d source-destination\n'
            '# pairs, and the pairs in pages of %d records of %d bytes as the switches\n'
-           '# pack them.\n' % (m.index, m.status, len(pairs), MATRIX_PAGE, MATRIX_RECORD)]
+           '# pack them%s.\n' % (m.index, m.status, len(pairs), m.page, MATRIX_RECORD,
+                                ' (the second page starts over)' if m.restart else '')]
     out.append(_row('matrixControlTable', '%d' % m.index, [
         ('matrixControlIndex', 'integer %d' % m.index),
         ('matrixControlDataSource', 'oid 1.3.6.1.2.1.2.2.1.1.%d' % m.source),
@@ -1302,9 +1307,13 @@ def _hub_matrix(hub):
             ('matrixSDPkts', 'counter %d' % pkts),
             ('matrixSDOctets', 'counter %d' % octs),
             ('matrixSDErrors', 'counter 0')]))
-    for page in range(1, (len(pairs) + MATRIX_PAGE - 1) // MATRIX_PAGE + 1):
+    size = m.page
+    pages = [list(range(k, min(k + size, len(pairs)))) for k in range(0, len(pairs), size)]
+    if m.restart:
+        pages.insert(1, pages[0])
+    for page, records in enumerate(pages, 1):
         data = ''
-        for k in range((page - 1) * MATRIX_PAGE, min(page * MATRIX_PAGE, len(pairs))):
+        for k in records:
             a, b = pairs[k]
             pkts, octs = pair_traffic(k + 1, len(pairs) - k)
             data += (a + b).replace(':', '') + '%08x%08x%08x' % (pkts, octs, page)

@@ -793,3 +793,39 @@ TEST_F(TopoOnTheNetwork, WithoutAbortOnErrorTheStepGoesOnWithTheNextAgent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Step 11 on a hub whose bulk pages start over after the first: the page
+// is cut before the first row that comes before its predecessor and the
+// walk ends there (the third page is never read).
+TEST_F(TopoOnTheNetwork, Step11EndsAWalkThatStartsOver) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  le::put(eng_->State(), vtstate::dwDone, 0x2);
+  AttachHub(2, "127.0.0.22", 4000, 2, 1, 0x10F);
+  {
+    BYTE* row = Row(2);
+    win::GlobalLockGuard h(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+    le::put(h.data(), vthub::wConfigured, 1);
+    le::put(h.data(), vthub::wServes, 1);
+    Unrow();
+  }
+  r.wBits = TOPO_MATRIX;
+  r.wAbort = 0;
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  for (int i = 0; i < 40 && g_done.empty(); ++i) Tick(1);
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  const BYTE* pg = eng_->PageTable() + 2 * vtpage::kSize;
+  EXPECT_EQ(le::get(pg, vtpage::wTotal), 6u) << "the first page's six pairs";
+  EXPECT_EQ(le::rd16(pg, vtpage::kCountsAt), 6);
+  EXPECT_EQ(le::get(pg, vtpage::wCurrent), 1u);
+  win::GlobalLockGuard g(HGLOBAL{le::rd16(pg, vtpage::kHandlesAt)});
+  ASSERT_TRUE(g);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(le::get(g.data() + i * 24, le::Field{20, 4}), 1u) << "page number, row " << i;
+}
+
+}  // namespace
