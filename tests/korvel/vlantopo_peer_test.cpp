@@ -20,6 +20,8 @@
 #include "include/tikksvc.h"
 #include "include/varkel.h"
 #include "korvel/objset.h"
+#include "korvel/resource.h"
+#include "platform/win/profile.h"
 #include "korvel/vlantopo.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
@@ -826,6 +828,62 @@ TEST_F(TopoOnTheNetwork, Step11EndsAWalkThatStartsOver) {
   win::GlobalLockGuard g(HGLOBAL{le::rd16(pg, vtpage::kHandlesAt)});
   ASSERT_TRUE(g);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(le::get(g.data() + i * 24, le::Field{20, 4}), 1u) << "page number, row " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's tool commands start their templates for the start-up switch:
+// Vistamere and Ambrolink with both communities and the time-out, Show
+// Nodes without a selected row with the read community alone; the
+// communities also reach the program's environment.
+TEST_F(TopoOnTheNetwork, TheFramesToolCommandsStartTheirTemplates) {
+  const std::string out = suite_.dir() + "/started.txt";
+  const std::string tool = suite_.dir() + "/recorder";
+  std::ofstream(tool) << "#!/bin/sh\nprintf '%s|' \"$@\" \"R=$CORVAN_READ_COMMUNITY\" \"W=$CORVAN_WRITE_COMMUNITY\" >> "
+                      << out << "\necho >> " << out << "\n";
+  chmod(tool.c_str(), 0755);
+  suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") +
+                        std::getenv("CORVAN_SIM_PORT") + "\n[Command Line]\nVSTM=" + tool + " vstm -n%s -t%s\nK64VLAN=" +
+                        tool + " k64 ~n\nSHOWNODE5=" + tool + " nodes -n%s -r%s -w%s -s%s\n");
+  CWnd* frame = app_->m_pMainWnd;
+  for (UINT id : {ID_TOOL_VISTAMERE, ID_TOOL_AMBROLINK, ID_CFG_SHOWNODES}) {
+    frame->SendMessage(WM_COMMAND, id, 0);
+    win::WaitForChildren();
+  }
+  std::ifstream f(out);
+  const std::string started((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(started,
+            "vstm|-n127.0.0.11|-t3000|R=public|W=private|\n"
+            "k64|127.0.0.11|R=public|W=private|\n"
+            "nodes|-n127.0.0.11|-rpublic|-w|-s|R=public|W=|\n");
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+}
+
+// [REPSADA] holds the domain's name as one value: a name with a line break
+// adds no line (the key is left out), one with brackets adds no section.
+TEST_F(TopoOnTheNetwork, RepsadaNeverGainsALineOrASection) {
+  const std::string ini = suite_.dir() + "/korvel.ini";
+  for (const char* name : {"pro\nduction", "[x]"}) {
+    SCOPED_TRACE(name);
+    g_done.clear();
+    delete eng_;
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    le::put_text(eng_->State(), vtstate::szDomain, name);
+    r.wBits = TOPO_MATRIX;  // no hub agents: step 10 writes the section and ends
+    eng_->Submit(&r);
+    for (int i = 0; i < 5 && g_done.empty(); ++i) Tick(1);
+    std::ifstream f(ini);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("duction\n"), std::string::npos);
+    EXPECT_EQ(text.find("\n[x]"), std::string::npos);
+    char value[40] = {};
+    GetPrivateProfileString("REPSADA", "Domain", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, std::string(name) == "[x]" ? "[x]" : "");
+  }
 }
 
 }  // namespace
