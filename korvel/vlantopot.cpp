@@ -290,14 +290,15 @@ void CVlanTopoEng::SetSpeeds() {
 // dropped where the agent's definition asks for it, and TRUE.
 BOOL CVlanTopoEng::TopologyReplyDone(BYTE* list, WORD cursor) {
   const NETADDR addr = korvel::ListAddr(list, cursor);
-  const bool base = StepWord(6, vtstate::wPhase) != 0;
-  if (!base && korvel::ListWord(list, vtlist::kRowsAt, cursor) <= 1) {
+  if (StepWord(6, vtstate::wPhase) == 0 && korvel::ListWord(list, vtlist::kRowsAt, cursor) <= 1) {
     SetStepWord(6, vtstate::wPhase, 1);
     AskSpec spec;
     spec.section = "TOPOBASE";
     if (AskAgent(6, &addr, spec) == 0) return FALSE;
+    SetStepWord(6, vtstate::wPhase, 0);  // not asked: the [TOPOLOGY] rows stay
   }
   if (korvel::ListWord(list, vtlist::kStatusAt, cursor) != 0) return TRUE;
+  const bool base = StepWord(6, vtstate::wPhase) != 0;
   BYTE key[agentkey::kSize] = {};
   DWORD agentId = 0;
   m_pSrv->vGetProfileIds(nullptr, nullptr, &agentId);
