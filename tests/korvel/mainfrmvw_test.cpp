@@ -461,6 +461,9 @@ TEST_F(ViewsTest, DescribeTheSelectedAddressElseTheStartAddress) {
     EXPECT_EQ(plenor::OpenDescriptions() - before, s.open);
   }
   EXPECT_TRUE(win::TheNullHost().Boxes().empty());
+  // The document was validated when its view was made, not when shown again.
+  ASSERT_EQ(frame->ShowView(2), 1);
+  EXPECT_EQ(pick->validated, 1);
   Close(frame);
 }
 
