@@ -213,9 +213,10 @@ TEST_F(DomainCollection, CollectsDomainTwoAsTheDomainViewAndTheManagerAskIt) {
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
 
   korvel::SetTopoTrace(nullptr);
-  // The hubs on two ports are read once: four hub agents' topology tables
-  // and the base segment's of the one with a single row; their show nodes.
-  EXPECT_EQ(g_requests[6], 5);
+  // The hubs on two ports are read once: four hub agents' topology tables,
+  // and the base segment's tables of the two with a single row (hub26's and
+  // hub27's); their show nodes.
+  EXPECT_EQ(g_requests[6], 6);
   EXPECT_EQ(g_requests[8], 4);
   EXPECT_EQ(g_requests[4], 3);
 
