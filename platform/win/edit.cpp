@@ -436,6 +436,7 @@ void on_char(HWND h, UINT ch) {
       replace_selection(h, "", true, false);
       return;
     case '\r':
+    case '\n':  // Ctrl+Enter, or a line feed sent by a dialog that keeps Enter
       if (multiline(h)) replace_selection(h, "\r\n", true, false);
       return;
     case '\t':
