@@ -138,6 +138,8 @@ class CDeviceViewDoc : public CViewDoc, public CListDocLink {
   int SwitchReported(const NETADDR*, int) override { return 1; }
   void ChooseAddresses();
   int ClassifyPorts();
+  // The same on that device connection (the frame's by default).
+  int ClassifyPorts(DWORD db);
   void MarkTrunks();
   void FreeDeviceTable();
   // The entry and its record (null when out of range).
@@ -415,4 +417,8 @@ Documents& Docs();
 void ResetPopupIntervals();
 // The descriptor of the latest OpenDevicePopup (tests read its bytes).
 const BYTE* LastPopupDesc();
+// The statistics pop-ups' descriptors since the last ForgetPopupDescs (the
+// latest 64).
+const std::vector<std::vector<BYTE>>& PopupDescs();
+void ForgetPopupDescs();
 }  // namespace korvel

@@ -410,10 +410,11 @@ int CVlanViewDoc::SwitchReported(const NETADDR* agent, int what) {
     const NETADDR a = corvan::ReadAddr(m_pSwitches + vtswitch::kEntriesAt + i * vtswitch::kSize, vtswitch::agent.offset);
     if (bIsAddrEqual(&a, agent)) {
       const std::size_t at = vlanstate::kReportedAt + 2 * i;
+      // The list's question: 1 when the switch delivers for the first time.
       if (what == LV_REPORTED_FIRST) {
         const bool before = le::rd16(m_pState, at) != 0;
         le::wr16(m_pState, at, 1);
-        return before ? 1 : 0;
+        return before ? 0 : 1;
       }
       if (what == LV_REPORTED_ALL) le::wr16(m_pState, at, 1);
     }

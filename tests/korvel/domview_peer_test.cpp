@@ -1,0 +1,273 @@
+// The domain and community views on the simulated network (snmpsim,
+// fixture simnet) under the null host, on the manual clock: korvel starts
+// on "-n127.0.0.11 -dproduction" with two of the domain's three switches in
+// the device store (added with the plenor tool as a child process; one with
+// a read community that is not the suite's default). The domain document
+// collects through the topology engine, lists exactly the domain's 20 ports
+// of the three switches, opens one statistics pop-up per switch identified
+// with its own communities, plots the first port, and polls switch24's
+// domain-change counters, which the test changes with SNMP SETs as a
+// reconfiguration would. The community document shares that poll.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "include/flomen.h"
+#include "include/snmpcli.h"
+#include "include/varkel.h"
+#include "korvel/graphvw.h"
+#include "korvel/listview.h"
+#include "korvel/viewdoc.h"
+#include "korvel/vlantopo.h"
+#include "snmp/agentsrv.h"
+#include "snmp/xltr.h"
+#include "tests/korvel/korveltest.h"
+#include "tests/korvel/plenortool.h"
+
+namespace {
+
+using korveltest::KorvelFixture;
+using korveltest::Plenor;
+
+// switch24's domain 2 row of swDomainTable, column ConfLstChng.
+const std::vector<std::uint32_t> kLastChange = {1, 3, 6, 1, 4, 1, 32473, 1, 2, 5, 1, 3, 2};
+constexpr DWORD kShippedLastChange = 720000;
+
+class DomainViewOnTheNetwork : public KorvelFixture {
+ protected:
+  void SetUp() override {
+    KorvelFixture::SetUp();
+    const char* port = std::getenv("CORVAN_SIM_PORT");
+    ASSERT_NE(port, nullptr) << "run through CTest (fixture simnet)";
+    WriteCorvanIni(port);
+    ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("swstat.ini"));
+    unsetenv("XDG_RUNTIME_DIR");
+    std::string error;
+    ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
+    const std::string dir = suite_.dir();
+    ASSERT_EQ(Plenor({"add", "127.0.0.11", "--name", "sw24-lab", "--timeout", "3000"}, dir, "public\nprivate\n"), 0);
+    // The simulated switches answer reads with their write community too.
+    ASSERT_EQ(Plenor({"add", "127.0.0.14", "--name", "sw16-lab", "--timeout", "2500"}, dir, "private\nprivate\n"), 0);
+    korvel::ResetPopupIntervals();
+    korvel::ForgetPopupDescs();
+    win::UseManualClock(1000);
+  }
+  void TearDown() override {
+    if (CMainFrame* f = Frame()) {
+      f->PostMessage(WM_CLOSE);
+      win::PumpMessages();
+    }
+    app_->m_pMainWnd = nullptr;
+    app_->ExitInstance();
+    EXPECT_EQ(flomen::LivePopups(), 0u);
+    KorvelFixture::TearDown();
+  }
+  CMainFrame* Frame() {
+    return app_->m_pMainWnd && ::IsWindow(app_->m_pMainWnd->GetSafeHwnd()) ? static_cast<CMainFrame*>(app_->m_pMainWnd)
+                                                                            : nullptr;
+  }
+  CVlanViewDoc* Doc() { return static_cast<CVlanViewDoc*>(korvel::Docs().domain); }
+  static bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; }
+  static void Settle() {
+    win::PumpUntil(Idle, 8000);
+    win::PumpMessages();
+  }
+  // Seconds of the manual clock, one at a time, each followed by what the
+  // network answers.
+  void Seconds(int n) {
+    for (int i = 0; i < n && Frame(); ++i) {
+      win::AdvanceClock(1000);
+      Settle();
+    }
+  }
+  // The configuration job, the trunk list and the engine's collection.
+  void RunToPopups(int trunks) {
+    for (int i = 0; i < 400 && Frame() && !(Frame()->m_nTrunkComplete >= trunks && Doc() && Doc()->Popup(2));
+         ++i) {
+      Settle();
+      win::AdvanceClock(500);
+    }
+    ASSERT_NE(Frame(), nullptr) << (BoxTexts().empty() ? "closed" : BoxTexts()[0]);
+    ASSERT_GE(Frame()->m_nTrunkComplete, trunks);
+    ASSERT_NE(Doc()->Popup(2), 0u) << "no collection" << (BoxTexts().empty() ? "" : ": " + BoxTexts()[0]);
+    Settle();
+  }
+  // switch24's domain 2 ConfLstChng, set as a reconfiguration sets it.
+  static void SetLastChange(DWORD ticks) {
+    snmpcli::Target t;
+    bTextToAddr(&t.addr, "127.0.0.11");
+    t.community = "private";
+    snmpcli::Binding b;
+    b.name = kLastChange;
+    b.tag = snmp::tag::kTimeTicks;
+    b.num = ticks;
+    bool done = false, ok = false;
+    ASSERT_NE(snmpcli::Set(t, {b}, [&](const snmpcli::Result& r) {
+                done = true;
+                ok = r.status == snmpcli::Status::Ok;
+              }),
+              0u);
+    ASSERT_TRUE(win::PumpUntil([&] { return done; }, 8000));
+    ASSERT_TRUE(ok) << "the SET was refused";
+  }
+  std::vector<std::string> Column(CListView* v, LONG col) {
+    std::vector<std::string> out;
+    char buf[64];
+    for (LONG r = 2; r <= v->GetRowCount() + 1; ++r) out.push_back(v->GetCellText(r, col, buf, sizeof buf));
+    return out;
+  }
+  int Boxes(const std::string& code) {
+    int n = 0;
+    for (const std::string& t : BoxTexts()) n += t.rfind(code, 0) == 0 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(DomainViewOnTheNetwork, ListsTheDomainsPortsOnAllItsSwitchesAndWatchesItsChanges) {
+  app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
+  ASSERT_TRUE(app_->InitInstance());
+  ASSERT_NE(Doc(), nullptr) << "the domain view opens at start-up";
+  EXPECT_EQ(Frame()->m_wCurrentView, 1);
+  ASSERT_NO_FATAL_FAILURE(RunToPopups(1));
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+
+  // The device table: switch24's ports 13-24, switch16's 5-8, the M3X's 1-4.
+  CVlanViewDoc* doc = Doc();
+  ASSERT_EQ(doc->EntryCount(), 20);
+  EXPECT_EQ(doc->SwitchCount(), 3);
+  EXPECT_GE(doc->FindPort("127.0.0.11", "1", "13"), 0);
+  EXPECT_GE(doc->FindPort("127.0.0.14", "1", "8"), 0);
+  EXPECT_GE(doc->FindPort("127.0.0.15", "1", "1"), 0);
+  EXPECT_LT(doc->FindPort("127.0.0.11", "1", "12"), 0) << "domain 1's port";
+  EXPECT_EQ(le::get(doc->State(), vlanstate::dwDomainId), 2u);
+
+  // One statistics pop-up per switch, each identified with its own
+  // communities: the store's (one not the default), else the suite's.
+  const auto& descs = korvel::PopupDescs();
+  ASSERT_EQ(descs.size(), 3u);
+  struct Want {
+    const char *addr, *read;
+    DWORD timeout;
+  } want[] = {{"127.0.0.11", "public", 3000}, {"127.0.0.14", "private", 2500}, {"127.0.0.15", "public", 0}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(want[i].addr);
+    const BYTE* d = descs[i].data();
+    EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(d, popupdesc::addr.offset)), want[i].addr);
+    EXPECT_EQ(le::get_text(d, popupdesc::szReadCommunity), want[i].read);
+    if (want[i].timeout) {
+      EXPECT_EQ(le::get(d, popupdesc::wTimeout), want[i].timeout);
+    }
+    EXPECT_NE(le::get(d, popupdesc::dwProfileId1), 0u) << "identified";
+    EXPECT_NE(le::get(d, popupdesc::dwProfileId3), 0u);
+    EXPECT_NE(le::get(d, popupdesc::dwCallback), 0u);
+    EXPECT_EQ(le::get_text(d, popupdesc::szFile), "korvel.ini");
+    EXPECT_FALSE(flomen::IsRefused(doc->Popup(static_cast<int>(i))));
+  }
+  // The graphs 2 and 1 on the first port.
+  auto* graph = doc->m_pGraphView;
+  ASSERT_NE(graph, nullptr);
+  for (WORD key : {1, 2}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(graph->SeriesCount(key), 1);
+    const BYTE* s = graph->Slots() + (key == 2 ? 0 : graphslot::kSize) + graphslot::kSeriesAt;
+    EXPECT_EQ(le::get(s, graphslot::wPort), 13u);
+    EXPECT_EQ(corvan::AddrText(corvan::ReadAddr(s, graphslot::addr.offset)), "127.0.0.11");
+  }
+  EXPECT_EQ(flomen::LivePopups(), 5u);
+
+  // The list: every switch's block delivered, exactly the domain's ports,
+  // sorted; later blocks append nothing.
+  auto* list = doc->m_pListView;
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 30 && list->ConfigBlocks() < 3; ++i) Seconds(1);
+  ASSERT_GE(list->ConfigBlocks(), 3) << "each switch delivered";
+  const std::vector<std::string> labels = Column(list, 1);
+  ASSERT_EQ(labels.size(), 20u);
+  EXPECT_EQ(labels.front(), "127.000.000.011, S01 P13");
+  EXPECT_EQ(labels[11], "127.000.000.011, S01 P24");
+  EXPECT_EQ(labels[12], "127.000.000.014, S01 P05");
+  EXPECT_EQ(labels.back(), "127.000.000.015, S01 P04");
+  EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end()));
+  const int blocks = list->ConfigBlocks();
+
+  // The change poll: the first request a second after the pop-ups, then
+  // every 60 ticks.
+  BYTE* st = doc->State();
+  EXPECT_EQ(le::get(st, vlanstate::wArmed), 1u);
+  const DWORD id0 = le::get(st, vlanstate::wRequestId);
+  EXPECT_EQ(le::get(st, vlanstate::dwLastChange), 0u);
+  Seconds(1);
+  const DWORD id1 = le::get(st, vlanstate::wRequestId);
+  EXPECT_NE(id1, id0);
+  EXPECT_EQ(le::get(st, vlanstate::dwLastChange), kShippedLastChange);
+  Seconds(59);
+  EXPECT_EQ(le::get(st, vlanstate::wRequestId), id1) << "not before 60 ticks";
+  Seconds(1);
+  EXPECT_NE(le::get(st, vlanstate::wRequestId), id1);
+
+  // From 0 a value is only recorded; a later change shows LV-032 once.
+  ASSERT_NO_FATAL_FAILURE(SetLastChange(0));
+  Seconds(60);
+  EXPECT_EQ(le::get(st, vlanstate::dwLastChange), 0u);
+  ASSERT_NO_FATAL_FAILURE(SetLastChange(800000));
+  Seconds(60);
+  EXPECT_EQ(le::get(st, vlanstate::dwLastChange), 800000u);
+  EXPECT_EQ(Boxes("LV-032"), 0);
+  ASSERT_NO_FATAL_FAILURE(SetLastChange(900000));
+  Seconds(60);
+  EXPECT_EQ(le::get(st, vlanstate::dwLastChange), 900000u);
+  EXPECT_EQ(Boxes("LV-032"), 1);
+  Seconds(60);
+  EXPECT_EQ(Boxes("LV-032"), 1) << "the same value again";
+  ASSERT_NO_FATAL_FAILURE(SetLastChange(kShippedLastChange));
+  EXPECT_GE(list->ConfigBlocks(), blocks + 3) << "the pop-ups delivered again";
+  EXPECT_EQ(Column(list, 1), labels) << "later blocks append nothing";
+
+  // Validate, Yes: a new configuration job collects again; nothing doubles.
+  win::TheNullHost().QueueAnswer(IDYES);
+  Frame()->SendMessage(WM_COMMAND, ID_CFG_VALIDATE);
+  EXPECT_EQ(Doc()->Popup(0), 0u);
+  EXPECT_EQ(flomen::LivePopups(), 0u) << "the pop-ups and graphs went";
+  const int trunks = Frame()->m_nTrunkComplete;
+  ASSERT_NO_FATAL_FAILURE(RunToPopups(trunks + 1));
+  EXPECT_EQ(Doc()->EntryCount(), 20);
+  EXPECT_EQ(flomen::LivePopups(), 5u);
+  // A second validation without a job: the same again, not twice.
+  Doc()->Validate(0);
+  ASSERT_NO_FATAL_FAILURE(RunToPopups(trunks + 1));
+  EXPECT_EQ(Doc()->EntryCount(), 20);
+  EXPECT_EQ(flomen::LivePopups(), 5u);
+  for (int i = 0; i < 30 && list->GetRowCount() < 20; ++i) Seconds(1);
+  EXPECT_EQ(list->GetRowCount(), 20);
+}
+
+TEST_F(DomainViewOnTheNetwork, AnUnknownDomainEndsTheProgram) {
+  app_->m_lpCmdLine = "-n127.0.0.11 -dnowhere";
+  ASSERT_TRUE(app_->InitInstance());
+  for (int i = 0; i < 100 && Frame(); ++i) {
+    Settle();
+    win::AdvanceClock(500);
+  }
+  EXPECT_EQ(Frame(), nullptr) << "still running";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-016: Domain nowhere not found."});
+}
+
+TEST_F(DomainViewOnTheNetwork, ASwitchThatDoesNotAnswerItsStoreCommunityEndsTheProgram) {
+  ASSERT_EQ(Plenor({"change", "127.0.0.14", "--timeout", "300", "--communities"}, suite_.dir(), "nobody\nprivate\n"),
+            0);
+  // The switch's silence ends by its time-outs: this test runs on the real
+  // clock, bounded by the wait below.
+  win::UseRealClock();
+  app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
+  ASSERT_TRUE(app_->InitInstance());
+  // Whatever the engine asks while it cannot identify the switch is No.
+  win::TheNullHost().QueueAnswers({IDNO, IDNO, IDNO, IDNO, IDNO, IDNO});
+  EXPECT_TRUE(win::PumpUntil([&] { return Frame() == nullptr; }, 60000)) << "still running";
+  EXPECT_EQ(Boxes("LV-022"), 1);
+  for (const std::string& t : BoxTexts()) std::printf("box: %s\n", t.c_str());
+}
+
+}  // namespace
