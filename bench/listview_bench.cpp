@@ -244,18 +244,26 @@ void BM_DeviceTable(benchmark::State& state) {
     return;
   }
   int entries = 0, named = 0;
+  double build = 0, classify = 0;
   for (auto _ : state) {
     const NETADDR start = NETADDR{};
     CVlanViewDoc doc("bench", &start);
     doc.Attach(0);
-    doc.BuildDeviceTable(MakeDomainData(true));
+    DOMAINDATA* data = MakeDomainData(true);
+    const double t0 = bench::Now();
+    doc.BuildDeviceTable(data);
+    const double t1 = bench::Now();
     doc.ClassifyPorts(db);
+    build += t1 - t0;
+    classify += bench::Now() - t1;
     entries = doc.EntryCount();
     named = 0;
     for (int i = 0; i < entries; ++i) named += le::get_text(doc.Record(i), devrec::szDevice).empty() ? 0 : 1;
   }
   state.counters["entries"] = entries;
   state.counters["named"] = named;
+  state.counters["build_ms"] = build * 1000 / static_cast<double>(state.iterations());
+  state.counters["classify_ms"] = classify * 1000 / static_cast<double>(state.iterations());
   state.counters["peak_rss_MB"] = bench::PeakRssMb();
 }
 BENCHMARK(BM_DeviceTable)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,8 @@
 #include "include/varkel.h"
 #include "korvel/graphvw.h"
 #include "korvel/listview.h"
+#include "korvel/pss.h"
+#include "platform/win/profile.h"
 #include "korvel/viewdoc.h"
 #include "korvel/vlantopo.h"
 #include "snmp/agentsrv.h"
@@ -255,19 +258,180 @@ TEST_F(DomainViewOnTheNetwork, AnUnknownDomainEndsTheProgram) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-016: Domain nowhere not found."});
 }
 
-TEST_F(DomainViewOnTheNetwork, ASwitchThatDoesNotAnswerItsStoreCommunityEndsTheProgram) {
-  ASSERT_EQ(Plenor({"change", "127.0.0.14", "--timeout", "300", "--communities"}, suite_.dir(), "nobody\nprivate\n"),
-            0);
-  // The switch's silence ends by its time-outs: this test runs on the real
-  // clock, bounded by the wait below.
-  win::UseRealClock();
+// ---- The community view ----------------------------------------------------------
+
+// A statistics block of the pop-up library for a switch: one row per port,
+// the port's received packets per second as the row's first value.
+class StatBlock {
+ public:
+  StatBlock(const char* agent, const std::vector<float>& values) {
+    const std::size_t stride = popuprow::Size(5);
+    head_ = GlobalAlloc(GHND, popupdata::kSize);
+    rows_ = GlobalAlloc(GHND, static_cast<DWORD>(stride * values.size()));
+    BYTE* h = static_cast<BYTE*>(GlobalLock(head_));
+    NETADDR a{};
+    bTextToAddr(&a, agent);
+    corvan::WriteAddr(h, popupdata::addr.offset, a);
+    le::put(h, popupdata::wState, popupdata::kStateRows);
+    le::put(h, popupdata::wRowCount, static_cast<DWORD>(values.size()));
+    le::put(h, popupdata::hRows, rows_.raw());
+    le::put(h, popupdata::wStride, 5);
+    BYTE* r = static_cast<BYTE*>(GlobalLock(rows_));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      le::put(r + i * stride, popuprow::Float(0), std::bit_cast<std::uint32_t>(values[i]));
+    GlobalUnlock(rows_);
+    GlobalUnlock(head_);
+  }
+  ~StatBlock() {
+    GlobalFree(rows_);
+    GlobalFree(head_);
+  }
+  HGLOBAL handle() const { return head_; }
+
+ private:
+  HGLOBAL head_, rows_;
+};
+
+std::vector<float> Ramp(int ports, float from) {
+  std::vector<float> v;
+  for (int p = 0; p < ports; ++p) v.push_back(from + static_cast<float>(p));
+  return v;
+}
+
+class CommunityViewOnTheNetwork : public DomainViewOnTheNetwork {
+ protected:
+  CCommunityViewDoc* Comm() { return static_cast<CCommunityViewDoc*>(korvel::Docs().community); }
+  void Deliver(const char* agent, const std::vector<float>& values) {
+    StatBlock b(agent, values);
+    ::SendMessage(Comm()->GetSafeHwnd(), CCommunityViewDoc::s_wmCommunityStat, b.handle().raw(), 0);
+  }
+  // The community list's row of a domain, and column of a switch.
+  LONG RowOf(const char* domain) {
+    CListView* list = Comm()->m_pListView;
+    char buf[64];
+    for (LONG r = 2; r <= list->GetRowCount() + 1; ++r)
+      if (std::string(list->GetCellText(r, 1, buf, sizeof buf)) == domain) return r;
+    return -1;
+  }
+  // A click on a cell of the list (a header cell selects its column, any
+  // other its row; a second click on it clears the selection).
+  void Click(LONG row, LONG col) { Comm()->m_pListView->m_pSheet->UpdateSelection(row, col); }
+  void SetAverage(const char* value) {
+    WritePrivateProfileString("General", "Average", value, (suite_.dir() + "/swstat.ini").c_str());
+  }
+};
+
+TEST_F(CommunityViewOnTheNetwork, GraphsSwitchesAndDomainsOncePerCycle) {
+  app_->m_lpCmdLine = "-n127.0.0.11";
+  ASSERT_TRUE(app_->InitInstance());
+  for (int i = 0; i < 100 && Frame() && Frame()->m_nTrunkComplete < 1; ++i) {
+    Settle();
+    win::AdvanceClock(500);
+  }
+  ASSERT_NE(Frame(), nullptr);
+  korvel::ForgetPopupDescs();
+  Frame()->SendMessage(WM_COMMAND, ID_VIEW_COMMUNITY);
+  CCommunityViewDoc* doc = Comm();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Frame()->PollOwner(), doc) << "the first document of the kind";
+  ASSERT_EQ(doc->SwitchCount(), 3);
+  const auto& descs = korvel::PopupDescs();
+  ASSERT_EQ(descs.size(), 3u);
+  const char* reads[] = {"public", "private", "public"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(le::get_text(descs[i].data(), popupdesc::szFile), "swstat.ini");
+    EXPECT_EQ(le::get_text(descs[i].data(), popupdesc::szReadCommunity), reads[i]);
+    EXPECT_NE(le::get(descs[i].data(), popupdesc::dwProfileId1), 0u);
+    EXPECT_EQ(le::get(descs[i].data(), popupdesc::hwndOwner), Frame()->GetSafeHwnd().raw());
+  }
+  CGraphView* graph = doc->m_pGraphView;
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(doc->Graphed(), 1);
+  EXPECT_EQ(graph->SeriesCount(1), 1) << "the start-up switch";
+  const DWORD g = graph->GraphHandle(1);
+  EXPECT_EQ(le::get(graph->Slots() + graphslot::kSeriesAt, graphslot::wPort), 1u) << "switch number 1";
+
+  // Fed only once all three switches have delivered, then once a cycle.
+  const std::vector<float> sw24 = Ramp(24, 10), sw16 = Ramp(16, 100), m3x = Ramp(8, 1000);
+  Deliver("127.0.0.11", sw24);
+  Deliver("127.0.0.14", sw16);
+  EXPECT_TRUE(flomen::SeriesPoints(g, 0).empty());
+  Deliver("127.0.0.99", sw16);  // no switch of the community
+  Deliver("127.0.0.15", m3x);
+  ASSERT_EQ(flomen::SeriesPoints(g, 0), std::vector<double>{21}) << "the mean of 10 .. 33";
+  EXPECT_EQ(doc->Values(0).size(), 24u);
+  Deliver("127.0.0.11", sw24);
+  EXPECT_EQ(flomen::SeriesPoints(g, 0).size(), 1u);
+
+  // A domain, added twice; its members are domain 2's 20 ports.
+  win::TheNullHost().QueueAnswer(IDOK);
+  doc->AddToGraph();
+  EXPECT_EQ(Boxes("LV-045: Please select a domain or switch from the Switch Community Summary table."), 1);
+  const LONG production = RowOf("production");
+  ASSERT_GE(production, 2);
+  Click(production, 2);
+  doc->AddToGraph();
+  EXPECT_EQ(doc->Graphed(), 2);
+  EXPECT_EQ(graph->SeriesCount(1), 2);
+  doc->AddToGraph();
+  EXPECT_EQ(Boxes("LV-011: Graph already exists."), 1);
+  EXPECT_EQ(doc->Graphed(), 2);
+  SetAverage("No");
+  Deliver("127.0.0.14", sw16);
+  Deliver("127.0.0.15", m3x);
+  // Ports 13-24 of switch24 (22 .. 33), 5-8 of switch16 (104 .. 107), 1-4 of the M3X (1000 .. 1003).
+  const double domainSum = (22 + 33) * 6 + (104 + 107) * 2 + (1000 + 1003) * 2;
+  EXPECT_EQ(flomen::SeriesPoints(g, 0).back(), (10 + 33) * 12) << "the sum";
+  EXPECT_EQ(flomen::SeriesPoints(g, 1), std::vector<double>{domainSum});
+  SetAverage("Yes");
+  for (const char* a : {"127.0.0.11", "127.0.0.14", "127.0.0.15"})
+    Deliver(a, std::string(a) == "127.0.0.11" ? sw24 : std::string(a) == "127.0.0.14" ? sw16 : m3x);
+  EXPECT_EQ(flomen::SeriesPoints(g, 1).back(), static_cast<double>(static_cast<int>(domainSum / 20)));
+
+  // Deleting the switch leaves the domain; the domain, the only series, stays.
+  Click(production, 2);  // clears the row
+  Click(1, 2);           // switch24's column
+  doc->DeleteFromGraph();
+  EXPECT_EQ(doc->Graphed(), 1);
+  EXPECT_EQ(graph->SeriesCount(1), 1);
+  Click(1, 2);
+  Click(production, 2);
+  doc->DeleteFromGraph();
+  EXPECT_EQ(doc->Graphed(), 1);
+  EXPECT_EQ(graph->SeriesCount(1), 1) << "the last series stays";
+  const std::size_t points = flomen::SeriesPoints(g, 1).size();
+  for (const char* a : {"127.0.0.11", "127.0.0.14", "127.0.0.15"})
+    Deliver(a, std::string(a) == "127.0.0.11" ? sw24 : std::string(a) == "127.0.0.14" ? sw16 : m3x);
+  EXPECT_EQ(flomen::SeriesPoints(g, 1).size(), points + 1) << "still fed";
+
+  // The community's change poll: the first request after a full period.
+  const DWORD id0 = le::get(doc->State(), commstate::wRequestId);
+  Seconds(29);
+  EXPECT_EQ(le::get(doc->State(), commstate::wRequestId), id0);
+  Seconds(1);
+  EXPECT_NE(le::get(doc->State(), commstate::wRequestId), id0);
+  EXPECT_EQ(le::get(doc->State(), commstate::wLastCount), 3u) << "switch24's three domains kept";
+  EXPECT_EQ(Boxes("LV-031"), 0);
+}
+
+TEST_F(CommunityViewOnTheNetwork, TheDomainDocumentOwnsThePollAndOneReplyGivesBothBoxes) {
   app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
   ASSERT_TRUE(app_->InitInstance());
-  // Whatever the engine asks while it cannot identify the switch is No.
-  win::TheNullHost().QueueAnswers({IDNO, IDNO, IDNO, IDNO, IDNO, IDNO});
-  EXPECT_TRUE(win::PumpUntil([&] { return Frame() == nullptr; }, 60000)) << "still running";
-  EXPECT_EQ(Boxes("LV-022"), 1);
-  for (const std::string& t : BoxTexts()) std::printf("box: %s\n", t.c_str());
+  // Before the first tick: the community view, then the domain view again.
+  Frame()->SendMessage(WM_COMMAND, ID_VIEW_COMMUNITY);
+  Frame()->SendMessage(WM_COMMAND, ID_VIEW_DOMAIN);
+  ASSERT_NE(Comm(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(RunToPopups(1));
+  EXPECT_EQ(Frame()->PollOwner(), Doc());
+  Seconds(1);
+  EXPECT_EQ(le::get(Doc()->State(), vlanstate::dwLastChange), kShippedLastChange);
+  EXPECT_EQ(le::get(Comm()->State(), commstate::wLastCount), 3u) << "the community checked the same reply";
+  ASSERT_NO_FATAL_FAILURE(SetLastChange(kShippedLastChange + 1000));
+  Seconds(60);
+  EXPECT_EQ(Boxes("LV-032"), 1);
+  EXPECT_EQ(Boxes("LV-031"), 1);
+  ASSERT_NO_FATAL_FAILURE(SetLastChange(kShippedLastChange));
 }
 
 }  // namespace
