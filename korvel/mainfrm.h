@@ -117,6 +117,9 @@ class CMainFrame : public CFrameWndEx {
   int ShowDomainPanes(WORD pane);
   void PutPane(WORD pane, BOOL relayout);
   CWnd* GetPaneView(int view, WORD pane);
+  // The domain view back to port statistics; the on-demand panes that are
+  // not shown are destroyed.
+  void BackToPortStatistics();
   // The document of the current view, or null.
   CViewDoc* CurrentDoc() const;
   // The tool-bar buttons of a view.
@@ -183,6 +186,7 @@ class CMainFrame : public CFrameWndEx {
   afx_msg void OnDeleteFromGraph();
   afx_msg void OnPrintList();
   afx_msg void OnSaveList();
+  afx_msg void OnDomainPorts();
   afx_msg void OnUpdateViewSwitch(CCmdUI* ui);
   afx_msg void OnUpdateViewDomain(CCmdUI* ui);
   afx_msg void OnUpdateViewCommunity(CCmdUI* ui);

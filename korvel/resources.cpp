@@ -433,6 +433,12 @@ HINSTANCE RegisterProgramResources(const std::string& exe) {
   Bitmaps(h);
   vRegisterSheetForm(h);
   RegisterListMenu(h);
+  // The pop-up library's response callbacks, exports of the program.
+  win::RegisterModule(kProgramName,
+                      {win::Export("BPOPUPSWITCHRESP", &BPOPUPSWITCHRESP),
+                       win::Export("BPOPUPVLANRESP", &BPOPUPVLANRESP),
+                       win::Export("BPOPUPCOMMUNITYSTATRESP", &BPOPUPCOMMUNITYSTATRESP)},
+                      ProgramStrings());
   return h;
 }
 
