@@ -45,8 +45,6 @@ CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 HGLOBAL H(const BYTE* b, le::Field f) { return HGLOBAL{static_cast<WORD>(le::get(b, f))}; }
 HGLOBAL H(const BYTE* b, std::size_t at) { return HGLOBAL{le::rd16(b, at)}; }
 
-DWORD g_commProc = 0;  // BPOPUPCOMMUNITYSTATRESP's procedure instance, made once
-
 std::size_t Entries(const win::GlobalLockGuard& t, std::size_t size) {
   if (!t || t.size() < cfgtable::kEntriesAt) return 0;
   return std::min<std::size_t>(le::get(t.data(), cfgtable::wCount), (t.size() - cfgtable::kEntriesAt) / size);
@@ -208,7 +206,6 @@ int CCommunityViewDoc::Validate(int mode) {
 
 void CCommunityViewDoc::OpenPopups() {
   if (!m_pState) return;
-  if (!g_commProc) g_commProc = MakeProcInstance(&BPOPUPCOMMUNITYSTATRESP, AfxGetInstanceHandle());
   CMainFrame* frame = Frame();
   ResultTables t(Result());
   if (!frame || !t.agents) return;
@@ -247,7 +244,7 @@ void CCommunityViewDoc::OpenPopups() {
       iIdentifyWithRetry(srv, nullptr);
       srv->vGetProfileIds(&id1, &id2, &id3);
     }
-    const DWORD h = OpenDevicePopup(&a, frame->GetSafeHwnd(), g_commProc, id1, id2, id3, interval, file);
+    const DWORD h = OpenDevicePopup(&a, frame->GetSafeHwnd(), PopupCallback(POPUP_CB_COMMUNITY), id1, id2, id3, interval, file);
     le::wr32(m_pState, commstate::kPopupsAt + 4 * i, h);
   }
   --frame->m_wPopupCreating;

@@ -40,8 +40,6 @@ namespace {
 CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 HGLOBAL H(const BYTE* b, le::Field f) { return HGLOBAL{static_cast<WORD>(le::get(b, f))}; }
 
-DWORD g_vlanProc = 0;  // BPOPUPVLANRESP's procedure instance, made once
-
 std::string LoadText(UINT id, const char* fallback) {
   char buf[128];
   if (LoadString(hGetUtilInstance(), id, buf, sizeof buf) == 0) return fallback;
@@ -72,10 +70,9 @@ WORD PeriodOf(UINT key, const char* fallback) {
 DWORD OpenDomainPopup(const NETADDR* addr, DWORD id1, DWORD id2, DWORD id3) {
   CDeviceViewDoc* doc = korvel::Docs().domain;
   if (!doc) return 0;
-  if (!g_vlanProc) g_vlanProc = MakeProcInstance(&BPOPUPVLANRESP, AfxGetInstanceHandle());
   char file[32] = {};
   if (LoadString(hGetUtilInstance(), IDS_KORVEL_INI, file, sizeof file) == 0) std::snprintf(file, sizeof file, "korvel.ini");
-  return OpenDevicePopup(addr, hGetMainFrameWnd(), g_vlanProc, id1, id2, id3, PopupInterval(doc->EntryCount()), file);
+  return OpenDevicePopup(addr, hGetMainFrameWnd(), PopupCallback(POPUP_CB_VLAN), id1, id2, id3, PopupInterval(doc->EntryCount()), file);
 }
 
 // ---- Life ----------------------------------------------------------------------------

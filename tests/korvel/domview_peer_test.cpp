@@ -333,7 +333,6 @@ TEST_F(CommunityViewOnTheNetwork, GraphsSwitchesAndDomainsOncePerCycle) {
   Frame()->SendMessage(WM_COMMAND, ID_VIEW_COMMUNITY);
   CCommunityViewDoc* doc = Comm();
   ASSERT_NE(doc, nullptr);
-  EXPECT_EQ(Frame()->PollOwner(), doc) << "the first document of the kind";
   ASSERT_EQ(doc->SwitchCount(), 3);
   const auto& descs = korvel::PopupDescs();
   ASSERT_EQ(descs.size(), 3u);
@@ -411,6 +410,7 @@ TEST_F(CommunityViewOnTheNetwork, GraphsSwitchesAndDomainsOncePerCycle) {
   EXPECT_EQ(le::get(doc->State(), commstate::wRequestId), id0);
   Seconds(1);
   EXPECT_NE(le::get(doc->State(), commstate::wRequestId), id0);
+  EXPECT_EQ(Frame()->PollOwner(), doc) << "the only document of the kind";
   EXPECT_EQ(le::get(doc->State(), commstate::wLastCount), 3u) << "switch24's three domains kept";
   EXPECT_EQ(Boxes("LV-031"), 0);
 }
