@@ -194,6 +194,11 @@ class CMainFrame : public CFrameWndEx {
   afx_msg void OnUpdateShowErrors(CCmdUI* ui);
   afx_msg void OnUpdateGraphCmd(CCmdUI* ui);
   afx_msg void OnUpdateShowNodes(CCmdUI* ui);
+  // The tool commands (mainfrmtool.cpp).
+  afx_msg void OnToolVistamere();
+  afx_msg void OnToolAmbrolink();
+  afx_msg void OnShowNodes();
+  void LaunchToolCommand(UINT keyId);
   afx_msg void OnUpdateLbm(CCmdUI* ui);
   afx_msg void OnUpdateNever(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "korvel/cmdtmpl.h"
 #include "korvel/graphvw.h"
 #include "korvel/listview.h"
 #include "korvel/objset.h"
@@ -421,6 +422,7 @@ win::StringTable ProgramStrings() {
   s.merge(SheetStrings());
   s.merge(ListStrings());
   s.merge(VlanTopoStrings());
+  s.merge(CmdTemplateStrings());
   return s;
 }
 

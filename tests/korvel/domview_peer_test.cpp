@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -432,6 +433,48 @@ TEST_F(CommunityViewOnTheNetwork, TheDomainDocumentOwnsThePollAndOneReplyGivesBo
   EXPECT_EQ(Boxes("LV-032"), 1);
   EXPECT_EQ(Boxes("LV-031"), 1);
   ASSERT_NO_FATAL_FAILURE(SetLastChange(kShippedLastChange));
+}
+
+// On the real clock the simulated switches' counters grow as their
+// descriptions say (sim/gen.py): a port's received packets per second are
+// its ifInUcastPkts and ifInNUcastPkts rates.
+double DescribedRate(int port, int nolink, int down, int up0) {
+  if (port == nolink || port == down) return 0;
+  const int nucast = port % 3 + 1;
+  if (port >= up0) return (port - (up0 - 1)) * 300 + nucast;
+  return (port % 6 + 1) * 30 + nucast;
+}
+
+TEST_F(CommunityViewOnTheNetwork, SeriesFollowTheSwitchesDescribedPacketRates) {
+  win::UseRealClock();
+  WritePrivateProfileString("General", "SWSTAT_POLL", "10,2", (suite_.dir() + "/lvgil.ini").c_str());
+  korvel::ResetPopupIntervals();
+  app_->m_lpCmdLine = "-n127.0.0.11";
+  ASSERT_TRUE(app_->InitInstance());
+  ASSERT_TRUE(win::PumpUntil([&] { return Frame() && Frame()->m_nTrunkComplete > 0; }, 30000));
+  Frame()->SendMessage(WM_COMMAND, ID_VIEW_COMMUNITY);
+  CCommunityViewDoc* doc = Comm();
+  ASSERT_NE(doc, nullptr);
+  Click(RowOf("production"), 2);
+  doc->AddToGraph();
+  ASSERT_EQ(doc->Graphed(), 2);
+  const DWORD g = doc->m_pGraphView->GraphHandle(1);
+
+  double sw24 = 0, domain = 0;
+  for (int p = 1; p <= 24; ++p) sw24 += DescribedRate(p, 19, 20, 21);
+  for (int p = 13; p <= 24; ++p) domain += DescribedRate(p, 19, 20, 21);
+  for (int p = 5; p <= 8; ++p) domain += DescribedRate(p, 13, 14, 15);
+  for (int p = 1; p <= 4; ++p) domain += DescribedRate(p, 5, 6, 7);
+  auto near = [](double got, double want) { return std::abs(got - want) <= want * 0.02 + 1; };
+  // A point once every switch has a rate; the averages, then the sums.
+  ASSERT_TRUE(win::PumpUntil([&] { return flomen::SeriesPoints(g, 1).size() >= 1; }, 30000)) << "never fed";
+  EXPECT_TRUE(near(flomen::SeriesPoints(g, 0).back(), sw24 / 24)) << flomen::SeriesPoints(g, 0).back();
+  EXPECT_TRUE(near(flomen::SeriesPoints(g, 1).back(), domain / 20)) << flomen::SeriesPoints(g, 1).back();
+  SetAverage("No");
+  const std::size_t n = flomen::SeriesPoints(g, 1).size();
+  ASSERT_TRUE(win::PumpUntil([&] { return flomen::SeriesPoints(g, 1).size() > n; }, 30000));
+  EXPECT_TRUE(near(flomen::SeriesPoints(g, 0).back(), sw24)) << flomen::SeriesPoints(g, 0).back();
+  EXPECT_TRUE(near(flomen::SeriesPoints(g, 1).back(), domain)) << flomen::SeriesPoints(g, 1).back();
 }
 
 }  // namespace

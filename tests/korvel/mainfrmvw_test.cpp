@@ -5,7 +5,8 @@
 // rules of the commands as one table over the states the views reach, the
 // Validate question of each view answered Yes and No, the switch view's
 // question when another switch is selected, and the domain view refused for
-// an empty domain (named by the current document or picked in dialog 1001).
+// an empty domain (named by the current document or picked in dialog 1001),
+// and Describe of the selected or the start-up address.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "platform/afx/splitter.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "tests/korvel/framejob.h"
 
@@ -422,6 +424,47 @@ TEST_F(ViewsTest, DomainViewRefusesAnEmptyDomain) {
     }
     Close(frame);
   }
+}
+
+// Describe opens the device description of the current document's
+// selected address, else of the start-up address.
+TEST_F(ViewsTest, DescribeTheSelectedAddressElseTheStartAddress) {
+  AddDevice("127.0.0.14", "sw16-lab", "public", "private");
+  CMainFrame* frame = Started();
+  ASSERT_NE(frame, nullptr);
+  auto* pick = new PickDoc;
+  korvel::Docs().community = pick;
+  ASSERT_EQ(frame->ShowView(2), 1);
+  const struct {
+    int view;
+    const char* selected;  // by the community document ("": nothing)
+    const char* described;
+    std::size_t open;      // description windows open afterwards
+  } steps[] = {
+      {2, "", "127.0.0.11", 1},
+      {2, "127.0.0.14", "127.0.0.14", 2},
+      {0, "", "127.0.0.11", 2},  // the switch document answers its own switch
+  };
+  const std::size_t before = plenor::OpenDescriptions();
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.described);
+    if (frame->m_wCurrentView != s.view) {
+      ASSERT_EQ(frame->ShowView(s.view), 1);
+    }
+    pick->address = s.selected;
+    frame->SendMessage(WM_COMMAND, ID_CFG_DESCRIBE);
+    NETADDR addr{};
+    bTextToAddr(&addr, s.described);
+    const HWND desc = plenor::DescriptionOf(addr);
+    EXPECT_TRUE(::IsWindow(desc));
+    EXPECT_EQ(::GetActiveWindow(), desc);
+    EXPECT_EQ(plenor::OpenDescriptions() - before, s.open);
+  }
+  EXPECT_TRUE(win::TheNullHost().Boxes().empty());
+  // The document was validated when its view was made, not when shown again.
+  ASSERT_EQ(frame->ShowView(2), 1);
+  EXPECT_EQ(pick->validated, 1);
+  Close(frame);
 }
 
 }  // namespace

@@ -325,6 +325,30 @@ TEST_F(ViewDocTest, GraphViewBooksGraphsAndSeries) {
   app_->m_pMainWnd = nullptr;
 }
 
+// A graph the pop-up library refuses (no device address) takes no slot:
+// both slots stay for the graphs that follow.
+TEST_F(ViewDocTest, ARefusedGraphTakesNoSlot) {
+  CMainFrame* frame = MakeFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* view = static_cast<CGraphView*>(RUNTIME_CLASS(CSwitchGraphView)->CreateObject());
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, frame, 8253));
+  NETADDR none{}, sw{};
+  bTextToAddr(&sw, "127.0.0.11");
+  EXPECT_EQ(view->AddGraph(frame, 1, &none, 1, 1, 1, "nowhere"), 0u);
+  EXPECT_EQ(view->GraphHandle(1), 0u);
+  EXPECT_EQ(view->SeriesCount(1), 0);
+  EXPECT_EQ(flomen::LivePopups(), 0u);
+  for (WORD key : {2, 1}) {
+    const DWORD h = view->AddGraph(frame, key, &sw, 1, 1, 1, "first");
+    EXPECT_TRUE(h != 0 && h != static_cast<DWORD>(-1) && !flomen::IsRefused(h)) << key;
+    EXPECT_EQ(view->GraphHandle(key), h);
+  }
+  EXPECT_EQ(flomen::LivePopups(), 2u);
+  frame->DestroyWindow();
+  app_->m_pMainWnd = nullptr;
+  EXPECT_EQ(flomen::LivePopups(), 0u);
+}
+
 // The trunk list marks the port of either end that is this switch's: from
 // the "From" end (slot and port of From, the peer of To) and from the "To"
 // end (the other way round); a row between two other switches is skipped;

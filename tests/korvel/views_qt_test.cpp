@@ -205,7 +205,8 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
   auto cellDark = [&](LONG row, LONG col) {
     LONG x = 0;
     for (LONG c = 1; c < col; ++c) x += widthOf(c);
-    return Count(image, ctl, RECT{x + 2, (row - 1) * 16 + 2, x + widthOf(col) - 2, row * 16 - 2}, qRgb(0, 0, 0));
+    const QPoint a = At(ctl, POINT{x + 2, (row - 1) * 16 + 2}), b = At(ctl, POINT{x + widthOf(col) - 2, row * 16 - 2});
+    return qttest::DarkPixels(image, QRect(a, b));
   };
   for (LONG col = 2; col <= 4; ++col) {
     SCOPED_TRACE(col);
