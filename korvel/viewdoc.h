@@ -312,7 +312,8 @@ static_assert(kDomainNamesAt + kSlots * kDomainName == kMembersAt && wFirstCycle
 }  // namespace commstate
 
 // A switch record: the agent, the value count and the handle of its values
-// (32-bit floats, one per row of the switch's statistics block).
+// (one per row of the switch's statistics block: the 32-bit float, then the
+// row's port number, 32-bit).
 namespace commrec {
 inline constexpr le::Field addr{0, NETADDR_SIZE};
 inline constexpr le::Field wValues{11, 2};
@@ -363,8 +364,9 @@ class CCommunityViewDoc : public CViewDoc {
   BYTE* State() const { return m_pState; }
   DWORD Popup(int i) const;
   WORD SwitchCount() const;
-  // The values of a record (null when none) and their count.
+  // The values of a record, in row order; the value of a port (0 none).
   std::vector<float> Values(int record) const;
+  float PortValue(int record, WORD port) const;
   // The graphed series count.
   WORD Graphed() const;
 

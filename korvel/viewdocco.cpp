@@ -131,9 +131,21 @@ std::vector<float> CCommunityViewDoc::Values(int record) const {
   const BYTE* r = recs.data() + static_cast<std::size_t>(record) * commrec::kSize;
   win::GlobalLockGuard v(H(r, commrec::hValues));
   const WORD n = static_cast<WORD>(le::get(r, commrec::wValues));
-  for (WORD i = 0; v && i < n && (i + 1u) * 4 <= v.size(); ++i)
-    out.push_back(std::bit_cast<float>(le::rd32(v.data(), 4u * i)));
+  for (WORD i = 0; v && i < n && (i + 1u) * 8 <= v.size(); ++i)
+    out.push_back(std::bit_cast<float>(le::rd32(v.data(), 8u * i)));
   return out;
+}
+
+float CCommunityViewDoc::PortValue(int record, WORD port) const {
+  if (!m_pState || record < 0 || record >= SwitchCount() || port == 0) return 0;
+  win::GlobalLockGuard recs(H(m_pState, commstate::hRecords));
+  if (!recs) return 0;
+  const BYTE* r = recs.data() + static_cast<std::size_t>(record) * commrec::kSize;
+  win::GlobalLockGuard v(H(r, commrec::hValues));
+  const WORD n = static_cast<WORD>(le::get(r, commrec::wValues));
+  for (WORD i = 0; v && i < n && (i + 1u) * 8 <= v.size(); ++i)
+    if (le::rd32(v.data(), 8u * i + 4) == port) return std::bit_cast<float>(le::rd32(v.data(), 8u * i));
+  return 0;
 }
 
 void CCommunityViewDoc::FreeRecords() {
@@ -513,9 +525,9 @@ LRESULT CCommunityViewDoc::OnCommunityStat(WPARAM block, LPARAM) {
     if (!recs) return 1;
     BYTE* r = recs.data() + static_cast<std::size_t>(i) * commrec::kSize;
     HGLOBAL values = H(r, commrec::hValues);
-    if (!values || GlobalSize(values) < count * 4u) {
+    if (!values || GlobalSize(values) < count * 8u) {
       vFreeBlock(values);
-      values = hAllocBlock(UT_BLOCK_FLAGS, std::max<DWORD>(4, count * 4u));
+      values = hAllocBlock(UT_BLOCK_FLAGS, std::max<DWORD>(8, count * 8u));
       le::put(r, commrec::hValues, values.raw());
     }
     win::GlobalLockGuard v(values);
@@ -523,8 +535,15 @@ LRESULT CCommunityViewDoc::OnCommunityStat(WPARAM block, LPARAM) {
       le::put(r, commrec::wValues, 0);
       return 1;
     }
-    for (WORD k = 0; k < count; ++k)
-      le::wr32(v.data(), 4u * k, le::rd32(rows.data() + k * stride, popuprow::kFloatAt));
+    // Each row's value and its port: the row's second text when the file
+    // names the port there, else the row's place (rows come in port order).
+    for (WORD k = 0; k < count; ++k) {
+      const BYTE* row = rows.data() + k * stride;
+      le::wr32(v.data(), 8u * k, le::rd32(row, popuprow::kFloatAt));
+      const std::string text(le::get_text(row, popuprow::Text(1)));
+      const unsigned long port = text.empty() ? 0 : std::strtoul(text.c_str(), nullptr, 10);
+      le::wr32(v.data(), 8u * k + 4, port ? static_cast<DWORD>(port) : k + 1u);
+    }
     le::put(r, commrec::wValues, count);
     std::uint64_t mask = (std::uint64_t{le::get(m_pState, commstate::dwMaskHigh)} << 32) | le::get(m_pState, commstate::dwMaskLow);
     if (i < 64) mask &= ~(std::uint64_t{1} << i);
@@ -581,10 +600,9 @@ void CCommunityViewDoc::FeedGraph() {
         le::put(me, commmember::wSwitch, static_cast<WORD>(FindRecord(&a)));
       }
       const WORD i = static_cast<WORD>(le::get(me, commmember::wSwitch));
-      const WORD port = static_cast<WORD>(le::get(me, commmember::wPort));
-      // A member without a record, or beyond its record's values, adds nothing.
-      if (i >= values.size() || port == 0 || port > values[i].size()) continue;
-      sum += values[i][port - 1u];
+      // A member without a record, or whose port has no value, adds nothing.
+      if (i >= values.size()) continue;
+      sum += PortValue(i, static_cast<WORD>(le::get(me, commmember::wPort)));
     }
     if (average) sum = n ? sum / n : 0;
     put(sum, le::rd16(m_pState, commstate::kDomainIdsAt + 2 * k));

@@ -182,18 +182,19 @@ TEST_F(DomainViewOnTheNetwork, ListsTheDomainsPortsOnAllItsSwitchesAndWatchesIts
   }
   EXPECT_EQ(flomen::LivePopups(), 5u);
 
-  // The list: every switch's block delivered, exactly the domain's ports,
-  // sorted; later blocks append nothing.
+  // The list: every switch's block delivered, exactly the domain's ports
+  // that their pop-ups report (the M3X has no port configuration for port
+  // 4, so its pop-up has no row for it), sorted; later blocks append nothing.
   auto* list = doc->m_pListView;
   ASSERT_NE(list, nullptr);
   for (int i = 0; i < 30 && list->ConfigBlocks() < 3; ++i) Seconds(1);
   ASSERT_GE(list->ConfigBlocks(), 3) << "each switch delivered";
   const std::vector<std::string> labels = Column(list, 1);
-  ASSERT_EQ(labels.size(), 20u);
+  ASSERT_EQ(labels.size(), 19u);
   EXPECT_EQ(labels.front(), "127.000.000.011, S01 P13");
   EXPECT_EQ(labels[11], "127.000.000.011, S01 P24");
   EXPECT_EQ(labels[12], "127.000.000.014, S01 P05");
-  EXPECT_EQ(labels.back(), "127.000.000.015, S01 P04");
+  EXPECT_EQ(labels.back(), "127.000.000.015, S01 P03");
   EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end()));
   const int blocks = list->ConfigBlocks();
 
@@ -244,8 +245,8 @@ TEST_F(DomainViewOnTheNetwork, ListsTheDomainsPortsOnAllItsSwitchesAndWatchesIts
   ASSERT_NO_FATAL_FAILURE(RunToPopups(trunks + 1));
   EXPECT_EQ(Doc()->EntryCount(), 20);
   EXPECT_EQ(flomen::LivePopups(), 5u);
-  for (int i = 0; i < 30 && list->GetRowCount() < 20; ++i) Seconds(1);
-  EXPECT_EQ(list->GetRowCount(), 20);
+  for (int i = 0; i < 30 && list->GetRowCount() < 19; ++i) Seconds(1);
+  EXPECT_EQ(list->GetRowCount(), 19);
 }
 
 TEST_F(DomainViewOnTheNetwork, AnUnknownDomainEndsTheProgram) {
@@ -464,12 +465,22 @@ TEST_F(CommunityViewOnTheNetwork, SeriesFollowTheSwitchesDescribedPacketRates) {
   for (int p = 1; p <= 24; ++p) sw24 += DescribedRate(p, 19, 20, 21);
   for (int p = 13; p <= 24; ++p) domain += DescribedRate(p, 19, 20, 21);
   for (int p = 5; p <= 8; ++p) domain += DescribedRate(p, 13, 14, 15);
-  for (int p = 1; p <= 4; ++p) domain += DescribedRate(p, 5, 6, 7);
+  // The M3X's port 4 has no port configuration, so its pop-up reports no
+  // value for it: that member adds nothing.
+  for (int p = 1; p <= 3; ++p) domain += DescribedRate(p, 5, 6, 7);
   auto near = [](double got, double want) { return std::abs(got - want) <= want * 0.02 + 1; };
   // A point once every switch has a rate; the averages, then the sums.
   ASSERT_TRUE(win::PumpUntil([&] { return flomen::SeriesPoints(g, 1).size() >= 1; }, 30000)) << "never fed";
   EXPECT_TRUE(near(flomen::SeriesPoints(g, 0).back(), sw24 / 24)) << flomen::SeriesPoints(g, 0).back();
-  EXPECT_TRUE(near(flomen::SeriesPoints(g, 1).back(), domain / 20)) << flomen::SeriesPoints(g, 1).back();
+  auto values = [&] {
+    std::string t;
+    for (int i = 0; i < doc->SwitchCount(); ++i) {
+      t += "\nswitch " + std::to_string(i) + ":";
+      for (float v : doc->Values(i)) t += " " + std::to_string(static_cast<int>(v));
+    }
+    return t;
+  };
+  EXPECT_TRUE(near(flomen::SeriesPoints(g, 1).back(), domain / 20)) << flomen::SeriesPoints(g, 1).back() << values();
   SetAverage("No");
   const std::size_t n = flomen::SeriesPoints(g, 1).size();
   ASSERT_TRUE(win::PumpUntil([&] { return flomen::SeriesPoints(g, 1).size() > n; }, 30000));

@@ -121,9 +121,11 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
     win::AdvanceClock(500);
   }
   ASSERT_NE(Frame(), nullptr);
-  ASSERT_EQ(doc->m_pListView->GetRowCount(), 20);
+  // The domain's ports that the pop-ups report (not the M3X's port 4,
+  // which has no port configuration).
+  ASSERT_EQ(doc->m_pListView->GetRowCount(), 19);
 
-  // The domain view: its 20 rows of text under the list's caption, and the
+  // The domain view: its rows of text under the list's caption, and the
   // graph pane's caption bar.
   QImage image = Shot("domain.png");
   ASSERT_FALSE(image.isNull());
