@@ -3,8 +3,8 @@
 // on "-n127.0.0.11 -dproduction" with two of the domain's three switches in
 // the device store (added with the plenor tool as a child process; one with
 // a read community that is not the suite's default). The domain document
-// collects through the topology engine, lists exactly the domain's 20 ports
-// of the three switches, opens one statistics pop-up per switch identified
+// collects through the topology engine, holds the domain's 20 ports of the
+// three switches and lists those their pop-ups report, opens one statistics pop-up per switch identified
 // with its own communities, plots the first port, and polls switch24's
 // domain-change counters, which the test changes with SNMP SETs as a
 // reconfiguration would. The community document shares that poll.
