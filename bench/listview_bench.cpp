@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -233,6 +235,12 @@ DWORD DeviceStore() {
       if (store.Add(d, &key) != PL_OK) return 0;
     }
   db = dwOpenDevDb();
+  // The store goes with the run.
+  std::atexit([] {
+    vCloseDevDb(db);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  });
   return db;
 }
 
