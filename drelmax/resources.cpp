@@ -6,6 +6,7 @@
 #include "drelmax/cmdres.h"
 #include "drelmax/resource.h"
 #include "drelmax/viewres.h"
+#include "drelmax/wizres.h"
 #include "platform/afx/afxres.h"
 #include "platform/win/controls.h"
 #include "platform/win/cursor.h"
@@ -99,6 +100,7 @@ win::StringTable StringTable() {
   };
   table.merge(ViewStrings());
   table.merge(CommandStrings());
+  table.merge(WizardStrings());
   return table;
 }
 
@@ -122,6 +124,7 @@ void RegisterResources(HINSTANCE instance) {
   };
   win::RegisterDialog(instance, IDD_ABOUTBOX, std::move(about));
   RegisterViewResources(instance);
+  RegisterWizardResources(instance);
 }
 
 }  // namespace drelmax

@@ -4,7 +4,28 @@
 // be made. Tests replace both entries with senders of their own.
 #include "drelmax/secwnds.h"
 
+#include <memory>
+
+#include "drelmax/enawiz.h"
+#include "drelmax/mainfrm.h"
+#include "platform/win/window.h"
+
 namespace {
+
+constexpr DWORD kWizardStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+
+// The node access wizard, built in the frame's order: set-up, window,
+// target, text lists (the wizard owns the lists once it is made).
+CSecWindowLink* MakeNodeAccessWizard(const SecWindowRequest& r) {
+  std::unique_ptr<CEnetNodeAccessWizard> w;
+  if (r.kind == SecWindowKind::kQ4NodeAccessWizard) w = std::make_unique<CQ4EnetNodeAccessWizard>(r.frame);
+  else w = std::make_unique<CEnetNodeAccessWizard>(r.frame);
+  w->SetupPages(r.devcfg, r.profile, r.option_table, r.entry);
+  if (!w->CreateWizardWindow(nullptr, kWizardStyle, 0)) return nullptr;
+  if (r.target) w->SetTargetAddress(r.target);
+  w->SetTextLists(r.access_texts, 0, r.action_texts, 0);
+  return w.release();
+}
 
 SecWindowMaker g_maker = nullptr;
 WizardSelectRunner g_select = nullptr;
@@ -12,7 +33,7 @@ WizardSelectRunner g_select = nullptr;
 CSecWindowLink* MakeProgramWindow(const SecWindowRequest& request) {
   switch (request.kind) {
     case SecWindowKind::kNodeAccessWizard:
-    case SecWindowKind::kQ4NodeAccessWizard:
+    case SecWindowKind::kQ4NodeAccessWizard: return MakeNodeAccessWizard(request);
     case SecWindowKind::kHostSecureWizard:
     case SecWindowKind::kCfgDialog:
     case SecWindowKind::kQ4CfgDialog:

@@ -165,7 +165,7 @@ HBRUSH CWizard::OnCtlColor(CDC* dc, CWnd*, UINT ctl_color) {
   }
 }
 
-void CWizard::OnClose() { Default(); }
+void CWizard::OnClose() { DestroyWindow(); }
 
 void CWizard::OnSetFocus(CWnd*) {
   if (m_hFocusWnd && ::IsWindow(m_hFocusWnd)) ::SetFocus(m_hFocusWnd);

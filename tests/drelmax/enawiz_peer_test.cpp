@@ -1,0 +1,317 @@
+// The node access wizard on the simulated q7 and q4 hubs, real windows under
+// the null host driven through their controls: Wizard Add opens it, a
+// location, an action and a typed MAC go out with Add as a new entry with
+// its node; another action and Add refresh the same entry (also after a sort
+// of the main list) without a node twice; Finish and a second location give
+// a second entry; a refused location stays new; bad MACs stay on the page;
+// Exit and the window's own Close both end it with Config enabled again;
+// Apply puts everything on the agent (snmpwalk -v1), then the road back.
+// Closing the main window with the wizard open frees everything.
+#include "drelmax/enawiz.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drelmax/cmdres.h"
+#include "drelmax/devcfg.h"
+#include "drelmax/iniprof.h"
+#include "drelmax/mainfrm.h"
+#include "drelmax/resource.h"
+#include "drelmax/seclist.h"
+#include "drelmax/wizres.h"
+#include "platform/win/controls.h"
+#include "platform/win/nullhost.h"
+#include "tests/drelmax/framedrive.h"
+#include "tests/platform/win/wintest.h"
+
+namespace {
+
+using namespace drelmax;
+
+std::string T(const BYTE* r, le::Field f) { return std::string(le::get_text(r, f)); }
+WORD W(const BYTE* r, le::Field f) { return static_cast<WORD>(le::get(r, f)); }
+
+class NodeWizard : public drelmaxtest::FrameTest {
+ protected:
+  CEnetNodeAccessWizard* Open(CMainFrame* f) {
+    CIniProfile().WriteString(f->m_szProfileSection, "HardwareSupport", "0", IDS_INI_FILE);
+    f->SendMessage(WM_COMMAND, ID_CONFIG_WIZARD_ADD);
+    win::PumpMessages();
+    return f->m_pWizard ? dynamic_cast<CEnetNodeAccessWizard*>(f->m_pWizard->Window()) : nullptr;
+  }
+  static HWND Item(CWnd* page, UINT id) { return ::GetDlgItem(page->m_hWnd, static_cast<int>(id)); }
+  static void Click(CWnd* page, UINT id) {
+    ASSERT_TRUE(IsWindowVisible(Item(page, id))) << id;
+    wintest::Click(Item(page, id));
+    win::PumpMessages();
+  }
+  // Selects the combo item of that data (or text) as a person would.
+  static bool Pick(CWnd* page, UINT id, DWORD data) {
+    const HWND combo = Item(page, id);
+    const auto n = ::SendMessage(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      if (static_cast<DWORD>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) != data) continue;
+      ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      page->SendMessage(WM_COMMAND, id, MAKELPARAM(combo.raw(), CBN_SELCHANGE));
+      return true;
+    }
+    return false;
+  }
+  static bool PickText(CWnd* page, UINT id, const char* text) {
+    const HWND combo = Item(page, id);
+    const auto i = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+    if (i < 0) return false;
+    ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    page->SendMessage(WM_COMMAND, id, MAKELPARAM(combo.raw(), CBN_SELCHANGE));
+    return true;
+  }
+  static std::string Shown(CWnd* page, UINT id) {
+    const HWND combo = Item(page, id);
+    const auto sel = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    char buf[128] = {};
+    if (sel >= 0) ::SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf));
+    return buf;
+  }
+  static void TypeMac(CWnd* page, const char* mac) {
+    ::SetWindowText(Item(page, IDC_MAC_EDIT), mac);
+  }
+  // Location page -> action page -> MAC page.
+  void ToMacPage(CEnetNodeAccessWizard* w, WORD slot, WORD port, const char* action) {
+    ASSERT_EQ(w->GetActiveIndex(), 0);
+    ASSERT_TRUE(Pick(w->LocationPage(), IDC_LOC_COMPONENT, slot)) << slot;
+    ASSERT_TRUE(Pick(w->LocationPage(), IDC_LOC_PORT, port)) << port;
+    Click(w->LocationPage(), IDC_LOC_NEXT);
+    ASSERT_EQ(w->GetActiveIndex(), 1);
+    ASSERT_TRUE(PickText(w->ActionPage(), IDC_ACT_COMBO, action)) << action;
+    Click(w->ActionPage(), IDC_ACT_NEXT);
+    ASSERT_EQ(w->GetActiveIndex(), 2);
+  }
+  static BYTE* At(CMainFrame* f, WORD slot, WORD port) {
+    for (int i = 0; i < f->m_tables.entries().count; ++i) {
+      BYTE* e = f->m_tables.Entry(i);
+      if (W(e, secentry::nSlot) == slot && W(e, secentry::nPort) == port &&
+          W(e, secentry::nEntryState) != SE_STATE_REMOVED)
+        return e;
+    }
+    return nullptr;
+  }
+  static int CountAt(CMainFrame* f, WORD slot, WORD port) {
+    int n = 0;
+    for (int i = 0; i < f->m_tables.entries().count; ++i) {
+      const BYTE* e = f->m_tables.Entry(i);
+      n += W(e, secentry::nSlot) == slot && W(e, secentry::nPort) == port &&
+           W(e, secentry::nEntryState) != SE_STATE_REMOVED;
+    }
+    return n;
+  }
+  static std::vector<std::string> NodesAt(CMainFrame* f, WORD slot, WORD port) {
+    std::vector<std::string> out;
+    for (int i = 0; i < f->m_tables.nodes().count; ++i) {
+      const BYTE* n = f->m_tables.Node(i);
+      if (W(n, nodeentry::nSlot) == slot && W(n, nodeentry::nPort) == port &&
+          W(n, nodeentry::nEntryState) != SE_STATE_REMOVED)
+        out.push_back(T(n, nodeentry::szMACAddr));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  bool RunApply(CMainFrame* f) {
+    f->OnApplyChanges();
+    return RunUntil(f, [f] {
+      return f->m_bReady == 1 &&
+             (f->m_nApplyState == 4 || (f->m_nApplyState == 1 && f->m_nReadState == 1 && f->m_nReadStep == 1));
+    });
+  }
+  static void Delete(BYTE* r, le::Field saved_mark, le::Field mark, le::Field saved_state, le::Field state) {
+    le::put(r, saved_mark, W(r, mark));
+    le::put(r, saved_state, W(r, state));
+    le::put(r, state, SE_STATE_DELETE);
+  }
+  std::string LastBox() {
+    const auto& boxes = win::TheNullHost().Boxes();
+    return boxes.empty() ? std::string() : boxes.back().text;
+  }
+};
+
+TEST_F(NodeWizard, EntriesAddedThroughThePagesReachTheAgent) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  ASSERT_EQ(At(f, 8, 2), nullptr);
+  ASSERT_EQ(At(f, 8, 3), nullptr);
+  CEnetNodeAccessWizard* w = Open(f);
+  ASSERT_NE(w, nullptr) << "HardwareSupport 0: straight to the node access wizard";
+  EXPECT_EQ(f->m_bReady, 0);
+  EXPECT_EQ(wintest::TextOf(w->m_hWnd), "Node Access Wizard - 127.0.0.21");
+  EXPECT_FALSE(IsWindowEnabled(Item(w->LocationPage(), IDC_LOC_BACK)));
+  // The location page: "All" first; the segment reads "All".
+  EXPECT_EQ(Shown(w->LocationPage(), IDC_LOC_SEGMENT), "All");
+
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 2, "Send a trap"));
+  EXPECT_EQ(::SendMessage(Item(w->MacPage(), IDC_MAC_ACCESS), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(wintest::TextOf(Item(w->MacPage(), IDC_MAC_TARGET)), "127.0.0.21");
+  TypeMac(w->MacPage(), "02aa00000091");
+  Click(w->MacPage(), IDC_MAC_ADD);
+  BYTE* e = At(f, 8, 2);
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(MarkText(W(e, secentry::nEntryState), W(e, secentry::nEditMark), true), "+");
+  const WORD first_type = W(e, secentry::nSecureTypeID);
+  EXPECT_NE(first_type, 0);
+  EXPECT_EQ(NodesAt(f, 8, 2), (std::vector<std::string>{"02AA00000091"})) << "kept upper-case";
+  EXPECT_EQ(W(w->EntryCopy(), secentry::nEntryState), SE_STATE_WIZARD) << "the frame gave it its row";
+
+  // Back (which builds the node list), another action, Add: the same row,
+  // its new secure type, still new, no node twice; a sort between.
+  TypeMac(w->MacPage(), "02AA00000092");
+  Click(w->MacPage(), IDC_MAC_BACK);
+  ASSERT_EQ(w->GetActiveIndex(), 1);
+  f->m_pSecureList->SortByColumn(2);
+  ASSERT_TRUE(PickText(w->ActionPage(), IDC_ACT_COMBO, "Partition the port"));
+  Click(w->ActionPage(), IDC_ACT_NEXT);
+  Click(w->MacPage(), IDC_MAC_ADD);
+  EXPECT_EQ(CountAt(f, 8, 2), 1);
+  e = At(f, 8, 2);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(W(e, secentry::nSecureTypeID), first_type);
+  EXPECT_STREQ(MarkText(W(e, secentry::nEntryState), W(e, secentry::nEditMark), true), "+");
+  EXPECT_EQ(NodesAt(f, 8, 2), (std::vector<std::string>{"02AA00000091", "02AA00000092"}));
+  Click(w->MacPage(), IDC_MAC_ADD);  // the list was taken: the typed MAC again, once
+  EXPECT_EQ(NodesAt(f, 8, 2), (std::vector<std::string>{"02AA00000091", "02AA00000092"}));
+
+  // Finish: a fresh entry on the first page; a second location is a new row.
+  Click(w->MacPage(), IDC_MAC_FINISH);
+  ASSERT_EQ(w->GetActiveIndex(), 0);
+  EXPECT_EQ(W(w->EntryCopy(), secentry::nEntryState), SE_STATE_NEW);
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 3, "None"));
+  TypeMac(w->MacPage(), "02AA00000093");
+  Click(w->MacPage(), IDC_MAC_ADD);
+  ASSERT_NE(At(f, 8, 3), nullptr);
+  EXPECT_EQ(NodesAt(f, 8, 3), (std::vector<std::string>{"02AA00000093"}));
+
+  // Exit: the wizard goes, Config is enabled.
+  Click(w->MacPage(), IDC_MAC_EXIT);
+  win::PumpMessages();
+  EXPECT_EQ(f->m_pWizard, nullptr);
+  EXPECT_EQ(f->m_bReady, 1);
+
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(f->m_nApplyErrors, 0);
+  const auto types = Walk("127.0.0.21", "q7GxpAuthCfgSecurType");
+  EXPECT_EQ(types.count("8.2"), 1u);
+  EXPECT_EQ(types.count("8.3"), 1u);
+  std::string nodes;
+  for (const auto& [index, v] : Walk("127.0.0.21", "q7GxpNodeAccessCtrlType")) nodes += index + " ";
+  for (const char* mac : {"2.170.0.0.0.145", "2.170.0.0.0.146", "2.170.0.0.0.147"})
+    EXPECT_NE(nodes.find(mac), std::string::npos) << mac << " in " << nodes;
+
+  // The road back.
+  for (WORD port : {2, 3})
+    if (BYTE* r = At(f, 8, port))
+      Delete(r, secentry::nSavedEditMark, secentry::nEditMark, secentry::nSavedEntryState, secentry::nEntryState);
+  for (int i = 0; i < f->m_tables.nodes().count; ++i) {
+    BYTE* n = f->m_tables.Node(i);
+    if (W(n, nodeentry::nSlot) == 8 && (W(n, nodeentry::nPort) == 2 || W(n, nodeentry::nPort) == 3))
+      Delete(n, nodeentry::nSavedEditMark, nodeentry::nEditMark, nodeentry::nSavedEntryState, nodeentry::nEntryState);
+  }
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(Walk("127.0.0.21", "q7GxpAuthCfgSecurType").count("8.2"), 0u);
+  EXPECT_EQ(Walk("127.0.0.21", "q7GxpAuthCfgSecurType").count("8.3"), 0u);
+}
+
+TEST_F(NodeWizard, RefusalsAndBadMacsHandNothingOver) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  CEnetNodeAccessWizard* w = Open(f);
+  ASSERT_NE(w, nullptr);
+  const int entries = f->m_tables.entries().count, nodes = f->m_tables.nodes().count;
+
+  // Typed MACs: 12 hex digits in either case pass; the rest stay on the page.
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 4, "None"));
+  for (const char* bad : {"02AA0000009", "02AA000000911", "02:AA:00:00:00:91", "02AA0000009G"}) {
+    SCOPED_TRACE(bad);
+    const std::size_t boxes = win::TheNullHost().Boxes().size();
+    TypeMac(w->MacPage(), bad);
+    Click(w->MacPage(), IDC_MAC_ADD);
+    EXPECT_EQ(win::TheNullHost().Boxes().size(), boxes + 1);
+    EXPECT_EQ(LastBox(), "Enter the MAC Address as 12 hexadecimal digits (KT004)");
+    Click(w->MacPage(), IDC_MAC_BACK);
+    EXPECT_EQ(w->GetActiveIndex(), 2) << "Back that builds the list checks it too";
+    EXPECT_EQ(f->m_tables.entries().count, entries);
+  }
+
+  // A location that has an entry (2.3): 3170, nodes not added, and the next
+  // Add is a new entry again (3170 once more).
+  Click(w->MacPage(), IDC_MAC_FINISH);
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 2, 3, "None"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TypeMac(w->MacPage(), "02aa000000a1");
+    Click(w->MacPage(), IDC_MAC_ADD);
+    EXPECT_EQ(LastBox(), "An entry is already defined at this location.\r Use the Modify operation.");
+    EXPECT_EQ(W(w->EntryCopy(), secentry::nEntryState), SE_STATE_NEW);
+    EXPECT_EQ(f->m_tables.entries().count, entries);
+    EXPECT_EQ(f->m_tables.nodes().count, nodes);
+  }
+
+  // The window's own Close ends it as Exit does; a second done is nothing.
+  w->SendMessage(WM_CLOSE);
+  win::PumpMessages();
+  EXPECT_EQ(f->m_pWizard, nullptr);
+  EXPECT_EQ(f->m_bReady, 1);
+  f->SendMessage(WM_KS_WIZ_ENTRY_DONE);
+  EXPECT_EQ(f->m_bReady, 1);
+}
+
+TEST_F(NodeWizard, TheQ4WizardHasNoAccessTypeOrSegment) {
+  CMainFrame* f = Start("127.0.0.22");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  CEnetNodeAccessWizard* w = Open(f);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(dynamic_cast<CQ4EnetNodeAccessWizard*>(w), nullptr);
+  EXPECT_FALSE(Item(w->LocationPage(), IDC_LOC_SEGMENT));
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 3, 2, "None"));
+  EXPECT_FALSE(Item(w->MacPage(), IDC_MAC_ACCESS));
+  EXPECT_EQ(wintest::TextOf(Item(w->MacPage(), IDC_MAC_ADD)), "Store");
+  TypeMac(w->MacPage(), "02AA000000B1");
+  Click(w->MacPage(), IDC_MAC_ADD);
+  const BYTE* e = At(f, 3, 2);
+  if (e) {
+    for (int i = 0; i < f->m_tables.nodes().count; ++i) {
+      const BYTE* n = f->m_tables.Node(i);
+      if (T(n, nodeentry::szMACAddr) != "02AA000000B1") continue;
+      EXPECT_EQ(T(n, nodeentry::szAccessEnum), "");
+      EXPECT_EQ(T(n, nodeentry::szAccessType), "");
+      EXPECT_EQ(W(n, nodeentry::nSegmentType), 0);
+    }
+  } else {
+    EXPECT_EQ(LastBox(), "The choices match no security mode of this agent");
+  }
+}
+
+TEST_F(NodeWizard, ClosingTheMainWindowEndsAnOpenWizard) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  CEnetNodeAccessWizard* w = Open(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 5, "None"));
+  TypeMac(w->MacPage(), "02AA000000C1");
+  Click(w->MacPage(), IDC_MAC_BACK);  // a node list held by the wizard
+  AfxClearHelpCalls();
+  Click(w->ActionPage(), IDC_ACT_HELP);
+  ASSERT_EQ(AfxHelpCalls().size(), 1u);
+  EXPECT_EQ(AfxHelpCalls()[0].data, 11u);
+  const HWND wnd = w->m_hWnd;
+  f->SendMessage(WM_CLOSE);
+  win::PumpMessages();
+  EXPECT_FALSE(IsWindow(wnd));
+  app_->m_pMainWnd = nullptr;
+  // The fixture's leak report checks the blocks the wizard held.
+}
+
+}  // namespace
