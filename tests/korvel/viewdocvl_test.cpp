@@ -234,6 +234,17 @@ TEST_F(DomainDocTest, CommunityChangesShowLv031ForANewCountAMissingIdOrAnotherVa
   }
 }
 
+TEST_F(DomainDocTest, AFailedCollectionShowsFailedAndLv022) {
+  const NETADDR start = Addr("127.0.0.11");
+  CVlanViewDoc doc("production", &start);
+  doc.Attach(0);
+  doc.CollectionCallback(1);
+  EXPECT_EQ(doc.m_strStatus, "Failed");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-022: Cannot get switch information.\n\nApplication will terminate."});
+  EXPECT_EQ(doc.EntryCount(), 0);
+  EXPECT_EQ(doc.Popup(0), 0u);
+}
+
 // The community graph's pane, its descriptor open to the test.
 class CTestCommunityGraph : public CCommunityGraphView {
  public:
