@@ -3,6 +3,7 @@
 // instance by main() and by the tests.
 #include "drelmax/resources.h"
 
+#include "drelmax/dlgres.h"
 #include "drelmax/resource.h"
 #include "drelmax/viewres.h"
 #include "platform/afx/afxres.h"
@@ -97,6 +98,7 @@ win::StringTable StringTable() {
       {IDS_Q4_ACTIONS_EAVESDROP, "None,1"},
   };
   table.merge(ViewStrings());
+  table.merge(DialogStrings());
   return table;
 }
 
@@ -122,6 +124,7 @@ void RegisterResources(HINSTANCE instance) {
   };
   win::RegisterDialog(instance, IDD_ABOUTBOX, std::move(about));
   RegisterViewResources(instance);
+  RegisterDialogResources(instance);
 }
 
 }  // namespace drelmax
