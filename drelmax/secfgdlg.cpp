@@ -454,7 +454,8 @@ void CSecureCfgDialog::OnClose() {
   delete m_pShowNodes;
   m_pShowNodes = nullptr;
   if (m_pFrame && ::IsWindow(m_pFrame->m_hWnd)) ::PostMessage(m_pFrame->m_hWnd, WM_KS_CFGDLG_DONE, 0, 0);
-  CDialog::OnClose();
+  // A dialog's own close would come back here as Cancel: the window goes now.
+  DestroyWindow();
 }
 
 void CQ4SecureCfgDialog::StartEdit(CDevCfgProcess* worker, CQ7SecureProfile* profile, const BYTE* entry,

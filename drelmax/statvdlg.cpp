@@ -56,5 +56,6 @@ void CStatusViewDlg::OnCancel() { PostMessage(WM_CLOSE); }
 
 void CStatusViewDlg::OnClose() {
   if (m_pFrame && ::IsWindow(m_pFrame->m_hWnd)) ::PostMessage(m_pFrame->m_hWnd, WM_KS_STATUS_CLOSE, 0, 0);
-  CDialog::OnClose();
+  // A dialog's own close would come back here as Cancel: the window goes now.
+  DestroyWindow();
 }
