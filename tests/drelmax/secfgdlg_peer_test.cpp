@@ -368,4 +368,64 @@ TEST_F(CfgDialog, ExitPostsDoneAndAQuietAddressGivesUpAfter61Seconds) {
   EXPECT_FALSE(::IsWindow(dlg_->m_hWnd));
 }
 
+TEST_F(CfgDialog, TheLabHubsTwoThousandNodesComeOnceEachWithTheirOwnMacs) {
+  CMainFrame* f = Ready("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  Open(f);
+  Type(drelmax::IDC_CFG_TARGET, "127.0.0.13");
+  Command(drelmax::IDC_CFG_GET_NODES, BN_CLICKED);
+  Settle(f);
+  const std::vector<Node> want =
+      WalkNodes("127.0.0.13", "q7CmSNodeBrdIndx", "q7CmSNodePortIndx", "q7CmSNodeMacAddr");
+  ASSERT_EQ(want.size(), 2000u);
+  const std::vector<Node> got = Records();
+  EXPECT_EQ(got.size(), want.size()) << "the repeated first row of each pass is dropped";
+  std::set<std::string> macs;
+  for (const Node& n : got) macs.insert(n.mac);
+  EXPECT_EQ(macs.size(), got.size()) << "every node once";
+  EXPECT_EQ(std::multiset<Node>(got.begin(), got.end()), std::multiset<Node>(want.begin(), want.end()));
+  // Every row hands over its own record: the first, those on both sides of
+  // each pass boundary, the last.
+  CSpreadGrid& g = dlg_->ShowNodes()->Grid();
+  ASSERT_EQ(g.DataRowCnt().GetNum(), 2000);
+  for (LONG r = 1; r <= 2000; ++r) {
+    g.Row().SetNum(r);
+    g.SelModeSelected().SetNum(1);
+  }
+  WORD count = 0;
+  const HGLOBAL picked = dlg_->ShowNodes()->GetSelectedNodes(&count);
+  ASSERT_TRUE(picked);
+  ASSERT_EQ(count, 2000);
+  {
+    win::GlobalLockGuard lock(picked);
+    for (LONG r = 1; r <= 2000; ++r) {
+      const BYTE* rec = lock.data() + static_cast<std::size_t>(r - 1) * shownode::kSize;
+      ASSERT_EQ(std::string(g.GetText(2, r)), le::get_text(rec, shownode::szMACAddr)) << "row " << r;
+    }
+    EXPECT_EQ(lock.data()[2000 * shownode::kSize + 6], 0) << "a zero record ends the block";
+  }
+  vFreeMem(picked, __FILE__, __LINE__);
+}
+
+TEST_F(CfgDialog, ClosingDuringALongWalkLeavesNothingBehind) {
+  CMainFrame* f = Ready("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  Open(f);
+  Type(drelmax::IDC_CFG_TARGET, "127.0.0.13");
+  Command(drelmax::IDC_CFG_GET_NODES, BN_CLICKED);
+  // A pass or two in, the person closes the dialog.
+  RunUntil(f, [this] { return dlg_->ShowNodes()->RecordCount() > 0; });
+  ASSERT_NE(dlg_->ShowNodes()->RequestId(), 0) << "the walk goes on";
+  Command(IDCANCEL, BN_CLICKED);
+  win::PumpMessages();
+  EXPECT_EQ(dlg_->ShowNodes(), nullptr);
+  // The answer to the request in flight still arrives and is freed.
+  RunUntil(f, [] { return false; }, 3000);
+  win::AdvanceClock(30000);
+  win::PumpMessages();
+  delete dlg_;
+  dlg_ = nullptr;
+  // TearDown's leak report must stay empty.
+}
+
 }  // namespace
