@@ -27,6 +27,8 @@ win::StringTable DialogStrings() {
       {3046, "Invalid Status Received"},
       {IDS_NO_SHOW_NODES, "Failed to get the Show Node list (KT012)"},
       {IDS_BAD_MAC, "Enter the MAC Address as 12 hexadecimal digits (KT004)"},
+      {IDS_LOAD_NOT_READY,
+       "A configuration can be loaded once the device has been read and while no dialog, wizard or apply is at work"},
   };
 }
 

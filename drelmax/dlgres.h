@@ -52,6 +52,7 @@ constexpr UINT IDS_STATUS_NA = 3040;        // 3040-3046: the status texts
 constexpr UINT IDS_STATUS_INVALID = 3046;
 constexpr UINT IDS_NO_SHOW_NODES = 3167;    // KT012
 constexpr UINT IDS_BAD_MAC = 3175;          // KT004
+constexpr UINT IDS_LOAD_NOT_READY = 3176;
 
 // The strings above.
 win::StringTable DialogStrings();
