@@ -74,8 +74,14 @@ class CfgDialog : public FrameTest {
     Settle(f);
     return dlg_;
   }
-  void Settle(CMainFrame* f) {
-    RunUntil(f, [this] { return dlg_->ShowNodes() && dlg_->ShowNodes()->RequestId() == 0; });
+  // Until the show-node chain is at rest. A long walk runs at the
+  // network's pace: the manual clock moves on slowly meanwhile.
+  void Settle(CMainFrame*) {
+    const auto done = [this] { return !dlg_->ShowNodes() || dlg_->ShowNodes()->RequestId() == 0; };
+    for (int i = 0; i < 1500 && !done(); ++i) {
+      win::PumpUntil(done, 100);
+      win::AdvanceClock(20);
+    }
   }
   std::vector<Node> Records() {
     std::vector<Node> out;
@@ -414,7 +420,10 @@ TEST_F(CfgDialog, ClosingDuringALongWalkLeavesNothingBehind) {
   Type(drelmax::IDC_CFG_TARGET, "127.0.0.13");
   Command(drelmax::IDC_CFG_GET_NODES, BN_CLICKED);
   // A pass or two in, the person closes the dialog.
-  RunUntil(f, [this] { return dlg_->ShowNodes()->RecordCount() > 0; });
+  for (int i = 0; i < 1500 && dlg_->ShowNodes()->RecordCount() == 0; ++i) {
+    win::PumpUntil([this] { return dlg_->ShowNodes()->RecordCount() > 0; }, 100);
+    win::AdvanceClock(20);
+  }
   ASSERT_NE(dlg_->ShowNodes()->RequestId(), 0) << "the walk goes on";
   Command(IDCANCEL, BN_CLICKED);
   win::PumpMessages();

@@ -19,6 +19,7 @@
 #include "drelmax/secprof.h"
 #include "drelmax/statvdlg.h"
 #include "platform/win/controls.h"
+#include "platform/win/loop.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
@@ -73,6 +74,15 @@ class StatusView : public FrameTest {
     }
     return out;
   }
+  // Until the walk is at rest, at the network's pace.
+  bool Settle() {
+    const auto done = [this] { return view_->Table()->RequestId() == 0; };
+    for (int i = 0; i < 1500 && !done(); ++i) {
+      win::PumpUntil(done, 100);
+      win::AdvanceClock(20);
+    }
+    return done();
+  }
   CStatusViewDlg* view_ = nullptr;
 };
 
@@ -83,7 +93,7 @@ TEST_F(StatusView, TheQ7HubsStatusTableRowByRow) {
   view_ = new CStatusViewDlg(f, &f->m_addrTarget, f->m_pAgentSrv, f->m_hOptionTable, f->m_pProfile, f->m_pDevCfg);
   ASSERT_TRUE(::IsWindow(view_->m_hWnd));
   ASSERT_NE(view_->Table(), nullptr);
-  ASSERT_TRUE(RunUntil(f, [this] { return view_->Table()->RequestId() == 0; }));
+  ASSERT_TRUE(Settle());
   char caption[80] = {};
   ::GetWindowText(view_->m_hWnd, caption, sizeof caption);
   EXPECT_STREQ(caption, "Node Security Status View - 127.0.0.21");
@@ -129,7 +139,7 @@ TEST_F(StatusView, TheLabHubsFiveHundredRowsComeInPassesThatRepeatTheirFirstRow)
   lab.vAssignNewTarget(&addr, "public", "private", 10000, 0, 0, 0, 3, qualifier);
   ASSERT_EQ(lab.iIdentifyAgent(), 0);
   view_ = new CStatusViewDlg(f, &addr, &lab, f->m_hOptionTable, f->m_pProfile, f->m_pDevCfg);
-  ASSERT_TRUE(RunUntil(f, [this] { return view_->Table()->RequestId() == 0; }));
+  ASSERT_TRUE(Settle());
   const auto rows = Rows();
   const auto want = Want("127.0.0.13");
   ASSERT_EQ(want.size(), 500u);
