@@ -13,6 +13,7 @@
 
 #include "include/flomen.h"
 #include "include/glyfset.h"
+#include "korvel/cmdtmpl.h"
 #include "korvel/frameutil.h"
 #include "platform/afx/app.h"
 #include "platform/afx/msgbox.h"
@@ -438,10 +439,10 @@ short CPortListView::OnSheetRightClick(void* params) {
   return answer;
 }
 
-void CPortListView::OnPing() { ToolCommand(IDS_LV_NOPING); }
-void CPortListView::OnEchoTest() { ToolCommand(IDS_LV_NOECHO); }
+void CPortListView::OnPing() { ToolCommand(IDS_LV_NOPING, IDS_CT_PING); }
+void CPortListView::OnEchoTest() { ToolCommand(IDS_LV_NOECHO, IDS_CT_ECHOTEST); }
 
-void CPortListView::ToolCommand(UINT noAddressText) {
+void CPortListView::ToolCommand(UINT noAddressText, UINT keyId) {
   CListDocLink* link = DocLink();
   std::string sw, slot, port;
   char addr[64] = "";
@@ -454,8 +455,7 @@ void CPortListView::ToolCommand(UINT noAddressText) {
   }
   NETADDR device{};
   if (!bTextToAddr(&device, addr)) return;  // a text that is no address starts nothing
-  // The device's address goes to the command template of the tool; the
-  // launcher is not part of this program yet.
+  korvel::LaunchTool(keyId, &device, korvel::ToolValues::AddressOnly, nullptr, nullptr, nullptr, nullptr);
 }
 
 // ---- Symbols --------------------------------------------------------------------------------------

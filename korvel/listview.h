@@ -152,7 +152,7 @@ class CPortListView : public CListView {
   int OnBlock(HGLOBAL block, bool config);
   void OnPing();
   void OnEchoTest();
-  void ToolCommand(UINT noAddressText);
+  void ToolCommand(UINT noAddressText, UINT keyId);
   // The address text of the switch list's own switch.
   std::string OwnAddressText() const;
 

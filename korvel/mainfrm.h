@@ -106,6 +106,9 @@ class CMainFrame : public CFrameWndEx {
   int ShowDomainPanes(WORD pane);
   void PutPane(WORD pane, BOOL relayout);
   CWnd* GetPaneView(int view, WORD pane);
+  // The domain view back to port statistics; the on-demand panes that are
+  // not shown are destroyed.
+  void BackToPortStatistics();
   // The document of the current view, or null.
   CViewDoc* CurrentDoc() const;
   // The tool-bar buttons of a view.
@@ -168,6 +171,7 @@ class CMainFrame : public CFrameWndEx {
   afx_msg void OnDeleteFromGraph();
   afx_msg void OnPrintList();
   afx_msg void OnSaveList();
+  afx_msg void OnDomainPorts();
   afx_msg void OnUpdateViewSwitch(CCmdUI* ui);
   afx_msg void OnUpdateViewDomain(CCmdUI* ui);
   afx_msg void OnUpdateViewCommunity(CCmdUI* ui);
@@ -175,6 +179,11 @@ class CMainFrame : public CFrameWndEx {
   afx_msg void OnUpdateShowErrors(CCmdUI* ui);
   afx_msg void OnUpdateGraphCmd(CCmdUI* ui);
   afx_msg void OnUpdateShowNodes(CCmdUI* ui);
+  // The tool commands (mainfrmtool.cpp).
+  afx_msg void OnToolVistamere();
+  afx_msg void OnToolAmbrolink();
+  afx_msg void OnShowNodes();
+  void LaunchToolCommand(UINT keyId);
   afx_msg void OnUpdateLbm(CCmdUI* ui);
   afx_msg void OnUpdateNever(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()

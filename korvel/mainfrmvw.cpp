@@ -187,6 +187,17 @@ int CMainFrame::ShowDomainPanes(WORD pane) {
   return 1;
 }
 
+void CMainFrame::BackToPortStatistics() {
+  ShowDomainPanes(IDP_DOMAINGRAPH);
+  CSplitterWnd* sp = m_views[1].splitter;
+  for (PANEENTRY& p : m_panes[1]) {
+    if (!p.wId || !p.onDemand || !p.view) continue;
+    if (sp && sp->GetPane(p.row, p.col) == p.view) continue;
+    p.view->DestroyWindow();
+    p.view = nullptr;
+  }
+}
+
 void CMainFrame::DestroyViews() {
   korvel::Documents& d = korvel::Docs();
   const bool window = m_hWnd && ::IsWindow(m_hWnd);
@@ -231,9 +242,11 @@ void CMainFrame::OnValidate() {
   static constexpr UINT kAsk[] = {IDS_LV040, IDS_LV041, IDS_LV042};
   if (iFrameStringBox(kAsk[m_wCurrentView < 3 ? m_wCurrentView : 0], nullptr, MB_YESNO | MB_ICONINFORMATION) != IDYES)
     return;
-  if (m_wCurrentView == 1) ShowDomainPanes(IDP_DOMAINGRAPH);
+  if (m_wCurrentView == 1) BackToPortStatistics();
   if (CViewDoc* doc = CurrentDoc()) doc->Restart(0);
 }
+
+void CMainFrame::OnDomainPorts() { ShowDomainPanes(IDP_DOMAINGRAPH); }
 
 void CMainFrame::OnViewSwitch() {
   korvel::Documents& d = korvel::Docs();

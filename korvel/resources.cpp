@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "korvel/cmdtmpl.h"
 #include "korvel/graphvw.h"
 #include "korvel/listview.h"
 #include "korvel/objset.h"
@@ -404,6 +405,7 @@ win::StringTable ProgramStrings() {
   s.merge(SheetStrings());
   s.merge(ListStrings());
   s.merge(VlanTopoStrings());
+  s.merge(CmdTemplateStrings());
   return s;
 }
 
@@ -416,6 +418,12 @@ HINSTANCE RegisterProgramResources(const std::string& exe) {
   Bitmaps(h);
   vRegisterSheetForm(h);
   RegisterListMenu(h);
+  // The pop-up library's response callbacks, exports of the program.
+  win::RegisterModule(kProgramName,
+                      {win::Export("BPOPUPSWITCHRESP", &BPOPUPSWITCHRESP),
+                       win::Export("BPOPUPVLANRESP", &BPOPUPVLANRESP),
+                       win::Export("BPOPUPCOMMUNITYSTATRESP", &BPOPUPCOMMUNITYSTATRESP)},
+                      ProgramStrings());
   return h;
 }
 

@@ -38,7 +38,7 @@ IntervalPair g_intervals[3];
 BYTE g_lastDesc[popupdesc::kSize];
 
 // Each callback's procedure instance, made once.
-DWORD g_switchProc = 0;  // the domain and community kinds make theirs with their documents
+DWORD g_procs[3] = {};
 
 korvel::Documents g_docs;
 
@@ -209,11 +209,21 @@ DWORD OpenDevicePopup(const NETADDR* addr, HWND owner, DWORD callback, DWORD id1
   return dwCreatePopup(desc, 0);
 }
 
+DWORD PopupCallback(int kind) {
+  static constexpr const char* kNames[] = {"BPOPUPSWITCHRESP", "BPOPUPVLANRESP", "BPOPUPCOMMUNITYSTATRESP"};
+  if (kind < 0 || kind > 2) return 0;
+  if (!g_procs[kind]) {
+    const HINSTANCE instance = AfxGetInstanceHandle();
+    if (PopupRespFn* fn = win::GetProc<PopupRespFn>(instance, kNames[kind]))
+      g_procs[kind] = MakeProcInstance(fn, instance);
+  }
+  return g_procs[kind];
+}
+
 DWORD OpenSwitchPopup(const NETADDR* addr, DWORD id1, DWORD id2, DWORD id3) {
-  if (!g_switchProc) g_switchProc = MakeProcInstance(&BPOPUPSWITCHRESP, AfxGetInstanceHandle());
   char file[32] = {};
   if (LoadString(hGetUtilInstance(), IDS_KORVEL_INI, file, sizeof file) == 0) std::snprintf(file, sizeof file, "korvel.ini");
-  return OpenDevicePopup(addr, hGetMainFrameWnd(), g_switchProc, id1, id2, id3, 0, file);
+  return OpenDevicePopup(addr, hGetMainFrameWnd(), PopupCallback(POPUP_CB_SWITCH), id1, id2, id3, 0, file);
 }
 
 WORD PopupInterval(WORD items) {

@@ -171,10 +171,22 @@ DWORD OpenSwitchPopup(const NETADDR* addr, DWORD id1, DWORD id2, DWORD id3);
 // The poll interval of a pop-up over that many items (lvgil.ini SWSTAT_POLL).
 WORD PopupInterval(WORD items);
 
-// The response callbacks the pop-up library calls.
+// The response callbacks the pop-up library calls: exports of the program
+// instance (korvel/resources.cpp), handed to the library as procedure
+// instances (PopupCallback).
 BOOL BPOPUPSWITCHRESP(DWORD value, const BYTE* resp, WORD word);
 BOOL BPOPUPVLANRESP(DWORD value, const BYTE* resp, WORD word);
 BOOL BPOPUPCOMMUNITYSTATRESP(DWORD value, const BYTE* resp, WORD word);
+using PopupRespFn = BOOL(DWORD, const BYTE*, WORD);
+
+// The callbacks by kind.
+constexpr int POPUP_CB_SWITCH = 0;
+constexpr int POPUP_CB_VLAN = 1;
+constexpr int POPUP_CB_COMMUNITY = 2;
+// The procedure instance of that callback, made once from the program
+// instance's export of its name and kept for the program's life; 0 when
+// the program does not export it.
+DWORD PopupCallback(int kind);
 
 namespace korvel {
 // The frame's documents as the callbacks and commands find them.

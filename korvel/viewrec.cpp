@@ -302,8 +302,7 @@ int CDeviceViewDoc::SeveralMacs(int i, DWORD db) {
     BYTE raw[NETADDR_SIZE] = {};
     char addrText[32] = {};
     if (iGetDeviceAttr(db, dev, TK_ATTR_ADDR, raw, sizeof raw)) {
-      NETADDR addr{};
-      std::memcpy(&addr, raw, sizeof raw);
+      const NETADDR addr = corvan::ReadAddr(raw, 0);
       vAddrToText(&addr, addrText, sizeof addrText);
     }
     le::put_text(r, devrec::szAddr, addrText);
@@ -328,8 +327,7 @@ void CDeviceViewDoc::ClassifyByMac(BYTE* r, DWORD db) {
     BYTE raw[NETADDR_SIZE] = {};
     char addrText[32] = {};
     if (iGetDeviceAttr(db, dev, TK_ATTR_ADDR, raw, sizeof raw)) {
-      NETADDR addr{};
-      std::memcpy(&addr, raw, sizeof raw);
+      const NETADDR addr = corvan::ReadAddr(raw, 0);
       vAddrToText(&addr, addrText, sizeof addrText);
     }
     le::put_text(r, devrec::szAddr, addrText);

@@ -281,3 +281,13 @@ int iFillSegmentEntry(HGLOBAL result, DWORD concDb, const HUBQUERY& q, BYTE* ent
   le::put(entry, vtseg::hBoards, h.raw());
   return 1;
 }
+
+short iPortSegment(HGLOBAL result, WORD slot, WORD port) {
+  const Chassis c(result);
+  if (!c.ok) return 0;
+  HUBQUERY q;
+  q.wSlot = slot;
+  q.wPort = port;
+  const BYTE* g = AttachmentGroup(c, q, true);
+  return g ? S(g, cfghubgroup::wSegment) : 0;
+}

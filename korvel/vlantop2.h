@@ -56,3 +56,8 @@ int iTmxMatrixValues(HGLOBAL result, DWORD concDb, const HUBQUERY& q, WORD value
 // no segment records) and a new block of its board entries (10 bytes each).
 // 0 when no memory was left (the entry then has no boards).
 int iFillSegmentEntry(HGLOBAL result, DWORD concDb, const HUBQUERY& q, BYTE* entry);
+
+// The hub segment number that a configuration result gives for a slot and
+// port: the first segment record of the slot with the port's bit set (0
+// when none, or when the port lies outside 1-32).
+short iPortSegment(HGLOBAL result, WORD slot, WORD port);

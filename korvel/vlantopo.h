@@ -35,6 +35,13 @@ constexpr UINT IDS_SWITCH_CLASS = 3040;  // "SWITCH_CLASS"
 constexpr UINT IDS_Z44_CLASS = 3041;     // "Z44_CLASS"
 constexpr UINT IDS_M3X_CLASS = 3042;     // "M3X_CLASS"
 constexpr UINT IDS_CLASS_DEVICE = 3043;  // "DEVICE"
+constexpr UINT IDS_LV025 = 7025;
+constexpr UINT IDS_LV026 = 7026;
+constexpr UINT IDS_LV027 = 7027;
+constexpr UINT IDS_LV028 = 7028;
+constexpr UINT IDS_REPSADA = 3044;        // "REPSADA"
+constexpr UINT IDS_RMON_INI = 3045;       // "rmon.ini"
+constexpr UINT IDS_MATRIXCONTROL = 3046;  // "MatrixControl"
 
 // ---- Results and numbers ----------------------------------------------------------------
 constexpr WORD VT_NOT_ASKED = 1010;  // identification failed, no set, or not sent
@@ -44,6 +51,10 @@ constexpr int VT_MAX_TIMERS = 5;
 constexpr UINT VT_TICK_MS = 500;
 constexpr WORD VT_JOB_TICKS = 240;   // steps 5 and 9
 constexpr WORD VT_IDENT_TICKS = 60;  // step 3
+constexpr WORD VT_SWITCHON_TICKS = 30;  // step 10's wait after a switch-on
+constexpr WORD VT_MATRIX_RETRIES = 100;
+constexpr WORD VT_MATRIX_PAGES = 10;
+constexpr WORD VT_PAGE_ROWS = 999;  // a page of more rows moves the current page on
 constexpr std::size_t VT_MAX_AGENTS = 60;
 constexpr std::size_t VT_MAX_SWITCHES = 36;
 constexpr std::size_t VT_HUBDIR_MAX = 300;
@@ -110,6 +121,7 @@ inline constexpr le::Field wCountdown{10, 2};
 inline constexpr le::Field wCursor{12, 2};
 inline constexpr le::Field wPort{14, 2};
 inline constexpr le::Field hWork{16, 2};  // the step's agent list
+inline constexpr le::Field wPhase{18, 2};  // step 6: 1 while [TOPOBASE] is asked; step 11: the kept PageNo + 1
 // The switch table of step 2 (506 bytes).
 inline constexpr std::size_t kSwitchTableAt = 900;
 inline constexpr le::Field wSwitchTableCount{900, 2};
@@ -209,17 +221,37 @@ inline constexpr le::Field dwPorts{6, 4};
 inline constexpr std::size_t kSize = 10;
 }  // namespace vtboard
 
-// The per-port page table (57 bytes a domain port).
+// The per-port page table (57 bytes a domain port): step 9's segment agent,
+// then the pages of the traffic matrix (step 11), 24-byte rows each.
 namespace vtpage {
 inline constexpr le::Field segAgent{0, NETADDR_SIZE};
 inline constexpr le::Field wSegment{11, 2};  // signed, -32768 none
-inline constexpr le::Field wPages{13, 2};
-inline constexpr le::Field dwTotal{15, 4};
-inline constexpr le::Field wCurrent{19, 2};
-inline constexpr std::size_t kHandlesAt = 21;  // 10 page handles
-inline constexpr std::size_t kCountsAt = 41;   // 10 page row counts... of 16 bits (8 kept)
+inline constexpr le::Field wTotal{13, 2};    // rows of all pages
+inline constexpr le::Field wCurrent{15, 2};  // 0-9
+inline constexpr std::size_t kCountsAt = 17;   // 10 page row counts
+inline constexpr std::size_t kHandlesAt = 37;  // 10 page row handles
 inline constexpr std::size_t kSize = 57;
+static_assert(kHandlesAt + 2 * 10 == kSize);
 }  // namespace vtpage
+
+// A station entry (27 bytes; step 9's end).
+namespace vtstation {
+inline constexpr le::Field mac{0, 6};
+inline constexpr le::Field hub{6, NETADDR_SIZE};
+inline constexpr le::Field wSlot{17, 2};
+inline constexpr le::Field wPort{19, 2};
+inline constexpr le::Field wUnits{21, 2};
+inline constexpr le::Field wGroup{23, 2};
+inline constexpr le::Field wPlace{25, 2};  // signed: 1, 0, -1
+inline constexpr std::size_t kSize = 27;
+}  // namespace vtstation
+
+// A node entry (8 bytes; step 7): MAC and the switch's "Status" word.
+namespace vtnode {
+inline constexpr le::Field mac{0, 6};
+inline constexpr le::Field wStatus{6, 2};
+inline constexpr std::size_t kSize = 8;
+}  // namespace vtnode
 
 // The per-port table (248 bytes a domain port): 60 node-row counts and
 // handles (step 8), then the matrix fields.
@@ -317,7 +349,20 @@ class CVlanTopoEng : public CFrameWndEx {
   void SetStepWord(int step, le::Field f, DWORD v);
   // Asking agents.
   void AskNext(int step);
+  // The agent asked with the step's set (or `section`), request type,
+  // instance or bounds and agent qualifier where the step has them.
+  struct AskSpec {
+    const char* section = nullptr;
+    WORD type = 4;
+    const BYTE* instance = nullptr;
+    const BYTE* lower = nullptr;
+    const BYTE* upper = nullptr;
+    const BYTE* qualifier = nullptr;
+    bool retargeted = false;  // the caller has retargeted and identified the agent
+  };
+  int AskAgent(int step, const NETADDR* addr, const AskSpec& spec);
   int AskAgent(int step, const NETADDR* addr);
+  BOOL Retarget(const NETADDR* addr, const BYTE* qualifier);
   int Identify();
   int Box(const char* text, UINT type);
   int StringBox(UINT id, const char* arg, UINT type);
@@ -337,6 +382,36 @@ class CVlanTopoEng : public CFrameWndEx {
   void DecideServing(HGLOBAL result, const NETADDR* agent);
   void SetSegmentAgents();
   void FreeJobRequest();
+  // Steps 2, 3, 4 and 6 (vlantopot.cpp).
+  void DeriveHubAgents();
+  void AdvanceIdent();
+  void PollIdent(int* outcome);
+  void FillIdentList(WORD port);
+  void SetSpeeds();
+  BOOL TopologyReplyDone(BYTE* list, WORD cursor);
+  void AttachPort(WORD port);
+  // Steps 7, 8 and the stations (vlantopon.cpp).
+  void TakeSwitchNodes(BYTE* list, WORD cursor);
+  void DropDuplicateNodes(BYTE* list, WORD cursor);
+  void CopyHubNodes(WORD port);
+  void GatherStations();
+  void EnsurePortTable();
+  // Steps 10 and 11 (vlantopom.cpp).
+  int StartMatrixSetup();
+  void SelectMatrixAgents();
+  void WriteRepsada();
+  void AskMatrixPort();
+  BOOL RetargetMatrix(const BYTE* row);
+  LRESULT MatrixStatusReply(WPARAM code, WORD id, HGLOBAL block);
+  void SwitchOn(WORD port, BOOL on);
+  void MatrixTick();
+  BOOL MatrixSetupEnd();
+  int StartMatrixWalk();
+  void AskMatrixWalk();
+  LRESULT MatrixBulkReply(WPARAM code, WORD id, HGLOBAL block);
+  void LeaveMatrixPort();
+  void ClearPages(WORD port);
+  BYTE* PortFields(WORD port) const;
 
   DWORD m_dwDomainId = 0;
   char m_szDomain[26] = {};
@@ -371,6 +446,14 @@ void vFreeSwitchConfig(HGLOBAL result);
 void vFreeHubConfig(HGLOBAL result);
 
 namespace korvel {
+// Whether a hub agent's topology row sees the switch port (slot, port) of a
+// domain port: "LocalSeg" 1, "IpAddr" the switch's agent and a "SegId" of
+// 0, of 600000 + n ending (modulo 1000) in the nonzero hub segment number
+// that the switch's configuration gives for the port, or below 600000 with
+// the slot in bits 8-15 and the port in bits 0-7.
+BOOL bTopoRowSeesPort(const BYTE* topoRow, const NETADDR* switchAgent, WORD slot, WORD port, short portSegment);
+// The matrix programs' entries: MATRIXCTLON with on, else MATRIXCTLOFF.
+void SwitchMatrix(const NETADDR* agent, WORD value1, WORD value2, BOOL on);
 // The configuration library's job entries as the engine calls them: SETKAV's
 // unless a test scripts them (an empty member: SETKAV's).
 void SetTopoJobOps(CfgJobOps ops);

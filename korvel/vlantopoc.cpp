@@ -204,6 +204,12 @@ void CVlanTopoEng::FreeRows() {
   m_hRows = HGLOBAL{};
   vFreeBlock(m_hSwitches);
   m_hSwitches = HGLOBAL{};
+  // The matrix pages and the hub agents' node copies of each port.
+  for (WORD p = 0; p < m_wPorts; ++p) {
+    if (m_pPages) ClearPages(p);
+    if (BYTE* pf = PortFields(p))
+      for (std::size_t i = 0; i < VT_MAX_AGENTS; ++i) vFreeBlock(HGLOBAL{le::rd16(pf, vtport::kNodeHandlesAt + 2 * i)});
+  }
   vUnlockBlock(m_hPages);
   vFreeBlock(m_hPages);
   m_hPages = HGLOBAL{};
@@ -314,7 +320,10 @@ void CVlanTopoEng::AdvanceJobs(int step) {
         FillWork(step);
         continue;
       }
-      if (step == 9) SetSegmentAgents();
+      if (step == 9) {
+        SetSegmentAgents();
+        GatherStations();
+      }
       SetStepWord(step, vtstate::wFinished, 1);
       return;
     }

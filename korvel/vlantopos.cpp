@@ -39,6 +39,8 @@ const StepSet kSets[] = {
     {6, "TOPOLOGY", COLS(kTopo), korvel::rows::kTopoSize, IDS_LV036},
     {7, "SHOWNODES", COLS(kShowNodes), korvel::rows::kShowNodesSize, IDS_LV034},
     {8, "SHOWNODES", COLS(kShowNodes), korvel::rows::kShowNodesSize, IDS_LV037},
+    {10, "MATRIXSTATUS", COLS(kMatrixStatus), korvel::rows::kMatrixStatusSize, 0},
+    {11, "MATRIXSDBULK", COLS(kMatrix), korvel::rows::kMatrixSize, 0},
 };
 #undef COLS
 
@@ -62,6 +64,13 @@ win::StringTable korvel::VlanTopoStrings() {
       {IDS_Z44_CLASS, "Z44_CLASS"},
       {IDS_M3X_CLASS, "M3X_CLASS"},
       {IDS_CLASS_DEVICE, "DEVICE"},
+      {IDS_LV025, "LV-025: Cannot find and/or enable DIZU agent(s).\n\nTerminate load balance."},
+      {IDS_LV026, "LV-026: Unable to reach DIZU agent (%s).\nAnalysis is severly impacted!"},
+      {IDS_LV027, "LV-027: Matrix table too large.\nEntries dropped."},
+      {IDS_LV028, "LV-028: Cannot enable matrix table for device (%s)!\nRetry Count = %d\n\nTry Again?"},
+      {IDS_REPSADA, "REPSADA"},
+      {IDS_RMON_INI, "rmon.ini"},
+      {IDS_MATRIXCONTROL, "MatrixControl"},
   };
 }
 
@@ -138,6 +147,10 @@ void CVlanTopoEng::FillWork(int step) {
     w = hAllocBlock(UT_BLOCK_FLAGS, vtlist::kSize);
     SetStepWord(step, vtstate::hWork, w.raw());
   }
+  if (step == 3) {
+    FillIdentList(StepWord(step, vtstate::wPort));
+    return;
+  }
   win::GlobalLockGuard g(w);
   if (!g) return;
   korvel::ClearList(g.data(), step == 5 || step == 9);
@@ -169,9 +182,19 @@ int CVlanTopoEng::StartStep(int step) {
   SetStepWord(step, vtstate::wCurrent, 1);
   const bool hubs = AnyHubAgents(m_hRows, m_wPorts);
   switch (step) {
+    case 7: {
+      // The node entries are gathered afresh.
+      win::GlobalLockGuard rows(m_hRows);
+      for (WORD i = 0; rows && i < m_wPorts; ++i) {
+        BYTE* row = rows.data() + i * vtrow::kSize;
+        vFreeBlock(H(row, vtrow::hNodes));
+        le::put(row, vtrow::hNodes, 0);
+        le::put(row, vtrow::wNodes, 0);
+      }
+    }
+      [[fallthrough]];
     case 2:
     case 4:
-    case 7:
       if (m_wSwitches == 0) return 0;
       FillWork(step);
       AskNext(step);
@@ -196,15 +219,17 @@ int CVlanTopoEng::StartStep(int step) {
       FillWork(step);
       AdvanceJobs(step);
       return 1;
+    case 3:
+      if (!hubs) return 0;
+      FillWork(step);
+      AdvanceIdent();
+      return 1;
     case 10:
-      if (m_redo[9]) m_wMatrixDone = 0;
-      return 0;
+      return StartMatrixSetup();
     case 11:
       if (le::get(m_pState, vtstate::wMatrixRunning)) return 2;
-      return 0;
+      return StartMatrixWalk();
     default:
-      // Step 3's identification jobs come with the device identification
-      // library; until then its agents keep the types already known.
       return 0;
   }
 }
@@ -234,6 +259,16 @@ void CVlanTopoEng::Tick(int step) {
     PollJob(step, &outcome);
     if (outcome == 1) state = kDone;
     if (outcome == -1) state = kFailed;
+  }
+  if (state == kRunning && step == 3) {
+    int outcome = 0;
+    PollIdent(&outcome);
+    if (outcome == 1) state = kDone;
+  }
+  if (state == kRunning && step == 10) MatrixTick();
+  if (state == kDone && step == 10 && !MatrixSetupEnd()) {
+    EndRequest(2);
+    return;
   }
   if (state == kRunning) {
     const short global = static_cast<short>(le::get(m_pState, vtstate::wGlobal));
@@ -296,14 +331,20 @@ int CVlanTopoEng::Identify() {
   }
 }
 
-int CVlanTopoEng::AskAgent(int step, const NETADDR* addr) {
-  const StepSet* set = SetOf(step);
-  if (!set) return -1;
+BOOL CVlanTopoEng::Retarget(const NETADDR* addr, const BYTE* qualifier) {
   char read[UT_COMMUNITY_SIZE] = {}, write[UT_COMMUNITY_SIZE] = {};
   WORD timeout = 0;
   bGetCommunities(addr, read, write, &timeout);
-  m_pSrv->vAssignNewTarget(addr, read, write, timeout, 0, 0, 0, 3, nullptr);
-  if (Identify() != 1) return -1;
+  m_pSrv->vAssignNewTarget(addr, read, write, timeout, 0, 0, 0, 3, qualifier);
+  return Identify() == 1;
+}
+
+int CVlanTopoEng::AskAgent(int step, const NETADDR* addr) { return AskAgent(step, addr, AskSpec{}); }
+
+int CVlanTopoEng::AskAgent(int step, const NETADDR* addr, const AskSpec& spec) {
+  const StepSet* set = SetOf(step);
+  if (!set) return -1;
+  if (!spec.retargeted && !Retarget(addr, spec.qualifier)) return -1;
   BYTE key[agentkey::kSize] = {};
   DWORD agent = 0;
   m_pSrv->vGetProfileIds(nullptr, nullptr, &agent);
@@ -313,7 +354,9 @@ int CVlanTopoEng::AskAgent(int step, const NETADDR* addr) {
   SetStepWord(step, vtstate::hObjSet, 0);
   char objects[OS_KEYBUF_SIZE] = {};
   WORD count = 0;
-  if (!bLoadObjectSet(key, IDS_LVGIL_INI, set->section, &count, objects, sizeof objects, &objset)) return -1;
+  if (!bLoadObjectSet(key, IDS_LVGIL_INI, spec.section ? spec.section : set->section, &count, objects, sizeof objects,
+                      &objset))
+    return -1;
   SetStepWord(step, vtstate::hObjSet, objset.raw());
   le::put_text(m_pState, vtstate::szAgentType, le::get_text(key, agentkey::szTypeName));
   le::put_text(m_pState, vtstate::szAgentVersion, le::get_text(key, agentkey::szVersion));
@@ -326,7 +369,11 @@ int CVlanTopoEng::AskAgent(int step, const NETADDR* addr) {
   int r;
   {
     le::put(m_pState, vtstate::wBoxes, le::get(m_pState, vtstate::wBoxes) + 1);
-    r = iRequestMib(m_pSrv, MessageOf(step), objects, count, VH_WALK, m_hWnd, &id, &cont, &saved, nullptr);
+    if (spec.type == VH_WALKBOUNDED)
+      r = iRequestMibRange(m_pSrv, MessageOf(step), objects, count, spec.type, m_hWnd, &id, &cont, &saved, spec.lower,
+                           spec.upper);
+    else
+      r = iRequestMib(m_pSrv, MessageOf(step), objects, count, spec.type, m_hWnd, &id, &cont, &saved, spec.instance);
     le::put(m_pState, vtstate::wBoxes, le::get(m_pState, vtstate::wBoxes) - 1);
   }
   if (r != 0) return -1;
@@ -366,6 +413,10 @@ void CVlanTopoEng::AskNext(int step) {
       // Steps 6 and 8 go on with the hub agents of the next domain port.
       if (step == 6 || step == 8) {
         WORD port = StepWord(step, vtstate::wPort);
+        if (step == 6)
+          AttachPort(port);
+        else
+          CopyHubNodes(port);
         if (port + 1 < m_wPorts) {
           SetStepWord(step, vtstate::wPort, port + 1);
           SetStepWord(step, vtstate::wCursor, 0);
@@ -373,6 +424,8 @@ void CVlanTopoEng::AskNext(int step) {
           continue;
         }
       }
+      if (step == 2) DeriveHubAgents();
+      if (step == 4) SetSpeeds();
       SetStepWord(step, vtstate::wFinished, 1);
       return;
     }
@@ -395,6 +448,7 @@ void CVlanTopoEng::AskNext(int step) {
       SetStepWord(step, vtstate::wCursor, cursor + 1);
       continue;
     }
+    SetStepWord(step, vtstate::wPhase, 0);
     if (AskAgent(step, &addr) == 0) return;
     korvel::SetListWord(g.data(), vtlist::kStatusAt, cursor, VT_NOT_ASKED);
     SetStepWord(step, vtstate::wCursor, cursor + 1);
@@ -419,6 +473,8 @@ LRESULT CVlanTopoEng::StepReply(int step, WPARAM code, LPARAM lp) {
     return 1;
   }
   SetStepWord(step, vtstate::wRequestId, 0);
+  if (step == 10) return MatrixStatusReply(code, id, block);
+  if (step == 11) return MatrixBulkReply(code, id, block);
   const HGLOBAL w = H(StepFields(step), vtstate::hWork);
   win::GlobalLockGuard g(w);
   const WORD cursor = StepWord(step, vtstate::wCursor);
@@ -458,6 +514,11 @@ LRESULT CVlanTopoEng::StepReply(int step, WPARAM code, LPARAM lp) {
   } else if (ctx.wResult != 0) {
     korvel::SetListWord(g.data(), vtlist::kStatusAt, cursor, ctx.wResult);
   }
+  // Step 6: an agent with at most one topology row is asked for its base
+  // segment's table before the next agent.
+  if (step == 6 && parsed && !TopologyReplyDone(g.data(), cursor)) return 1;
+  if (step == 7) TakeSwitchNodes(g.data(), cursor);
+  if (step == 8 && parsed && ctx.wResult == 0) DropDuplicateNodes(g.data(), cursor);
   AgentDone(step, g.data(), cursor);
   SetStepWord(step, vtstate::wCursor, cursor + 1);
   AskNext(step);
@@ -474,6 +535,15 @@ void CVlanTopoEng::AgentDone(int step, BYTE* list, WORD cursor) {
     korvel::SetListWord(list, vtlist::kSharedAt, cursor, 1);
   }
   if (step == 6 || step == 8) {
+    // Only an agent that more than one domain port lists is kept for later.
+    DWORD uses = 0;
+    {
+      const NETADDR a = korvel::ListAddr(list, cursor);
+      char key[ADDR_TEXT_SIZE] = {};
+      vFormatAddr(&a, key);
+      m_mapUse.Lookup(key, uses);
+    }
+    if (uses <= 1) return;
     const le::Field f = step == 6 ? vtstate::hCache6 : vtstate::hCache8;
     HGLOBAL c = H(m_pState, f);
     if (!c) {

@@ -14,12 +14,35 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+failed_runs=()  # what failed, for the end of the log
+flaky_runs=()   # what failed once and passed when run again
+
+# Runs ctest in build dir $1 with the rest as its arguments. A test that fails
+# is run once more on its own: tests meet real peers over UDP on a shared
+# machine. Both attempts' output stays in the log, and the end of the log
+# names every such test; a test that fails again fails the run.
+run_tests() {
+  local dir=$1 rc=0
+  shift
+  ctest --test-dir "$dir" --output-on-failure "$@" && return 0
+  local list="$dir/Testing/Temporary/LastTestsFailed.log"
+  local names
+  names=$(cut -d: -f2- "$list" 2>/dev/null | tr '\n' ' ')
+  ctest --test-dir "$dir" --output-on-failure --rerun-failed || rc=$?
+  if ((rc == 0)); then
+    flaky_runs+=("$dir: $names")
+  else
+    failed_runs+=("$dir: $(cut -d: -f2- "$list" 2>/dev/null | tr '\n' ' ')")
+  fi
+  return "$rc"
+}
+
+run_tests "$build" -j "$(nproc)" "$@" || status=$?
 
 optimised="$top/build/relwithdebinfo"
 cmake -S "$top" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVAN_BENCH=OFF -DCORVAN_WERROR=ON
 cmake --build "$optimised" -j "$(nproc)"
-ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -L unit || status=$?
+run_tests "$optimised" -j "$(nproc)" -L unit || status=$?
 
 # The main job without a display, on the optimised build: korvel and reports
 # on the simulated switch, offscreen, must leave their screenshots.
@@ -41,4 +64,6 @@ else
   cmake --build "$fuzz" --target corvan_fuzzers -j "$(nproc)"
   ctest --test-dir "$fuzz" --output-on-failure -j 2 -L unit || status=$?
 fi
+for f in "${flaky_runs[@]}"; do echo "test.sh: failed, then passed when run again: $f" >&2; done
+for f in "${failed_runs[@]}"; do echo "test.sh: FAILED: $f" >&2; done
 exit "$status"

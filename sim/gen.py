@@ -494,7 +494,9 @@ def _status_of(columns):
         if {'create', 'delete', 'modify'} <= names:
             return {'column': number, 'style': 'create', 'create': col.labels['create'],
                     'delete': col.labels['delete'], 'modify': col.labels['modify']}
-        if {'valid', 'invalid'} <= names:
+        # valid/invalid alone (the RMON EntryStatus, with createRequest and
+        # underCreation, is a plain value: no row made or removed)
+        if names == {'valid', 'invalid'}:
             return {'column': number, 'style': 'valid', 'valid': col.labels['valid'],
                     'invalid': col.labels['invalid']}
     return None
@@ -707,7 +709,7 @@ write   = {write}
 
 [scalars]
 sysDescr    = string {descr}
-sysObjectID = oid 1.3.6.1.4.1.32473.1.1
+sysObjectID = oid {objid}
 # Up 12 hours when the simulator starts, then counting in hundredths of a second.
 sysUpTime   = ticks 4320000 grows 100/s
 sysContact  = string Network operations <noc@example.net>
@@ -815,15 +817,18 @@ def describe_switch(sw):
         hubs=', '.join('%s on port %d%s' % (h.agent, h.port, '' if h.local else ' (further away)')
                        for h in sw.hubs),
         peer=sw.trunk.peer_bridge, trunk=', '.join(str(a) for a in trunk_ports),
+        objid=getattr(sw, 'objid', '1.3.6.1.4.1.32473.1.1'),
         acc=sw.access, m3='%02x' % sw.mac3, m3d=sw.mac3, up1=sw.access * 30 + 1,
         nup=len(sw.uplinks), up0=sw.uplinks[0], upb=sw.uplinks[0] - 1, upe=sw.uplinks[-1] + 1)]
 
     def topo(table, entry, hubs):
+        seen = {}
         for h in hubs:
-            out.append(_row(table, '%d.%d.1' % (sw.slot, h.port), [
+            seen[h.port] = seen.get(h.port, 0) + 1
+            out.append(_row(table, '%d.%d.%d' % (sw.slot, h.port, seen[h.port]), [
                 (entry + '.1', 'integer %d' % sw.slot),
                 (entry + '.2', 'integer %d' % h.port),
-                (entry + '.3', 'integer 1'),
+                (entry + '.3', 'integer %d' % seen[h.port]),
                 (entry + '.4', 'ipaddress ' + h.agent),
                 (entry + '.5', 'hex ' + h.mac),
                 (entry + '.6', 'integer %d' % (1 if h.local else 0)),
@@ -841,6 +846,8 @@ def describe_switch(sw):
                '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s;\n'
                '# IfIndex the port\'s row of ifTable.\n')
     for p in range(1, sw.ports + 1):
+        if p in getattr(sw, 'nocfg', ()):
+            continue
         out.append(_row('swPortCfgTable', '%d.%d' % (sw.slot, p), [
             ('swPortCfgEntry.1', 'integer %d' % sw.slot),
             ('swPortCfgEntry.2', 'integer %d' % p),
@@ -997,6 +1004,19 @@ class Hub4:
         self.__dict__.update(kw)
 
 
+class HubMatrix:
+    """A hub's RMON matrix control entry: its index, the ifIndex it watches,
+    its status (1 valid, 4 invalid) and every ordered pair of the stations
+    listed (station numbers of switch24, or (station, mac3) of another
+    switch), source order first, cut to the first `pairs`."""
+    def __init__(self, index, source, status, stations, pairs):
+        self.index, self.source, self.status = index, source, status
+        self.stations, self.pairs = stations, pairs
+
+    def macs(self):
+        return [_mac(*s) if isinstance(s, tuple) else _mac(s) for s in self.stations]
+
+
 # Board type keys of the chassis database (etc/concdb.ini seeds them).
 KEY_Q7_AGENT, KEY_Q7_E12HS, KEY_Q7_E24, KEY_Q7_UNKNOWN = 0x7101, 0x7201, 0x7202, 0x72EE
 KEY_Q4_AGENT, KEY_Q4_E16HS, KEY_Q4_E8 = 0x4101, 0x4201, 0x4202
@@ -1029,7 +1049,9 @@ HUBS = [
          nodes=[(1, 1, 2, 3, 2, 1), (1, 1, 2, 0, 4, 2), (2, 1, 4, 1, 5, 1), (1, 2, 6, 2, 6, 1)],
          shown=[(2, 3, 2), (2, 3, 3), (3, 5, 4), (4, 1, 5), (6, 2, 6), (3, 7, 7)],
          # the status each place reports (else 1 without security, 2 secure)
-         statuses={(2, 0): 2, (2, 3): 3, (3, 5): 4, (4, 0): 5, (6, 2): 6}),
+         statuses={(2, 0): 2, (2, 3): 3, (3, 5): 4, (4, 0): 5, (6, 2): 6},
+         topo=[(2, 1, '127.0.0.11', 1, 0x0103)],
+         matrix=HubMatrix(1, 1, 1, _stations_on(3, 3), 3)),
     Hub4(name='hub22', address='127.0.0.22', read='public', write='private', switch_port=9,
          descr='Corvan Q4-800 Ethernet hub, 8 slots, agent 1.4',
          sysname='q4-hub22', location='Lab, rack 3, unit 2',
@@ -1048,7 +1070,9 @@ HUBS = [
          ports_auth={(2, 1): (2, 2, 2, 3), (2, 2): (2, 2, 3, 2), (2, 5): (2, 4, 4, 2),
                      (3, 4): (2, 3, 1, 1)},
          nodes=[(2, 2, 1), (3, 2, 2), (4, 4, 0)],
-         shown=[(2, 1, 2), (2, 2, 3), (3, 4, 5), (4, 3, 6)]),
+         shown=[(2, 1, 2), (2, 2, 3), (3, 4, 5), (4, 3, 6)],
+         topo=[(2, 1, '127.0.0.11', 1, 0), (2, 1, '127.0.0.21', 0, 0x0103)],
+         matrix=HubMatrix(1, 1, 1, _stations_on(9, 4), 12)),
     Hub7(name='hub23', address='127.0.0.23', read='public', write='private', switch_port=15,
          descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1',
          sysname='q7-hub23', location='Lab, rack 4, unit 8',
@@ -1063,7 +1087,12 @@ HUBS = [
          auth=[(3, 0, (4, 4, 5, 2), 0, 0),          # id 7
                (2, 4, (2, 4, 5, 2), 0, 0)],         # id 2
          nodes=[(2, 1, 3, 1, 2, 2), (1, 1, 2, 4, 3, 1)],
-         shown=[(2, 4, 3), (3, 1, 2), (4, 9, 4)]),
+         # Also the switch16 stations of its port 5 and one behind switch16's
+         # uplink: one alone here, one with another node, one row three times.
+         shown=[(2, 4, 3), (3, 1, 2), (4, 9, 4), (3, 4, _mac(361, 2)), (3, 4, _mac(17, 2)),
+                (3, 6, _mac(29, 2)), (3, 6, _mac(29, 2)), (3, 6, _mac(29, 2))],
+         topo=[(2, 1, '127.0.0.11', 1, 0x010F), (3, 2, '127.0.0.14', 1, 0x0105)],
+         matrix=HubMatrix(1, 1, 1, _stations_on(15, 30), 840)),
 ]
 NETWORK += HUBS
 
@@ -1081,6 +1110,7 @@ NETWORK += [
         uplinks=range(15, 17), nolink=[13], admin_down=[14],
         domains={2: range(5, 9)}, domain_names={2: 'production'},
         hubs=[Hub(5, '127.0.0.23', '02:32:47:03:00:03'),
+              Hub(5, '127.0.0.27', '02:32:47:03:00:07'),
               Hub(6, '127.0.0.26', '02:32:47:03:00:06'),
               Hub(7, '127.0.0.27', '02:32:47:03:00:07')],
         trunk=Trunk('02:32:47:01:00:00', [(15, 23), (16, 24)]),
@@ -1088,6 +1118,9 @@ NETWORK += [
     Switch(
         name='switchm3x', address='127.0.0.15', read='public', write='private',
         descr='Corvan M3X-800 switching chassis, 8 ports, software 1.2.0',
+        objid='1.3.6.1.4.1.32473.1.1.5',
+        # Port 4 has no port configuration row.
+        nocfg=[4],
         sysname='m3x-lab', location='Lab, rack 3, unit 16',
         bridge='02:32:47:05:00:00', slot=1, ports=8, stations=180, access=4, mac3=5,
         uplinks=range(7, 9), nolink=[5], admin_down=[6],
@@ -1111,7 +1144,10 @@ HUBS_MORE = [
          port_groups=[(1, 1, 12, 0x1), (2, 1, 12, 0xFF)],
          segments=[(2, 12, 0, 'Ethernet 12')], agents=[(1, 1, '127.0.0.25')],
          host_secure=[], boards_auth={}, port_default=(3, 2, 2, 3), port_plain=(3, 2, 1, 1),
-         ports_auth={}, nodes=[], shown=[]),
+         ports_auth={}, nodes=[], shown=[],
+         # The M3X switch's port 1 lies on segment 12, not 13.
+         topo=[(2, 1, '127.0.0.15', 1, 600013), (2, 2, '127.0.0.15', 1, 600012)],
+         matrix=HubMatrix(1, 1, 1, [(s, 5) for s in (1, 5, 9)], 6)),
     Hub7(name='hub26', address='127.0.0.26', read='public', write='private', switch_port=6,
          behind='switch16', descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1, TMX probe',
          sysname='q7-hub26', location='Lab, rack 4, unit 12',
@@ -1122,7 +1158,10 @@ HUBS_MORE = [
          port_groups=[(1, 1, 1, 0x1), (2, 1, 1, 0xFFF), (3, 1, 1, 0x1)],
          segments=[(2, 1, 0, 'Ethernet 1')],
          agents=[(1, 1, '127.0.0.26'), (3, 2, '127.0.0.26')],
-         auth=[], nodes=[], shown=[]),
+         auth=[], nodes=[], shown=[],
+         topo=[(2, 1, '127.0.0.14', 1, 0x0106)],
+         # Control entry 2, switched off until someone switches it on.
+         matrix=HubMatrix(2, 1, 4, [(s, 2) for s in (6, 18, 30)], 6)),
     Hub4(name='hub27', address='127.0.0.27', read='public', write='private', switch_port=7,
          behind='switch16', descr='Corvan Q4-200 Ethernet hub, 2 slots, agent 1.2',
          sysname='q4-hub27', location='Lab, rack 4, unit 14', chassis_type=8, backplane=2,
@@ -1130,7 +1169,15 @@ HUBS_MORE = [
                  Board(2, KEY_Q4_E8, 'Q4-E8', 8)],
          port_groups=[], segments=[], agents=[(1, 1, '127.0.0.27')],
          host_secure=[], boards_auth={}, port_default=(3, 2, 2, 3), port_plain=(3, 2, 1, 1),
-         ports_auth={}, nodes=[], shown=[]),
+         ports_auth={}, nodes=[], shown=[(2, 3, _mac(361, 2))],
+         # One topology row, which sees another hub; its base segment sees
+         # switch16's ports 5 and 7, the port-7 row twice (once learnt on
+         # another interface).
+         topo=[(2, 6, '127.0.0.26', 0, 0)],
+         topobase=[(2, 3, '127.0.0.14', 1, 0x0105), (2, 4, '127.0.0.14', 1, 0x0107),
+                   (2, 4, '127.0.0.14', 1, 0x0107, '127.0.0.14')],
+         # The matrix is in its profile, but it keeps no control entry.
+         matrix=None),
 ]
 NETWORK += HUBS_MORE
 
@@ -1202,7 +1249,94 @@ sysServices = integer 1
 
 
 def _hub_station(hub, n):
+    if isinstance(n, str):
+        return n            # a station of another switch, by its address
     return _mac(_stations_on(hub.switch_port, 30)[n - 1])
+
+
+def _bridge_of(address):
+    for d in NETWORK:
+        if d.address == address and hasattr(d, 'bridge'):
+            return d.bridge
+    return '02:32:47:03:00:%02x' % int(address.split('.')[-1])
+
+
+def _hub_topology(hub, prefix):
+    """The hub's topology and topology-base tables: rows (slot, port, agent,
+    local segment, segment id[, address of the interface learnt on]), each
+    numbered within its slot and port; the base table defaults to the
+    rows on the local segment."""
+    out = []
+    base = getattr(hub, 'topobase', None)
+    if base is None:
+        base = [r for r in getattr(hub, 'topo', []) if r[3] == 1]
+    for table, rows in (('TopoTable', getattr(hub, 'topo', [])), ('TopoBaseTable', base)):
+        col = prefix + table.replace('Table', '')
+        seen = {}
+        for r in rows:
+            slot, port, agent, local, segid = r[:5]
+            ifip = r[5] if len(r) > 5 else hub.address
+            seen[(slot, port)] = seen.get((slot, port), 0) + 1
+            out.append(_row(prefix + table, '%d.%d.%d' % (slot, port, seen[(slot, port)]), [
+                (col + 'Slot', 'integer %d' % slot),
+                (col + 'Port', 'integer %d' % port),
+                (col + 'Entry', 'integer %d' % seen[(slot, port)]),
+                (col + 'IpAddr', 'ipaddress ' + agent),
+                (col + 'MacAddr', 'hex ' + _bridge_of(agent)),
+                (col + 'LocalSeg', 'integer %d' % local),
+                (col + 'SegId', 'integer %d' % segid),
+                (col + 'IfIpAddr', 'ipaddress ' + ifip)]))
+    if out:
+        out.insert(0, '# Topology: the agents each slot and port sees (the switch on the port\n'
+                      '# towards it), and the same seen from the base segment.\n')
+    return out
+
+
+def _hub_matrix(hub):
+    """The RMON matrix control entry, the source-destination table and the
+    same pairs packed into pages as switch24's swMatrixBulkTable."""
+    m = getattr(hub, 'matrix', None)
+    if m is None:
+        return []
+    macs = m.macs()
+    pairs = [(a, b) for a in macs for b in macs if a != b][:m.pairs]
+    out = ['# RMON matrix: control entry %d (status %d), its %d source-destination\n'
+           '# pairs, and the pairs in pages of %d records of %d bytes as the switches\n'
+           '# pack them.\n' % (m.index, m.status, len(pairs), MATRIX_PAGE, MATRIX_RECORD)]
+    out.append(_row('matrixControlTable', '%d' % m.index, [
+        ('matrixControlIndex', 'integer %d' % m.index),
+        ('matrixControlDataSource', 'oid 1.3.6.1.2.1.2.2.1.1.%d' % m.source),
+        ('matrixControlTableSize', 'integer %d' % len(pairs)),
+        ('matrixControlLastDeleteTime', 'ticks 0'),
+        ('matrixControlOwner', 'string monitor'),
+        ('matrixControlStatus', 'integer %d' % m.status)]))
+
+    def octets(mac):
+        return '.'.join(str(int(x, 16)) for x in mac.split(':'))
+    for k, (a, b) in enumerate(pairs):
+        pkts, octs = pair_traffic(k + 1, len(pairs) - k)
+        out.append(_row('matrixSDTable', '%d.6.%s.6.%s' % (m.index, octets(a), octets(b)), [
+            ('matrixSDSourceAddress', 'hex ' + a),
+            ('matrixSDDestAddress', 'hex ' + b),
+            ('matrixSDIndex', 'integer %d' % m.index),
+            ('matrixSDPkts', 'counter %d' % pkts),
+            ('matrixSDOctets', 'counter %d' % octs),
+            ('matrixSDErrors', 'counter 0')]))
+    for page in range(1, (len(pairs) + MATRIX_PAGE - 1) // MATRIX_PAGE + 1):
+        data = ''
+        for k in range((page - 1) * MATRIX_PAGE, min(page * MATRIX_PAGE, len(pairs))):
+            a, b = pairs[k]
+            pkts, octs = pair_traffic(k + 1, len(pairs) - k)
+            data += (a + b).replace(':', '') + '%08x%08x%08x' % (pkts, octs, page)
+        out.append(_row('swMatrixBulkTable', '%d.%d' % (m.index, page), [
+            ('swMatrixBulkIndex', 'integer %d' % m.index),
+            ('swMatrixBulkPage', 'integer %d' % page),
+            ('swMatrixBulkData', 'hex ' + data)]))
+    return out
+
+
+def _hub_writable(hub, tables):
+    return tables + (' matrixControlTable' if getattr(hub, 'matrix', None) else '')
 
 
 def _mac_index(mac):
@@ -1250,7 +1384,7 @@ def describe_q7(hub):
         switch=getattr(hub, 'behind', 'switch24'),
         address=hub.address, read=hub.read, write=hub.write, descr=hub.descr, objid=Q7_OBJECT_ID,
         sysname=hub.sysname, location=hub.location,
-        writable='q7GxpAuthCtlPartTime q7GxpAuthCfgTable q7GxpNodeAccessTable')]
+        writable=_hub_writable(hub, 'q7GxpAuthCtlPartTime q7GxpAuthCfgTable q7GxpNodeAccessTable'))]
     out.append('q7ChasType           = oid %s\nq7GxpAuthCtlPartTime = integer %d\n'
                % (hub.chassis, hub.part_time))
     out.append('# Chassis groups; group 3\'s encode factor picks the slot and port texts.\n')
@@ -1303,6 +1437,8 @@ def describe_q7(hub):
             ('q7CmSNodeBrdIndx', 'integer %d' % slot),
             ('q7CmSNodePortIndx', 'integer %d' % port),
             ('q7CmSNodeMacAddr', 'hex ' + mac)]))
+    out += _hub_topology(hub, 'q7')
+    out += _hub_matrix(hub)
     return '\n'.join(out)
 
 
@@ -1312,7 +1448,7 @@ def describe_q4(hub):
         switch=getattr(hub, 'behind', 'switch24'),
         address=hub.address, read=hub.read, write=hub.write, descr=hub.descr, objid=Q4_OBJECT_ID,
         sysname=hub.sysname, location=hub.location,
-        writable='q4EnetBoardTable q4EnetPortTable q4EnetAuthNodesTable')]
+        writable=_hub_writable(hub, 'q4EnetBoardTable q4EnetPortTable q4EnetAuthNodesTable'))]
     out.append('q4ChassisType     = integer %d\nq4ChassisBkplType = integer %d\n'
                % (hub.chassis_type, hub.backplane))
     out += _chassis_rows(hub)
@@ -1351,6 +1487,8 @@ def describe_q4(hub):
             ('q4EnetShowNodesSlotIndex', 'integer %d' % slot),
             ('q4EnetShowNodesPortIndex', 'integer %d' % port),
             ('q4EnetShowNodesMacAddress', 'hex ' + mac)]))
+    out += _hub_topology(hub, 'q4')
+    out += _hub_matrix(hub)
     return '\n'.join(out)
 
 

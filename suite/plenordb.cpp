@@ -2,9 +2,7 @@
 // transaction per change, and the node and vendor tables. A store made
 // before devices had a MAC, a type name and a parent gains the columns when
 // it is opened. See include/plenor.h.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "include/plenor.h"
 #include "platform/win/paths.h"
+#include "suite/sqlstore.h"
 
 namespace plenor {
 namespace {
@@ -42,30 +41,9 @@ constexpr const char* kAddedColumns[] = {
 constexpr const char* kDeviceColumns =
     "addr, name, read_community, write_community, timeout_ms, type, poll_seconds, mac, type_name, parent";
 
-// A prepared statement for one scope.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK; }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  bool ok() const { return ok_; }
-  sqlite3_stmt* get() const { return s_; }
-  void Addr(int i, const NETADDR& a) { sqlite3_bind_blob(s_, i, a.bytes, static_cast<int>(NETADDR_SIZE), SQLITE_TRANSIENT); }
-  void Text(int i, const std::string& t) { sqlite3_bind_text(s_, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT); }
-  void Int(int i, sqlite3_int64 v) { sqlite3_bind_int64(s_, i, v); }
-  void Blob(int i, const BYTE* b, std::size_t n) { sqlite3_bind_blob(s_, i, b, static_cast<int>(n), SQLITE_TRANSIENT); }
-  int Step() { return sqlite3_step(s_); }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
-  bool ok_ = false;
-};
-
-std::string ColText(sqlite3_stmt* s, int i) {
-  const unsigned char* t = sqlite3_column_text(s, i);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
+using sqlstore::ColText;
+using sqlstore::Exec;
+using sqlstore::Stmt;
 
 // Columns from `first` on: addr, name, read, write, timeout, type, poll, and
 // with `more` also mac, type name, parent.
@@ -90,8 +68,6 @@ Device ReadDevice(sqlite3_stmt* s, int first, bool more = false) {
   }
   return d;
 }
-
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 bool CleanText(const std::string& t) {
   for (unsigned char c : t)
@@ -125,22 +101,8 @@ Db::~Db() {
 
 int Db::Open(const std::string& path) {
   if (db_) return PL_OK;
-  if (path.empty()) return PL_RC_DB;
-  // The file holds communities: only its owner may read it.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return PL_RC_DB;
-  ::close(fd);
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return PL_RC_DB;
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  if (!Exec(db_, kSchema)) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return PL_RC_DB;
-  }
+  db_ = sqlstore::Open(path, {kSchema});
+  if (!db_) return PL_RC_DB;
   for (const char* add : kAddedColumns) {
     // Refused with "duplicate column" once the store has the column.
     char* err = nullptr;
@@ -197,14 +159,14 @@ int Db::Write(const Device& d, WORD op, DWORD* key) {
   if (op == kOpRemoved) {
     Stmt s(db_, "DELETE FROM devices WHERE addr = ?1");
     if (!s.ok()) return fail(PL_RC_DB);
-    s.Addr(1, d.addr);
+    s.Blob(1, d.addr.bytes, NETADDR_SIZE);
     if (s.Step() != SQLITE_DONE) return fail(PL_RC_DB);
   } else {
     Stmt s(db_,
            "INSERT OR REPLACE INTO devices(addr, addr_text, name, read_community, write_community, timeout_ms, "
            "type, poll_seconds, mac, type_name, parent) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     if (!s.ok()) return fail(PL_RC_DB);
-    s.Addr(1, d.addr);
+    s.Blob(1, d.addr.bytes, NETADDR_SIZE);
     s.Text(2, corvan::AddrText(d.addr));
     s.Text(3, d.name);
     s.Text(4, d.read_community);
@@ -223,7 +185,7 @@ int Db::Write(const Device& d, WORD op, DWORD* key) {
            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     if (!s.ok()) return fail(PL_RC_DB);
     s.Int(1, op);
-    s.Addr(2, rec.addr);
+    s.Blob(2, rec.addr.bytes, NETADDR_SIZE);
     s.Text(3, rec.name);
     s.Text(4, rec.read_community);
     s.Text(5, rec.write_community);
@@ -290,7 +252,7 @@ int DeleteKey(sqlite3* db, const char* sql, const BYTE* key, std::size_t n) {
 }  // namespace
 
 int Db::Find(const NETADDR& addr, DWORD* id, Device* out) {
-  return FindWhere(db_, "addr = ?1", [&](Stmt& s) { s.Addr(1, addr); }, id, out);
+  return FindWhere(db_, "addr = ?1", [&](Stmt& s) { s.Blob(1, addr.bytes, NETADDR_SIZE); }, id, out);
 }
 
 int Db::FindMac(const Mac& mac, DWORD* id, Device* out) {

@@ -3,9 +3,7 @@
 // write-ahead mode so a reader never waits for the collector. The tool
 // (tools/trawl.cpp), the collector and iTrawlGetData call it. See
 // include/trawlapi.h.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "include/mibdefs.h"
 #include "include/trawlapi.h"
 #include "platform/win/paths.h"
+#include "suite/sqlstore.h"
 
 namespace trawl {
 namespace {
@@ -28,34 +27,9 @@ constexpr const char* kSchema =
     " collection INTEGER NOT NULL, seq INTEGER NOT NULL, time INTEGER NOT NULL, uptime INTEGER NOT NULL,"
     " raw BLOB NOT NULL, PRIMARY KEY(collection, seq)) WITHOUT ROWID;";
 
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK; }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  bool ok() const { return ok_; }
-  sqlite3_stmt* get() const { return s_; }
-  void Blob(int i, const void* p, std::size_t n) {
-    sqlite3_bind_blob(s_, i, p, static_cast<int>(n), SQLITE_TRANSIENT);
-  }
-  void Text(int i, const std::string& t) {
-    sqlite3_bind_text(s_, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-  }
-  void Int(int i, sqlite3_int64 v) { sqlite3_bind_int64(s_, i, v); }
-  int Step() { return sqlite3_step(s_); }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
-  bool ok_ = false;
-};
-
-std::string ColText(sqlite3_stmt* s, int i) {
-  const unsigned char* t = sqlite3_column_text(s, i);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
-
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+using sqlstore::ColText;
+using sqlstore::Exec;
+using sqlstore::Stmt;
 
 std::vector<std::uint32_t> ParseOid(const std::string& text) {
   std::vector<std::uint32_t> out;
@@ -124,22 +98,8 @@ Store::~Store() {
 
 int Store::Open(const std::string& path) {
   if (db_) return TR_OK;
-  if (path.empty()) return TR_RC_STORE;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return TR_RC_STORE;
-  ::close(fd);
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return TR_RC_STORE;
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  if (!Exec(db_, "PRAGMA journal_mode=WAL") || !Exec(db_, "PRAGMA synchronous=NORMAL") || !Exec(db_, kSchema)) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return TR_RC_STORE;
-  }
-  return TR_OK;
+  db_ = sqlstore::Open(path, {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema});
+  return db_ ? TR_OK : TR_RC_STORE;
 }
 
 int Store::Define(Collection* c) {

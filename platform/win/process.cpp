@@ -155,7 +155,9 @@ void WaitForChildren() {
 
 }  // namespace win
 
-UINT WinExec(const char* cmdLine, UINT /*show*/) {
+UINT WinExec(const char* cmdLine, UINT show) { return win::WinExecWithEnv(cmdLine, show, {}); }
+
+UINT win::WinExecWithEnv(const char* cmdLine, UINT /*show*/, const std::vector<std::pair<std::string, std::string>>& env) {
   win::ReapChildren();
   if (!cmdLine) return 2;
   std::vector<std::string> words = win::SplitCommandLine(cmdLine);
@@ -184,8 +186,23 @@ UINT WinExec(const char* cmdLine, UINT /*show*/) {
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+  // The environment: this program's, with the given variables set (or
+  // replaced) for the child only.
+  std::vector<std::string> vars;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view v(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : env) replaced = replaced || (v.size() > name.size() && v.substr(0, name.size()) == name && v[name.size()] == '=');
+    if (!replaced) vars.emplace_back(v);
+  }
+  for (const auto& [name, value] : env) vars.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  envp.reserve(vars.size() + 1);
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return exec_error(rc, words[0]);

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win/windef.h"
@@ -42,6 +43,11 @@ UINT WinExec(const char* cmdLine, UINT show);
 namespace win {
 
 constexpr UINT kWinExecStarted = 33;
+
+// WinExec, with environment variables set for the started program (added to
+// this program's environment, replacing a variable of the same name): how
+// values that must stay off command lines, such as communities, reach it.
+UINT WinExecWithEnv(const char* cmdLine, UINT show, const std::vector<std::pair<std::string, std::string>>& env);
 
 // The words of a command line, by the rules above.
 std::vector<std::string> SplitCommandLine(std::string_view line);

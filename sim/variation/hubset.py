@@ -93,6 +93,10 @@ def _check(col, value):
         if value.tagSet != rfc1902.IpAddress.tagSet:
             raise Refused(BAD_VALUE)
         return rfc1902.IpAddress(value.asOctets())
+    if syntax == 'oid':
+        if value.tagSet != univ.ObjectIdentifier.tagSet:
+            raise Refused(BAD_VALUE)
+        return rfc1902.ObjectName(value)
     raise Refused(NO_SUCH_NAME)         # nothing else is writable
 
 

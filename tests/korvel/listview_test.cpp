@@ -3,6 +3,7 @@
 // statistics blocks laid out as the pop-up library delivers them, a test
 // document that knows the ports, the right-click menu and its Ping box,
 // captions, and the community table from a configuration result.
+#include "platform/win/process.h"
 #include "tests/korvel/listtest.h"
 
 #include <cstring>
@@ -208,12 +209,24 @@ TEST_F(ListViewTest, EveryKnownPortOpensTheMenuForItsOwnRow) {
   ASSERT_EQ(win::TheNullHost().Boxes().size(), 2u);
   EXPECT_EQ(win::TheNullHost().Boxes()[1].text, "LV-048: No device address is known for this port.");
 
-  // On the port with stations Ping finds its address: no box.
-  win::TheNullHost().QueueMenuChoice(ID_LV_PING);
+  // On the port with stations Ping and Echo Test start their templates
+  // with the row's device address: no box.
+  const std::string out = suite_.dir() + "/started.txt";
+  const std::string tool = suite_.dir() + "/recorder";
+  std::ofstream(tool) << "#!/bin/sh\nprintf '%s|' \"$@\" >> " << out << "\necho >> " << out << "\n";
+  chmod(tool.c_str(), 0755);
+  suite_.WriteCorvanIni("[Command Line]\nPING=" + tool + " ping ~n\nECHOTEST=" + tool + " echo -n%s -r%s\n");
   psstest::RightClickArgs first(1, 3, 2, 100, 100);
-  EXPECT_EQ(v->OnSheetRightClick(first.params()), 1);
-  win::PumpMessages();
+  for (UINT id : {ID_LV_PING, ID_LV_ECHOTEST}) {
+    win::TheNullHost().QueueMenuChoice(id);
+    EXPECT_EQ(v->OnSheetRightClick(first.params()), 1);
+    win::PumpMessages();
+    win::WaitForChildren();
+  }
   EXPECT_EQ(win::TheNullHost().Boxes().size(), 2u);
+  std::ifstream f(out);
+  const std::string started((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(started, "ping|10.0.0.1|\necho|-n10.0.0.1|-r|\n") << "the address only";
 }
 
 // ---- Captions and the shared column table -------------------------------------------

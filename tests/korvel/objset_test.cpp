@@ -329,7 +329,7 @@ TEST_F(ObjSetTest, GeneralAndLbmKeysHaveTheirDefaults) {
   EXPECT_STREQ(out, "30") << "cut to size - 1 characters";
 }
 
-TEST_F(ObjSetTest, ShippedSetsServeTheSwitchAgentOnly) {
+TEST_F(ObjSetTest, ShippedSetsServeEachAgentItsOwnTables) {
   ASSERT_NO_FATAL_FAILURE(UseShipped());
   std::string error;
   ASSERT_EQ(mib::Definitions().empty() ? mib::LoadShippedDefinitions(&error) : mib::kOk, mib::kOk) << error;
@@ -371,7 +371,16 @@ TEST_F(ObjSetTest, ShippedSetsServeTheSwitchAgentOnly) {
       EXPECT_NE(list.find(object), std::string::npos) << c.set << " " << label;
     }
     vFreeObjectSet(&set);
-    EXPECT_EQ(Load(2, c.set), "-") << c.set << ": the q7 hub has no switch tables";
+    // The q7 hub: its own topology and show-node tables and the matrix; no
+    // switch tables.
+    const std::string hub = Load(2, c.set);
+    const std::string name = c.set;
+    if (name == "PORTCFG" || name == "DOMAINCHG" || name == "TRUNKLIST")
+      EXPECT_EQ(hub, "-") << c.set << ": the q7 hub has no switch tables";
+    else if (name == "MATRIXSTATUS" || name == "MATRIXSDBULK")
+      EXPECT_EQ(hub, list) << c.set << ": the matrix objects as the switch's";
+    else
+      EXPECT_EQ(hub.rfind("q7", 0), 0u) << c.set << ": " << hub;
   }
   std::vector<BYTE> key = Agent(1);
   char list[300];

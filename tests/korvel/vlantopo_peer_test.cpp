@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "include/hubkav.h"
 #include "include/kelpie.h"
 #include "include/snmpcli.h"
@@ -20,7 +22,9 @@
 #include "korvel/objset.h"
 #include "korvel/vlantopo.h"
 #include "platform/win/module.h"
+#include "platform/win/process.h"
 #include "snmp/agentsrv.h"
+#include "snmp/xltr.h"
 #include "tests/korvel/korveltest.h"
 
 namespace {
@@ -86,10 +90,13 @@ class TopoOnTheNetwork : public KorvelFixture {
   void Tick(int n) {
     for (int i = 0; i < n; ++i) {
       win::AdvanceClock(VT_TICK_MS);
+      auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
       win::PumpUntil([&] {
         return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0 &&
-               (!eng_ || eng_->AgentServer()->PendingInUse() == 0);
-      }, 200);
+               (!eng_ || eng_->AgentServer()->PendingInUse() == 0) &&
+               (!frame || !frame->m_pAgentSrv || frame->m_pAgentSrv->PendingInUse() == 0) &&
+               xltr::GetCounters().outstanding == 0;
+      }, 1000);
       win::PumpMessages();
     }
   }
@@ -395,61 +402,66 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
 }
 
 
-// Step 7 walks each switch's forwarding table (named as the show-node set
-// in the test's lvgil.ini): switch24's 600 stations, the 16-port switch's
-// 420 and the M3X switch's 180, every row once and in order, one request
-// each.
-TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfEachSwitch) {
-  const std::string ini = suite_.dir() + "/lvgil.ini";
-  std::string text;
-  {
-    std::ifstream f(ini);
-    text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  const auto from = text.find("[K6400 Show Nodes]");
-  ASSERT_NE(from, std::string::npos);
-  const auto to = text.find("\n[", from);
-  text.replace(from, to == std::string::npos ? std::string::npos : to + 1 - from,
-               "[K6400 Show Nodes]\nObjectCount=3\nO1=dot1dTpFdbAddress\nO2=dot1dTpFdbPort\nO3=dot1dTpFdbStatus\n"
-               "ItemCount=3\nI1=MAC Address,O1\nI2=Port,O2\nI3=Status,O3\n");
-  std::ofstream(ini, std::ios::trunc) << text;
+// Step 7 on the three switches of domain 2: switch24's 600-row show-node
+// table takes two reply blocks (its seven columns fill the 16 KB rows area
+// before the end), the others one each; each switch's nodes become the
+// node entries of its domain ports, in walk order, and its rows are freed
+// once they are taken (the next switch's nodes never land on its ports).
+TEST_F(TopoOnTheNetwork, Step7PutsEachSwitchsNodesOnItsDomainPorts) {
   AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
   AddDevice("127.0.0.15", "m3x-lab", "public", "private", 3000);
-
   eng_ = new CVlanTopoEng;
   TOPO_REQUEST r = Request("production", 0x01);
   ASSERT_EQ(eng_->StartDomain(&r), 1);
   r.wBits = TOPO_NODES;
   const WORD firstId = eng_->AgentServer()->NextRequestId();
   ASSERT_EQ(eng_->Submit(&r), 1);
-  const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
-  (void)step7;
   for (int i = 0; i < 200 && g_done.empty(); ++i) {
     win::PumpUntil([&] { return !g_done.empty(); }, 100);
     win::AdvanceClock(VT_TICK_MS);
   }
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 0);
-  EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 3);
+  EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 4) << "switch24's walk is continued once";
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
-  win::GlobalLockGuard w(eng_->WorkList(7));
-  ASSERT_TRUE(w);
-  ASSERT_EQ(le::get(w.data(), vtlist::wCount), 3u);
-  const WORD want[] = {600, 420, 180};
-  const BYTE mac3[] = {0, 2, 5};
-  for (int k = 0; k < 3; ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0);
-    ASSERT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, k), want[k]);
-    win::GlobalLockGuard rows(HGLOBAL{korvel::ListWord(w.data(), vtlist::kHandlesAt, k)});
-    for (int i = 0; i < want[k]; ++i) {
-      const BYTE* row = rows.data() + i * korvel::rows::kShowNodesSize;
-      const int s = i + 1;
-      ASSERT_EQ(row[3], mac3[k]) << "row " << i;
-      ASSERT_EQ(row[4], s / 256) << "row " << i;
-      ASSERT_EQ(row[5], s % 256) << "row " << i;
+  {
+    win::GlobalLockGuard w(eng_->WorkList(7));
+    ASSERT_EQ(le::get(w.data(), vtlist::wCount), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0) << k;
+      EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, k), 0) << "freed, switch " << k;
+      EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kHandlesAt, k), 0) << "freed, switch " << k;
     }
   }
+  // The stations of the simulated switches: 30 on each access port, the
+  // rest spread over the uplinks (switch24: 15 on each of 21-24, none on
+  // 19 and 20); each MAC 02:32:47:<switch>:hh:ll of station s.
+  struct Sw { BYTE mac3; WORD access, stations, uplink0, uplinks; };
+  const Sw sws[] = {{0, 18, 600, 21, 4}, {2, 12, 420, 15, 2}, {5, 4, 180, 7, 2}};
+  std::size_t total = 0;
+  for (WORD i = 0; i < eng_->PortCount(); ++i) {
+    SCOPED_TRACE(i);
+    const BYTE* row = Row(i);
+    const Sw& sw = sws[i < 12 ? 0 : i < 16 ? 1 : 2];
+    const WORD port = static_cast<WORD>(le::get(row, vtrow::wPort));
+    std::vector<int> want;
+    for (int s = 1; s <= sw.stations; ++s) {
+      const int at = s <= sw.access * 30 ? (s - 1) % sw.access + 1 : (s - sw.access * 30 - 1) % sw.uplinks + sw.uplink0;
+      if (at == port) want.push_back(s);
+    }
+    const WORD n = static_cast<WORD>(le::get(row, vtrow::wNodes));
+    EXPECT_EQ(n, want.size());
+    win::GlobalLockGuard nodes(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hNodes))});
+    for (std::size_t k = 0; nodes && k < n && k < want.size(); ++k) {
+      const BYTE* e = nodes.data() + k * vtnode::kSize;
+      EXPECT_EQ(e[3], sw.mac3);
+      EXPECT_EQ(e[4] * 256 + e[5], want[k]) << "node " << k;
+      EXPECT_EQ(le::get(e, vtnode::wStatus), 1u);
+    }
+    total += n;
+    Unrow();
+  }
+  EXPECT_EQ(total, 240u + 120 + 120) << "every node of the domain's ports once";
   EXPECT_EQ(eng_->GetProgress(), 100);
   // Done: a later 0x02 starts nothing.
   EXPECT_EQ(eng_->Submit(&r), 0);
@@ -458,9 +470,11 @@ TEST_F(TopoOnTheNetwork, Step7KeepsEveryRowOfEachSwitch) {
 
 // A walk that one reply cannot hold (1006): here step 7's set names
 // switch24's packed matrix pages, 21 rows of about 1 KB of which a reply
-// holds 16. The walk goes on behind its last row: two replies, every row
-// once. The other two switches have no such table: their walks end at
-// once with no rows.
+// holds 16 (index as the slot, page as the port). The walk goes on behind
+// its last row: two replies, every row once. switch24's rows, made to stand
+// for slot 2 ports 9-20, each get the one page of that number, across the
+// two replies. The other two switches have no such table: their walks end
+// at once with no rows.
 TEST_F(TopoOnTheNetwork, Step7ContinuesAWalkBehindItsLastRow) {
   const std::string ini = suite_.dir() + "/lvgil.ini";
   std::string text;
@@ -481,6 +495,12 @@ TEST_F(TopoOnTheNetwork, Step7ContinuesAWalkBehindItsLastRow) {
   eng_ = new CVlanTopoEng;
   TOPO_REQUEST r = Request("production", 0x01);
   ASSERT_EQ(eng_->StartDomain(&r), 1);
+  for (WORD i = 0; i < 12; ++i) {
+    BYTE* row = Row(i);
+    le::put(row, vtrow::bSlot, 2);
+    le::put(row, vtrow::bPort, 9 + i);
+    Unrow();
+  }
   r.wBits = TOPO_NODES;
   r.wAbort = 0;
   const WORD firstId = eng_->AgentServer()->NextRequestId();
@@ -493,16 +513,14 @@ TEST_F(TopoOnTheNetwork, Step7ContinuesAWalkBehindItsLastRow) {
   EXPECT_EQ(g_done[0].first, 0);
   EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 4) << "two for switch24, one each for the others";
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
-  win::GlobalLockGuard w(eng_->WorkList(7));
-  ASSERT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 0), 21);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0) << k;
-  EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 1), 0);
-  EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kRowsAt, 2), 0);
-  win::GlobalLockGuard rows(HGLOBAL{korvel::ListWord(w.data(), vtlist::kHandlesAt, 0)});
-  for (int i = 0; i < 21; ++i) {
-    const BYTE* row = rows.data() + i * korvel::rows::kShowNodesSize;
-    EXPECT_EQ(le::rd16(row, 6), i == 0 ? 1 : 2) << "the control index, row " << i;
-    EXPECT_EQ(le::rd16(row, 8), i == 0 ? 1 : i) << "the page, row " << i;
+  {
+    win::GlobalLockGuard w(eng_->WorkList(7));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0) << k;
+  }
+  for (WORD i = 0; i < eng_->PortCount(); ++i) {
+    const BYTE* row = Row(i);
+    EXPECT_EQ(le::get(row, vtrow::wNodes), i < 12 ? 1u : 0u) << "page " << 9 + i;
+    Unrow();
   }
 }
 
@@ -599,6 +617,120 @@ TEST_F(TopoOnTheNetwork, ARefusedStepTimerEndsTheRequest) {
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 1);
   EXPECT_EQ(le::get(eng_->State(), vtstate::dwPending), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Step 10 on one domain port whose first hub agent serves it, each case on
+// its own engine: what the agent answers for its matrix control entry and
+// what the switch-on does. The real matrixctl switches; one case names a
+// program that switches nothing. A case that switches a matrix on switches
+// it off again.
+TEST_F(TopoOnTheNetwork, Step10MakesEachPortsMatrixValid) {
+  const std::string recorded = suite_.dir() + "/starts.txt";
+  const std::string recorder = suite_.dir() + "/switch-nothing";
+  std::ofstream(recorder) << "#!/bin/sh\necho \"$*\" >> " << recorded << "\n";
+  chmod(recorder.c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (std::string(MATRIXCTL_DIR) + ":" + path).c_str(), 1);
+  for (const char* a : {"127.0.0.26", "127.0.0.27", "127.0.0.29"}) AddDevice(a, a, "public", "private", 3000);
+  struct Case {
+    const char* why;
+    const char* agent;
+    WORD type;
+    bool recorder;     // MATRIXCTLON switches nothing
+    short global;
+    std::vector<int> answers;
+    int status;
+    int ticks;         // at least (0: any)
+    WORD enabled;
+    WORD index;
+    std::vector<std::string> boxes;
+    int rows;          // step 11's rows on the port (-1: not looked at)
+  };
+  const std::string lv025 = "LV-025: Cannot find and/or enable DIZU agent(s).\n\nTerminate load balance.";
+  const Case cases[] = {
+      {"valid", "127.0.0.23", 7010, false, -1, {}, 0, 0, 1, 1, {}, 840},
+      {"invalid until matrixctl switches it on", "127.0.0.26", 7010, false, -1, {}, 0, 30, 1, 2, {}, 6},
+      {"no control entry: switched on silently, then asked (No)", "127.0.0.27", 4000, false, -1, {IDNO}, 2, 30, 0, 0,
+       {"LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?", lv025}, -1},
+      {"never valid: switched on after every wait until the countdown ends", "127.0.0.26", 7010, true, 200, {}, 1, 200,
+       0, 2, {}, -1},
+      {"no matrix, only interfaces: none enabled", "127.0.0.29", 4100, false, -1, {}, 2, 0, 0, 0, {lv025}, -1},
+      {"a switch as the matrix agent: enabled, but no rows", "127.0.0.11", 6400, false, -1, {}, 0, 0, 1, 1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_done.clear();
+    win::TheNullHost().Reset();
+    for (int a : c.answers) win::TheNullHost().QueueAnswer(a);
+    std::remove(recorded.c_str());
+    suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") +
+                          std::getenv("CORVAN_SIM_PORT") + "\n[Command Line]\nMATRIXCTLON=" +
+                          (c.recorder ? recorder : std::string("matrixctl")) +
+                          " -n%s -t%s -s%s -I%s\nMATRIXCTLOFF=matrixctl -n%s -t%s -s%s -I%s -S\n");
+    delete eng_;
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    le::put(eng_->State(), vtstate::dwDone, 0x2);
+    AttachHub(2, c.agent, c.type, 2, 1, 0x10F);
+    {
+      BYTE* row = Row(2);
+      win::GlobalLockGuard h(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+      le::put(h.data(), vthub::wConfigured, 1);
+      le::put(h.data(), vthub::wServes, 1);
+      Unrow();
+    }
+    r.wBits = TOPO_MATRIX;
+    r.wAbort = 0;
+    r.nGlobal = c.global;
+    ASSERT_EQ(eng_->Submit(&r), 1);
+    int ticks = 0;
+    while (g_done.empty() && ticks < 400) {
+      Tick(1);
+      if (win::ChildrenRunning()) win::WaitForChildren();
+      ++ticks;
+    }
+    ASSERT_EQ(g_done.size(), 1u);
+    EXPECT_EQ(g_done[0].first, c.status);
+    if (c.ticks) {
+      EXPECT_GE(ticks, c.ticks);
+    }
+    if (c.global > 0) {
+      EXPECT_EQ(ticks, c.global);
+    }
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(le::get(eng_->PortTable() + 2 * vtport::kSize, vtport::wEnabled), c.enabled);
+    {
+      const BYTE* row = Row(2);
+      EXPECT_EQ(le::get(row, vtrow::wMatrix2), c.index);
+      Unrow();
+    }
+    if (c.rows >= 0) {
+      EXPECT_EQ(le::get(eng_->PageTable() + 2 * vtpage::kSize, vtpage::wTotal), static_cast<DWORD>(c.rows));
+    }
+    // The matrix this case switched on goes off again.
+    NETADDR hub26{};
+    bTextToAddr(&hub26, "127.0.0.26");
+    korvel::SwitchMatrix(&hub26, 1, 2, FALSE);
+    win::WaitForChildren();
+    if (c.recorder) {
+      // A switch-on after each 30-tick wait, each for the agent's entry.
+      std::ifstream f(recorded);
+      std::string line;
+      int starts = 0;
+      while (std::getline(f, line)) {
+        EXPECT_EQ(line, "-n127.0.0.26 -t3000 -s1 -I2");
+        ++starts;
+      }
+      EXPECT_GE(starts, c.global / 31);
+      EXPECT_LE(starts, c.global / 30 + 1);
+    }
+  }
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "include/hubkav.h"
+#include "korvel/objset.h"
 #include "korvel/vlantop2.h"
 #include "korvel/vlantopo.h"
 #include "tests/korvel/korveltest.h"
@@ -211,6 +212,44 @@ TEST_F(Classes, ServingOnCraftedResults) {
   vFreeBlock(HGLOBAL{static_cast<WORD>(le::get(entry, vtseg::hBoards))});
   vFreeHubConfig(bare);
   vCloseConcDb(db);
+}
+
+}  // namespace
+
+namespace {
+
+// A topology row as steps 2 and 6 decode it (37 bytes).
+std::vector<BYTE> TopoRow(BYTE localSeg, const char* ip, DWORD segId) {
+  std::vector<BYTE> r(korvel::rows::kTopoSize);
+  NETADDR a{};
+  bTextToAddr(&a, ip);
+  corvan::WriteAddr(r.data(), 4, a);
+  r[21] = localSeg;
+  le::wr32(r.data(), 22, segId);
+  return r;
+}
+
+TEST(TopoRows, WhichRowSeesTheSwitchPort) {
+  NETADDR sw{};
+  bTextToAddr(&sw, "127.0.0.11");
+  struct Case { const char* why; BYTE local; const char* ip; DWORD seg; WORD slot, port; short portSeg; BOOL sees; };
+  const Case cases[] = {
+      {"segment id 0", 1, "127.0.0.11", 0, 1, 15, 0, TRUE},
+      {"0x0305 at slot 3 port 5", 1, "127.0.0.11", 0x0305, 3, 5, 0, TRUE},
+      {"0x0305 at slot 3 port 6", 1, "127.0.0.11", 0x0305, 3, 6, 0, FALSE},
+      {"0x0305 at slot 5 port 3", 1, "127.0.0.11", 0x0305, 5, 3, 0, FALSE},
+      {"600012 on segment 12", 1, "127.0.0.11", 600012, 1, 1, 12, TRUE},
+      {"600012 on segment 13", 1, "127.0.0.11", 600012, 1, 1, 13, FALSE},
+      {"600012 on no segment", 1, "127.0.0.11", 600012, 1, 1, 0, FALSE},
+      {"699999 is the last hub segment id", 1, "127.0.0.11", 699999, 1, 1, 999, TRUE},
+      {"above 699999 never", 1, "127.0.0.11", 700012, 1, 1, 12, FALSE},
+      {"another agent", 1, "127.0.0.14", 0, 1, 15, 0, FALSE},
+      {"not on the port's own segment", 0, "127.0.0.11", 0, 1, 15, 0, FALSE},
+  };
+  for (const Case& c : cases) {
+    const auto row = TopoRow(c.local, c.ip, c.seg);
+    EXPECT_EQ(korvel::bTopoRowSeesPort(row.data(), &sw, c.slot, c.port, c.portSeg), c.sees) << c.why;
+  }
 }
 
 }  // namespace
