@@ -65,13 +65,16 @@ class StatusView : public FrameTest {
   std::vector<std::vector<std::string>> Want(const char* address) {
     const auto slot = Walk(address, "q7GxpAuthStatusBrdIndx"), port = Walk(address, "q7GxpAuthStatusPortIndx"),
                mac = Walk(address, "q7GxpCurrentAuthMacAddr"), status = Walk(address, "q7GxpCurrentPortSecurStatus");
-    std::vector<std::vector<std::string>> out;
+    // In the agent's order: by slot, then port, as numbers.
+    std::map<std::pair<int, int>, std::vector<std::string>> ordered;
     for (const auto& [index, s] : slot) {
       std::string where = "Slot " + s;
       if (port.at(index) != "0") where += " Port " + port.at(index);
-      std::string m = Bare(mac.at(index));
-      out.push_back({where, m, StatusText(std::stoi(status.at(index)))});
+      ordered[{std::stoi(s), std::stoi(port.at(index))}] = {where, Bare(mac.at(index)),
+                                                             StatusText(std::stoi(status.at(index)))};
     }
+    std::vector<std::vector<std::string>> out;
+    for (auto& [k, row] : ordered) out.push_back(row);
     return out;
   }
   // Until the walk is at rest, at the network's pace.
