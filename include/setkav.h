@@ -179,4 +179,6 @@ namespace setkav {
 void FreeResult(HGLOBAL result);
 // Jobs not yet ended (tests check that none is left).
 std::size_t OpenJobs();
+// Jobs still at work (not done or failed, whether polled or not).
+std::size_t RunningJobs();
 }  // namespace setkav

@@ -58,4 +58,6 @@ namespace tolnum {
 WORD TypeOfObjectId(std::span<const std::uint32_t> oid);
 // Jobs not yet ended (tests check that none is left).
 std::size_t OpenJobs();
+// Jobs still waiting for their agent (polled or not).
+std::size_t RunningJobs();
 }  // namespace tolnum

@@ -59,6 +59,15 @@ HGLOBAL H(const BYTE* b, le::Field f) { return HGLOBAL{static_cast<WORD>(le::get
 
 }  // namespace
 
+namespace {
+korvel::TopoTrace g_trace = nullptr;
+}  // namespace
+
+void korvel::SetTopoTrace(TopoTrace trace) { g_trace = trace; }
+void korvel::TraceTopo(int step, TopoEvent event) {
+  if (g_trace) g_trace(step, event);
+}
+
 std::string korvel::TopoKey(const NETADDR* addr) {
   char text[64] = {};
   if (addr) vAddrToText(addr, text, sizeof text);

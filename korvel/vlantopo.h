@@ -452,6 +452,13 @@ namespace korvel {
 // that the switch's configuration gives for the port, or below 600000 with
 // the slot in bits 8-15 and the port in bits 0-7.
 BOOL bTopoRowSeesPort(const BYTE* topoRow, const NETADDR* switchAgent, WORD slot, WORD port, short portSegment);
+// Timing of the engine's work, for the benchmark: each request that goes
+// out and each awaited reply (steps 2, 4, 6, 7, 8, 10, 11), each job started
+// and ended (steps 3, 5, 9). Null: none (the default).
+enum class TopoEvent { Request, Reply, JobStart, JobEnd };
+using TopoTrace = void (*)(int step, TopoEvent event);
+void SetTopoTrace(TopoTrace trace);
+void TraceTopo(int step, TopoEvent event);
 // The matrix programs' entries: MATRIXCTLON with on, else MATRIXCTLOFF.
 void SwitchMatrix(const NETADDR* agent, WORD value1, WORD value2, BOOL on);
 // The configuration library's job entries as the engine calls them: SETKAV's

@@ -253,6 +253,7 @@ int CVlanTopoEng::StartJob(int step, const NETADDR* addr) {
   le::put(m_pState, vtstate::hJobRequest, req.raw());
   SetStepWord(step, vtstate::wJob, static_cast<WORD>(job));
   SetStepWord(step, vtstate::wCountdown, VT_JOB_TICKS);
+  korvel::TraceTopo(step, korvel::TopoEvent::JobStart);
   return 1;
 }
 
@@ -372,6 +373,7 @@ void CVlanTopoEng::PollJob(int step, int* outcome) {
   BYTE state = CJ_STATE_FAILED;
   const HGLOBAL result = korvel::PollTopoJob(job, &state);
   const WORD countdown = StepWord(step, vtstate::wCountdown);
+  if (state == CJ_STATE_DONE || state == CJ_STATE_FAILED || countdown == 0) korvel::TraceTopo(step, korvel::TopoEvent::JobEnd);
   if (state == CJ_STATE_DONE) {
     SetStepWord(step, vtstate::wJob, 0xFFFF);
     TakeResult(step, result);

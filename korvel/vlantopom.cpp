@@ -537,5 +537,6 @@ LRESULT CVlanTopoEng::MatrixBulkReply(WPARAM code, WORD id, HGLOBAL block) {
   }
   SetStepWord(11, vtstate::wPhase, lastPage + 1);
   SetStepWord(11, vtstate::wRequestId, next);
+  korvel::TraceTopo(11, korvel::TopoEvent::Request);
   return 1;
 }

@@ -378,6 +378,7 @@ int CVlanTopoEng::AskAgent(int step, const NETADDR* addr, const AskSpec& spec) {
   }
   if (r != 0) return -1;
   SetStepWord(step, vtstate::wRequestId, id);
+  korvel::TraceTopo(step, korvel::TopoEvent::Request);
   return 0;
 }
 
@@ -473,6 +474,7 @@ LRESULT CVlanTopoEng::StepReply(int step, WPARAM code, LPARAM lp) {
     return 1;
   }
   SetStepWord(step, vtstate::wRequestId, 0);
+  korvel::TraceTopo(step, korvel::TopoEvent::Reply);
   if (step == 10) return MatrixStatusReply(code, id, block);
   if (step == 11) return MatrixBulkReply(code, id, block);
   const HGLOBAL w = H(StepFields(step), vtstate::hWork);
@@ -508,6 +510,7 @@ LRESULT CVlanTopoEng::StepReply(int step, WPARAM code, LPARAM lp) {
                               &next, &cont, &saved, nullptr);
     if (r == 0) {
       SetStepWord(step, vtstate::wRequestId, next);
+      korvel::TraceTopo(step, korvel::TopoEvent::Request);
       return 1;
     }
     korvel::SetListWord(g.data(), vtlist::kStatusAt, cursor, static_cast<WORD>(r));

@@ -201,6 +201,7 @@ void CVlanTopoEng::AdvanceIdent() {
     }
     SetStepWord(3, vtstate::wJob, static_cast<WORD>(job));
     SetStepWord(3, vtstate::wCountdown, VT_IDENT_TICKS);
+    korvel::TraceTopo(3, korvel::TopoEvent::JobStart);
     return;
   }
 }
@@ -220,6 +221,7 @@ void CVlanTopoEng::PollIdent(int* outcome) {
     return;
   }
   if (r == TN_PENDING) vCancelIdentJob(job);
+  korvel::TraceTopo(3, korvel::TopoEvent::JobEnd);
   SetStepWord(3, vtstate::wJob, 0xFFFF);
   const WORD port = StepWord(3, vtstate::wPort);
   const WORD cursor = StepWord(3, vtstate::wCursor);
@@ -288,14 +290,15 @@ void CVlanTopoEng::SetSpeeds() {
 // dropped where the agent's definition asks for it, and TRUE.
 BOOL CVlanTopoEng::TopologyReplyDone(BYTE* list, WORD cursor) {
   const NETADDR addr = korvel::ListAddr(list, cursor);
-  const bool base = StepWord(6, vtstate::wPhase) != 0;
-  if (!base && korvel::ListWord(list, vtlist::kRowsAt, cursor) <= 1) {
+  if (StepWord(6, vtstate::wPhase) == 0 && korvel::ListWord(list, vtlist::kRowsAt, cursor) <= 1) {
     SetStepWord(6, vtstate::wPhase, 1);
     AskSpec spec;
     spec.section = "TOPOBASE";
     if (AskAgent(6, &addr, spec) == 0) return FALSE;
+    SetStepWord(6, vtstate::wPhase, 0);  // not asked: the [TOPOLOGY] rows stay
   }
   if (korvel::ListWord(list, vtlist::kStatusAt, cursor) != 0) return TRUE;
+  const bool base = StepWord(6, vtstate::wPhase) != 0;
   BYTE key[agentkey::kSize] = {};
   DWORD agentId = 0;
   m_pSrv->vGetProfileIds(nullptr, nullptr, &agentId);

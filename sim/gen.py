@@ -1009,9 +1009,12 @@ class HubMatrix:
     its status (1 valid, 4 invalid) and every ordered pair of the stations
     listed (station numbers of switch24, or (station, mac3) of another
     switch), source order first, cut to the first `pairs`."""
-    def __init__(self, index, source, status, stations, pairs):
+    def __init__(self, index, source, status, stations, pairs, page=None, restart=False):
         self.index, self.source, self.status = index, source, status
         self.stations, self.pairs = stations, pairs
+        # Records of a page (default MATRIX_PAGE); `restart`: an agent whose
+        # pages start over from the first pair after the first page.
+        self.page, self.restart = page or MATRIX_PAGE, restart
 
     def macs(self):
         return [_mac(*s) if isinstance(s, tuple) else _mac(s) for s in self.stations]
@@ -1072,7 +1075,8 @@ HUBS = [
          nodes=[(2, 2, 1), (3, 2, 2), (4, 4, 0)],
          shown=[(2, 1, 2), (2, 2, 3), (3, 4, 5), (4, 3, 6)],
          topo=[(2, 1, '127.0.0.11', 1, 0), (2, 1, '127.0.0.21', 0, 0x0103)],
-         matrix=HubMatrix(1, 1, 1, _stations_on(9, 4), 12)),
+         # Its pages of six records start over after the first.
+         matrix=HubMatrix(1, 1, 1, _stations_on(9, 4), 12, page=6, restart=True)),
     Hub7(name='hub23', address='127.0.0.23', read='public', write='private', switch_port=15,
          descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1',
          sysname='q7-hub23', location='Lab, rack 4, unit 8',
@@ -1302,7 +1306,8 @@ def _hub_matrix(hub):
     pairs = [(a, b) for a in macs for b in macs if a != b][:m.pairs]
     out = ['# RMON matrix: control entry %d (status %d), its %d source-destination\n'
            '# pairs, and the pairs in pages of %d records of %d bytes as the switches\n'
-           '# pack them.\n' % (m.index, m.status, len(pairs), MATRIX_PAGE, MATRIX_RECORD)]
+           '# pack them%s.\n' % (m.index, m.status, len(pairs), m.page, MATRIX_RECORD,
+                                ' (the second page starts over)' if m.restart else '')]
     out.append(_row('matrixControlTable', '%d' % m.index, [
         ('matrixControlIndex', 'integer %d' % m.index),
         ('matrixControlDataSource', 'oid 1.3.6.1.2.1.2.2.1.1.%d' % m.source),
@@ -1322,9 +1327,13 @@ def _hub_matrix(hub):
             ('matrixSDPkts', 'counter %d' % pkts),
             ('matrixSDOctets', 'counter %d' % octs),
             ('matrixSDErrors', 'counter 0')]))
-    for page in range(1, (len(pairs) + MATRIX_PAGE - 1) // MATRIX_PAGE + 1):
+    size = m.page
+    pages = [list(range(k, min(k + size, len(pairs)))) for k in range(0, len(pairs), size)]
+    if m.restart:
+        pages.insert(1, pages[0])
+    for page, records in enumerate(pages, 1):
         data = ''
-        for k in range((page - 1) * MATRIX_PAGE, min(page * MATRIX_PAGE, len(pairs))):
+        for k in records:
             a, b = pairs[k]
             pkts, octs = pair_traffic(k + 1, len(pairs) - k)
             data += (a + b).replace(':', '') + '%08x%08x%08x' % (pkts, octs, page)
@@ -1598,6 +1607,112 @@ def describe(device):
     return describe_switch(device)
 
 
+# --- "campus": a second description, for the benchmarks only -----------------
+#
+# 36 switches of 24 ports (127.0.2.1-36; the first carries the configuration
+# tables of all of them, the last is an M3X switching chassis), VLAN domain
+# 1 ("campus") on ports 1-3 of every switch and port 4 of the first 20 (128
+# ports), 140 stations a switch (30 on each of ports 1-4, the rest behind
+# the uplinks 21-24: 5,040 nodes), 64 hubs (127.0.3.1-64, q7 and q4 in
+# turn), each on a domain port of its own and 8 of them on a second one, each
+# seeing its switch's agent, showing four of the port's stations and keeping
+# a valid RMON matrix control entry with 120 pairs of the port's stations.
+# Written by gen.py --campus DIR, started with sim/simnet.sh start DIR/*.txt.
+
+CAMPUS_SWITCHES = 36
+CAMPUS_HUBS = 64
+CAMPUS_TWICE = 8
+
+
+def campus():
+    switches = []
+    ports_of = {}
+    for k in range(1, CAMPUS_SWITCHES + 1):
+        ports_of[k] = [1, 2, 3] + ([4] if k <= 20 else [])
+    # Domain ports with hubs: the first 64 in switch order, then 8 of them
+    # again for the hubs on two ports (their second port: the next switch's
+    # port 4 or 3).
+    domain_ports = [(k, p) for k in range(1, CAMPUS_SWITCHES + 1) for p in ports_of[k]]
+    hub_at = {}
+    for h in range(1, CAMPUS_HUBS + 1):
+        hub_at[h] = [domain_ports[h - 1]]
+    spare = domain_ports[CAMPUS_HUBS:]
+    for h in range(1, CAMPUS_TWICE + 1):
+        hub_at[h].append(spare[h - 1])
+    on_port = {}
+    for h, places in hub_at.items():
+        for place in places:
+            on_port.setdefault(place, []).append(h)
+    bridge = lambda k: '02:32:48:%02x:00:00' % k
+    agent = lambda k: '127.0.2.%d' % k
+    hub_addr = lambda h: '127.0.3.%d' % h
+    for k in range(1, CAMPUS_SWITCHES + 1):
+        m3x = k == CAMPUS_SWITCHES
+        sw = Switch(
+            name='campus-sw%02d' % k, address=agent(k), read='public', write='private',
+            descr='Corvan SW-2400 Ethernet switch, 24 ports (campus %d)' % k,
+            sysname='campus-sw%02d' % k, location='Campus, closet %d' % k,
+            bridge=bridge(k), slot=1, ports=24, stations=140, access=4, mac3=0x40 + k,
+            uplinks=range(21, 25), nolink=[19], admin_down=[20],
+            domains={1: ports_of[k]}, domain_names={1: 'campus'},
+            hubs=[Hub(p, hub_addr(h), '02:32:48:80:00:%02x' % h)
+                  for p in ports_of[k] for h in on_port.get((k, p), [])],
+            trunk=Trunk(bridge(k % CAMPUS_SWITCHES + 1), [(24, 23)]),
+            domain_changes={1: (1, 1000)}, matrices=[],
+            peers={1: [(bridge(j), 1, ports_of[j], agent(j)) for j in range(2, CAMPUS_SWITCHES + 1)]}
+            if k == 1 else {})
+        if m3x:
+            sw.objid = '1.3.6.1.4.1.32473.1.1.5'
+            sw.chassis = '1.3.6.1.4.1.32473.5.1.8'
+            sw.boards = [Board(1, KEY_Q7_AGENT, 'M3X-MGT agent', 1, agent=1), Board(2, KEY_Q7_E12HS, 'M3X-E24', 24)]
+            sw.port_groups = [(1, 1, 40, 0x1), (2, 1, 40, 0xFFFFFF)]
+            sw.segments = [(2, 40, 0, 'Hub segment 40')]
+            sw.agents = [(1, 1, agent(k))]
+        switches.append(sw)
+    hubs = []
+    for h in range(1, CAMPUS_HUBS + 1):
+        k, port = hub_at[h][0]
+        mac3 = 0x40 + k
+        # The port's 30 stations: s with (s - 1) % 4 + 1 == port.
+        stations = [s for s in range(1, 121) if (s - 1) % 4 + 1 == port]
+        pairs = HubMatrix(1, 1, 1, [(s, mac3) for s in stations[:12]], 120)
+        topo = [(2, 1, agent(kk), 1, (1 << 8) + pp) for kk, pp in hub_at[h]]
+        shown = [(2, 1 + n, _mac(stations[n], mac3)) for n in range(4)]
+        common = dict(name='campus-hub%02d' % h, address=hub_addr(h), read='public', write='private',
+                      switch_port=port, behind='campus-sw%02d' % k, sysname='campus-hub%02d' % h,
+                      location='Campus, closet %d' % k, topo=topo, matrix=pairs, shown=shown, nodes=[])
+        if h % 2:
+            hubs.append(Hub7(descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1', chassis='1.3.6.1.4.1.32473.2.9.10.6',
+                             groups={1: 1, 3: 1}, part_time=0,
+                             boards=[Board(1, KEY_Q7_AGENT, 'Q7-MGT agent', 1, agent=1),
+                                     Board(2, KEY_Q7_E12HS, 'Q7-E12HS', 12)],
+                             port_groups=[(1, 1, 1, 0x1), (2, 1, 1, 0xFFF)], segments=[(2, 1, 0, 'Ethernet 1')],
+                             agents=[(1, 1, hub_addr(h))], auth=[], **common))
+        else:
+            hubs.append(Hub4(descr='Corvan Q4-400 Ethernet hub, 4 slots, agent 1.4', chassis_type=8, backplane=2,
+                             boards=[Board(1, KEY_Q4_AGENT, 'Q4-MGT agent', 1, agent=1),
+                                     Board(2, KEY_Q4_E8, 'Q4-E8', 8)],
+                             port_groups=[(1, 1, 1, 0x1), (2, 1, 1, 0xFF)], segments=[(2, 1, 0, 'Ethernet 1')],
+                             agents=[(1, 1, hub_addr(h))], host_secure=[], boards_auth={},
+                             port_default=(3, 2, 2, 3), port_plain=(3, 2, 1, 1), ports_auth={}, **common))
+    return switches + hubs
+
+
+def write_campus(out_dir):
+    global NETWORK
+    saved = NETWORK
+    devices = campus()
+    NETWORK = devices   # the hubs' topology rows name these switches' bridges
+    try:
+        os.makedirs(out_dir, exist_ok=True)
+        for d in devices:
+            with open(os.path.join(out_dir, d.name + '.txt'), 'w', encoding='ascii') as f:
+                f.write(describe(d))
+    finally:
+        NETWORK = saved
+    print('%s: %d campus devices written' % (out_dir, len(devices)))
+
+
 def write_devices(out_dir, names):
     unknown = set(names) - {sw.name for sw in NETWORK}
     if unknown:
@@ -1656,6 +1771,13 @@ def _index_columns(device, table_oid):
 
 def main(argv):
     args = argv[1:]
+    if len(args) == 2 and args[0] == '--campus':
+        try:
+            write_campus(args[1])
+        except (DescriptionError, OSError) as e:
+            sys.stderr.write('gen.py: %s\n' % e)
+            return 2
+        return 0
     if len(args) >= 2 and args[0] == '--devices':
         try:
             write_devices(args[1], args[2:])
@@ -1674,6 +1796,7 @@ def main(argv):
     if len(args) < 3 or args[0] != '--out':
         sys.stderr.write('usage: gen.py --out DIR DESCRIPTION...\n'
                          '       gen.py --devices DIR [NAME...]\n'
+                         '       gen.py --campus DIR\n'
                          '       gen.py --snmpd DESCRIPTION\n')
         return 2
     try:

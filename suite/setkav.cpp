@@ -115,4 +115,10 @@ void FreeResult(HGLOBAL result) {
 
 std::size_t OpenJobs() { return Jobs().size(); }
 
+std::size_t RunningJobs() {
+  std::size_t n = 0;
+  for (const auto& [id, job] : Jobs()) n += job->State() != CJ_STATE_DONE && job->State() != CJ_STATE_FAILED;
+  return n;
+}
+
 }  // namespace setkav

@@ -130,3 +130,9 @@ void vCancelIdentJob(int id) {
 }
 
 std::size_t tolnum::OpenJobs() { return Jobs().size(); }
+
+std::size_t tolnum::RunningJobs() {
+  std::size_t n = 0;
+  for (const auto& [id, job] : Jobs()) n += !job.ended;
+  return n;
+}

@@ -6,7 +6,8 @@
 // Validate question of each view answered Yes and No, the switch view's
 // question when another switch is selected, and the domain view refused for
 // an empty domain (named by the current document or picked in dialog 1001),
-// and Describe of the selected or the start-up address.
+// Describe of the selected or the start-up address, and a view whose
+// tool-bar strip is missing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -216,6 +217,20 @@ TEST_F(ViewsTest, SwitchingViewsSwapsMenusToolBarsAndSplitters) {
   }
   EXPECT_EQ(frame->ShowView(3), 0) << "no such view";
   EXPECT_EQ(frame->m_wCurrentView, 1);
+}
+
+// A view whose tool-bar strip cannot be loaded is shown with its menu and
+// the tool bar as it was; the switch answers -1.
+TEST_F(ViewsTest, AViewWithoutItsToolBarStripAnswersMinusOne) {
+  CMainFrame* frame = Started();
+  ASSERT_NE(frame, nullptr);
+  frame->m_views[1].bitmapId = 4711;  // no such bitmap
+  EXPECT_EQ(frame->ShowView(1), -1);
+  EXPECT_EQ(frame->m_wCurrentView, 1);
+  EXPECT_EQ(::GetMenu(frame->GetSafeHwnd()), frame->m_views[1].menu->GetSafeHmenu());
+  EXPECT_EQ(frame->m_wndToolBar.GetItemID(14), 57666u) << "the switch view's buttons stay";
+  EXPECT_EQ(frame->m_wndToolBar.CommandToIndex(ID_VIEW_LBM), -1);
+  EXPECT_EQ(frame->ShowView(0), 1);
 }
 
 // The enable and check rules over the states this frame reaches: the switch

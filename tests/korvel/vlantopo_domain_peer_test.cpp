@@ -203,6 +203,22 @@ TEST_F(DomainCollection, CollectsDomainTwoAsTheDomainViewAndTheManagerAskIt) {
   ASSERT_EQ(g_done[1].first, 0) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
 
+  // Step 5: only the M3X switch's configuration was read (once, into the
+  // cache); the hub agent directory lists the agents of its chassis.
+  {
+    win::GlobalLockGuard c(eng_->HubCache());
+    ASSERT_TRUE(c);
+    for (const auto& [a, cached] : std::map<std::string, bool>{{"127.0.0.15", true}, {"127.0.0.11", false},
+                                                               {"127.0.0.14", false}}) {
+      NETADDR n{};
+      bTextToAddr(&n, a.c_str());
+      EXPECT_EQ(korvel::ListFind(c.data(), &n) >= 0, cached) << a;
+    }
+    win::GlobalLockGuard w(eng_->WorkList(5));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), 0) << k;
+  }
+  EXPECT_GE(eng_->HubDirCount(), 2) << "the M3X switch's agents, then the hubs'";
+
   // Step 3: each agent's type from its sysObjectID.
   const std::map<std::string, DWORD> types = {{"127.0.0.11", 6400}, {"127.0.0.14", 6400}, {"127.0.0.15", 6450},
                                               {"127.0.0.23", 7010}, {"127.0.0.25", 4000}, {"127.0.0.26", 7010},

@@ -20,6 +20,8 @@
 #include "include/tikksvc.h"
 #include "include/varkel.h"
 #include "korvel/objset.h"
+#include "korvel/resource.h"
+#include "platform/win/profile.h"
 #include "korvel/vlantopo.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
@@ -731,6 +733,157 @@ TEST_F(TopoOnTheNetwork, Step10MakesEachPortsMatrixValid) {
     }
   }
   setenv("PATH", path.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A step's agents one after another when one of them cannot be asked or
+// answers what cannot be decoded, with abort on error 0: step 7 with an
+// undecodable reply for the first switch (LV-034, the step goes on with
+// the next switch and ends with status 0), step 4 with no [PORTCFG]
+// definition for the switches' type (each agent 1010, no request, status 0).
+TEST_F(TopoOnTheNetwork, WithoutAbortOnErrorTheStepGoesOnWithTheNextAgent) {
+  AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
+  AddDevice("127.0.0.15", "m3x-lab", "public", "private", 3000);
+  struct Case { const char* why; WORD bits; int step; bool noSet; WORD firstStatus; std::vector<std::string> boxes; };
+  const Case cases[] = {
+      {"an undecodable reply", TOPO_NODES, 7, false, KV_FAILED,
+       {"LV-034: Unable to retrieve information for switch 127.0.0.11."}},
+      {"no set for the agent's type", TOPO_TOPOLOGY | TOPO_CONFIG, 4, true, VT_NOT_ASKED, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_done.clear();
+    win::TheNullHost().Reset();
+    if (c.noSet) {
+      const std::string ini = suite_.dir() + "/lvgil.ini";
+      std::ifstream f(ini);
+      std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      const auto at = text.find("[PORTCFG]\nK6400:1.0=K6400 Port Configuration\n");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::strlen("[PORTCFG]\nK6400:1.0=K6400 Port Configuration\n"), "[PORTCFG]\n");
+      std::ofstream(ini, std::ios::trunc) << text;
+    }
+    delete eng_;
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    r.wBits = c.bits;
+    r.wAbort = 0;
+    // Steps 2 and 3 done, for the port configuration case.
+    if (c.step == 4) le::put(eng_->State(), vtstate::dwDone, 0x2 | 0x4);
+    ASSERT_EQ(eng_->Submit(&r), 1);
+    if (c.step == 7) {
+      const BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+      const WORD id = static_cast<WORD>(le::get(step7, vtstate::wRequestId));
+      ASSERT_NE(id, 0);
+      eng_->SendMessage(CVlanTopoEng::s_wmSmac, 0x0306, MAKELPARAM(id, 0));
+    }
+    for (int i = 0; i < 300 && g_done.empty(); ++i) Tick(1);
+    ASSERT_EQ(g_done.size(), 1u);
+    EXPECT_EQ(g_done[0].first, 0);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    win::GlobalLockGuard w(eng_->WorkList(c.step));
+    ASSERT_TRUE(w);
+    ASSERT_EQ(le::get(w.data(), vtlist::wCount), 3u);
+    EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, 0), c.firstStatus);
+    for (int k = 1; k < 3; ++k)
+      EXPECT_EQ(korvel::ListWord(w.data(), vtlist::kStatusAt, k), c.noSet ? VT_NOT_ASKED : 0) << "switch " << k;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Step 11 on a hub whose bulk pages start over after the first: the page
+// is cut before the first row that comes before its predecessor and the
+// walk ends there (the third page is never read).
+TEST_F(TopoOnTheNetwork, Step11EndsAWalkThatStartsOver) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  le::put(eng_->State(), vtstate::dwDone, 0x2);
+  AttachHub(2, "127.0.0.22", 4000, 2, 1, 0x10F);
+  {
+    BYTE* row = Row(2);
+    win::GlobalLockGuard h(HGLOBAL{static_cast<WORD>(le::get(row, vtrow::hHubAgents))});
+    le::put(h.data(), vthub::wConfigured, 1);
+    le::put(h.data(), vthub::wServes, 1);
+    Unrow();
+  }
+  r.wBits = TOPO_MATRIX;
+  r.wAbort = 0;
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  for (int i = 0; i < 40 && g_done.empty(); ++i) Tick(1);
+  ASSERT_EQ(g_done.size(), 1u);
+  EXPECT_EQ(g_done[0].first, 0);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  const BYTE* pg = eng_->PageTable() + 2 * vtpage::kSize;
+  EXPECT_EQ(le::get(pg, vtpage::wTotal), 6u) << "the first page's six pairs";
+  EXPECT_EQ(le::rd16(pg, vtpage::kCountsAt), 6);
+  EXPECT_EQ(le::get(pg, vtpage::wCurrent), 1u);
+  win::GlobalLockGuard g(HGLOBAL{le::rd16(pg, vtpage::kHandlesAt)});
+  ASSERT_TRUE(g);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(le::get(g.data() + i * 24, le::Field{20, 4}), 1u) << "page number, row " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's tool commands start their templates for the start-up switch:
+// Vistamere and Ambrolink with both communities and the time-out, Show
+// Nodes without a selected row with the read community alone; the
+// communities also reach the program's environment.
+TEST_F(TopoOnTheNetwork, TheFramesToolCommandsStartTheirTemplates) {
+  const std::string out = suite_.dir() + "/started.txt";
+  const std::string tool = suite_.dir() + "/recorder";
+  std::ofstream(tool) << "#!/bin/sh\nprintf '%s|' \"$@\" \"R=$CORVAN_READ_COMMUNITY\" \"W=$CORVAN_WRITE_COMMUNITY\" >> "
+                      << out << "\necho >> " << out << "\n";
+  chmod(tool.c_str(), 0755);
+  suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") +
+                        std::getenv("CORVAN_SIM_PORT") + "\n[Command Line]\nVSTM=" + tool + " vstm -n%s -t%s\nK64VLAN=" +
+                        tool + " k64 ~n\nSHOWNODE5=" + tool + " nodes -n%s -r%s -w%s -s%s\n");
+  CWnd* frame = app_->m_pMainWnd;
+  for (UINT id : {ID_TOOL_VISTAMERE, ID_TOOL_AMBROLINK, ID_CFG_SHOWNODES}) {
+    frame->SendMessage(WM_COMMAND, id, 0);
+    win::WaitForChildren();
+  }
+  std::ifstream f(out);
+  const std::string started((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(started,
+            "vstm|-n127.0.0.11|-t3000|R=public|W=private|\n"
+            "k64|127.0.0.11|R=public|W=private|\n"
+            "nodes|-n127.0.0.11|-rpublic|-w|-s|R=public|W=|\n");
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+}
+
+// [REPSADA] holds the domain's name as one value: a name with a line break
+// adds no line (the key is left out), one with brackets adds no section.
+TEST_F(TopoOnTheNetwork, RepsadaNeverGainsALineOrASection) {
+  const std::string ini = suite_.dir() + "/korvel.ini";
+  for (const char* name : {"pro\nduction", "[x]"}) {
+    SCOPED_TRACE(name);
+    g_done.clear();
+    delete eng_;
+    eng_ = new CVlanTopoEng;
+    TOPO_REQUEST r = Request("production", 0x01);
+    ASSERT_EQ(eng_->StartDomain(&r), 1);
+    le::put_text(eng_->State(), vtstate::szDomain, name);
+    r.wBits = TOPO_MATRIX;  // no hub agents: step 10 writes the section and ends
+    eng_->Submit(&r);
+    for (int i = 0; i < 5 && g_done.empty(); ++i) Tick(1);
+    std::ifstream f(ini);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("duction\n"), std::string::npos);
+    EXPECT_EQ(text.find("\n[x]"), std::string::npos);
+    char value[40] = {};
+    GetPrivateProfileString("REPSADA", "Domain", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, std::string(name) == "[x]" ? "[x]" : "");
+  }
 }
 
 }  // namespace
