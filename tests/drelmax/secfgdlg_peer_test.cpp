@@ -254,7 +254,13 @@ TEST_F(CfgDialog, ANewTargetDuringAWalkShowsOnlyTheNewHub) {
   Type(drelmax::IDC_CFG_TARGET, "127.0.0.23");
   Command(drelmax::IDC_CFG_GET_NODES, BN_CLICKED);
   Settle(f);
-  EXPECT_EQ(Records(), WalkNodes("127.0.0.23", "q7CmSNodeBrdIndx", "q7CmSNodePortIndx", "q7CmSNodeMacAddr"));
+  const std::vector<Node> want = WalkNodes("127.0.0.23", "q7CmSNodeBrdIndx", "q7CmSNodePortIndx", "q7CmSNodeMacAddr");
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(Records(), want);
+  // The 6-slot chassis' own names: its type and group 3's encode factor 0.
+  EXPECT_EQ(dlg_->ShowNodes()->OptionTableId(), 0);
+  EXPECT_EQ(std::string(dlg_->ShowNodes()->Grid().GetText(1, 1)),
+            "Bay " + std::to_string(want[0].slot) + " Jack " + std::to_string(want[0].port));
 }
 
 TEST_F(CfgDialog, TheQ4FormHasNoAccessTypeAndNoSegment) {
