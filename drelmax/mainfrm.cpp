@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "drelmax/cmdres.h"
 #include "drelmax/devcfg.h"
 #include "drelmax/iniprof.h"
 #include "drelmax/msgbox.h"
@@ -13,6 +14,7 @@
 #include "drelmax/resource.h"
 #include "drelmax/seclist.h"
 #include "drelmax/secprof.h"
+#include "drelmax/secwnds.h"
 #include "drelmax/viewres.h"
 #include "include/lexbank.h"
 #include "include/plenor.h"
@@ -31,7 +33,6 @@
 
 namespace {
 
-constexpr int kNothingToDo = 2;
 constexpr int kSectionSize = 41;  // 40 characters
 constexpr int kMinColumn = 50;
 constexpr std::size_t kQualifierSize = 52;
@@ -83,11 +84,36 @@ ON_REGISTERED_MESSAGE(WM_KS_DEVCFG_RESPONSE, OnDevCfgResponse)
 ON_REGISTERED_MESSAGE(WM_KS_AUTHNODES_RESPONSE, OnAuthNodesResponse)
 ON_REGISTERED_MESSAGE(WM_KS_SET_AUTHENTRY_RESPONSE, OnSetAuthEntryResponse)
 ON_REGISTERED_MESSAGE(WM_KS_SET_NODE_RESPONSE, OnSetNodeAccessResponse)
+ON_REGISTERED_MESSAGE(WM_KS_ENTRY_CHANGE, OnWizardEntryChange)
+ON_REGISTERED_MESSAGE(WM_KS_HOST_ENTRY_CHANGE, OnHostEntryChange)
+ON_REGISTERED_MESSAGE(WM_KS_WIZ_ENTRY_DONE, OnWizardDone)
+ON_REGISTERED_MESSAGE(WM_KS_CFGDLG_ENTRY_CHANGE, OnCfgDlgEntryChange)
+ON_REGISTERED_MESSAGE(WM_KS_CFGDLG_DONE, OnCfgDlgDone)
+ON_REGISTERED_MESSAGE(WM_KS_STATUS_CLOSE, OnStatusClose)
+ON_COMMAND(drelmax::ID_CONFIG_WIZARD_ADD, OnWizardAdd)
+ON_COMMAND(drelmax::ID_CONFIG_ADD, OnAddEntry)
+ON_COMMAND(drelmax::ID_CONFIG_MODIFY, OnModify)
+ON_COMMAND(drelmax::ID_CONFIG_DELETE, OnDelete)
+ON_COMMAND(drelmax::ID_CONFIG_UNDELETE, OnUndelete)
+ON_COMMAND(drelmax::ID_CONFIG_APPLY, OnApplyChanges)
+ON_COMMAND(drelmax::ID_CONFIG_VALIDATE, OnValidate)
+ON_COMMAND(drelmax::ID_VIEW_SECURITY_STATUS, OnSecurityStatusView)
+ON_COMMAND(drelmax::ID_VIEW_PROFILE, OnShowProfile)
+ON_COMMAND(drelmax::ID_VIEW_STATUS, OnShowStatus)
+ON_UPDATE_COMMAND_UI(drelmax::ID_CONFIG_WIZARD_ADD, OnUpdateConfigCommand)
+ON_UPDATE_COMMAND_UI(drelmax::ID_CONFIG_ADD, OnUpdateConfigCommand)
+ON_UPDATE_COMMAND_UI(drelmax::ID_CONFIG_MODIFY, OnUpdateConfigCommand)
+ON_UPDATE_COMMAND_UI(drelmax::ID_CONFIG_DELETE, OnUpdateConfigCommand)
+ON_UPDATE_COMMAND_UI(drelmax::ID_CONFIG_UNDELETE, OnUpdateConfigCommand)
+ON_UPDATE_COMMAND_UI(drelmax::ID_CONFIG_APPLY, OnUpdateConfigCommand)
+ON_UPDATE_COMMAND_UI(drelmax::ID_CONFIG_VALIDATE, OnUpdateConfigCommand)
+ON_UPDATE_COMMAND_UI(drelmax::ID_EDIT_COPY_ENTRY, OnUpdateCopy)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
+  DeleteWindows();
   ReleaseTranslator();
   delete m_pProfile;
   delete m_pDevCfg;
@@ -291,6 +317,7 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
+  DeleteWindows();
   if (m_hWnd) {
     TIKKKILL(m_hWnd, MF_READ_TIMER);
     TIKKKILL(m_hWnd, MF_APPLY_TIMER);
@@ -311,8 +338,6 @@ LRESULT CMainFrame::OnShutdown(WPARAM, LPARAM) {
 
 // ---- The operations ------------------------------------------------------------------
 
-int CMainFrame::StartNodeAccessWizard() { return kNothingToDo; }
-int CMainFrame::StartHostSecureWizard() { return kNothingToDo; }
 void CMainFrame::LinkNodes(BYTE* entry) { m_tables.LinkNodes(entry); }
 int CMainFrame::AppendNodeBlock(HGLOBAL block, const char* access_enum, WORD slot, WORD port, WORD segment_type,
                                 WORD segment, const char* segment_text) {
@@ -329,7 +354,6 @@ int CMainFrame::AppendEntry(const BYTE* record) { return m_tables.AppendEntry(re
 BOOL CMainFrame::AllocEntryTable(WORD n) { return m_tables.AllocEntryTable(n); }
 int CMainFrame::FindNextNodeToSend(int cursor, int* index) { return m_tables.FindNextNodeToSend(cursor, index); }
 int CMainFrame::FindNodeBySlot(WORD slot, int* index) { return m_tables.FindNodeBySlot(slot, index); }
-int CMainFrame::OpenPopupView() { return kNothingToDo; }
 void CMainFrame::ExpandToSlots(const BYTE* record) { m_tables.ExpandToSlots(record); }
 void CMainFrame::ExpandToPorts(const BYTE* record) { m_tables.ExpandToPorts(record); }
 int CMainFrame::CountPendingEntries() { return m_tables.CountPendingEntries(); }

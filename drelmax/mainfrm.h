@@ -24,6 +24,9 @@
 #include "platform/afx/statbar.h"
 
 class CAgentSrv;
+class CSecWindowLink;
+struct SecWindowRequest;
+class CCmdUI;
 
 namespace drelmax {
 // The option table descriptor and id of the last configuration read (zeros
@@ -57,9 +60,8 @@ class CMainFrame : public CCorvaneMainFrame {
   CMainFrame();
   ~CMainFrame() override;
 
-  // The operations, in slot order. Those of the read and apply cycles, the
-  // wizards and the pop-up view answer 2 (nothing to do) until their
-  // cycles drive them.
+  // The operations, in slot order. The wizard starts answer 0 when the
+  // wizard was made, 2 when one is open already, 15 when none could be made.
   virtual int StartNodeAccessWizard();
   virtual int StartHostSecureWizard();
   virtual void UpdateTitle();
@@ -84,7 +86,10 @@ class CMainFrame : public CCorvaneMainFrame {
   virtual int SendNodeEntry(int index);
   virtual int FindNextNodeToSend(int cursor, int* index);
   virtual int FindNodeBySlot(WORD slot, int* index);
-  virtual int OpenPopupView();
+  // The pop-up library's table window of the string's view name for the
+  // target (-1 read once, 0 again every poll): 0, or 15 without the
+  // library's entry.
+  virtual int OpenPopupView(UINT name_id, int value);
   virtual void ExpandToSlots(const BYTE* record);
   virtual void ExpandToPorts(const BYTE* record);
   virtual int CountPendingEntries();
@@ -98,6 +103,15 @@ class CMainFrame : public CCorvaneMainFrame {
   void OnValidate();
   // Config > Apply Changes: sends the changes on timer 102.
   void OnApplyChanges();
+  // The other commands (maincmd.cpp).
+  void OnWizardAdd();
+  void OnAddEntry();
+  void OnModify();
+  void OnDelete();
+  void OnUndelete();
+  void OnSecurityStatusView();
+  void OnShowProfile();
+  void OnShowStatus();
 
   // File > Save and File > Load: the .sec file of the tables.
   void OnSave();
@@ -118,15 +132,16 @@ class CMainFrame : public CCorvaneMainFrame {
   CNodeList* m_pNodeList = nullptr;
   CStatusBar m_wndStatusBar;
   CToolBarEx m_wndToolBar;
-  CWnd* m_pWizard = nullptr;
-  CWnd* m_pConfigDialog = nullptr;
+  // The open wizard and Add/Modify dialog, owned by the frame (secwnds.h).
+  CSecWindowLink* m_pWizard = nullptr;
+  CSecWindowLink* m_pConfigDialog = nullptr;
   CDevCfgProcess* m_pDevCfg = nullptr;
   CNodeSecureProcess* m_pNodeSec = nullptr;
   CAgentSrv* m_pAgentSrv = nullptr;
   BYTE m_agentProfile[AGENTPROFILE_SIZE] = {};
   CSecureTables m_tables;
   WORD m_nReadStep = 1;
-  CWnd* m_pStatusView = nullptr;
+  CSecWindowLink* m_pStatusView = nullptr;
   WORD m_nReadState = 1;
   WORD m_nEntryCursor = 0;
   WORD m_nNodeCursor = 0;
@@ -141,6 +156,10 @@ class CMainFrame : public CCorvaneMainFrame {
   // The read community and the write community of the device database.
   char m_szRead[27] = {};
   char m_szWrite[27] = {};
+  // The entry the open wizard and the open dialog were started with (a new
+  // entry template, or Modify's copy of the record in state 2).
+  BYTE m_wizardEntry[secentry::kSize] = {};
+  BYTE m_dialogEntry[secentry::kSize] = {};
 
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
@@ -154,6 +173,14 @@ class CMainFrame : public CCorvaneMainFrame {
   afx_msg LRESULT OnAuthNodesResponse(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSetAuthEntryResponse(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSetNodeAccessResponse(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnWizardEntryChange(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnHostEntryChange(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnWizardDone(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnCfgDlgEntryChange(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnCfgDlgDone(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnStatusClose(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnUpdateConfigCommand(CCmdUI* ui);
+  afx_msg void OnUpdateCopy(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -168,4 +195,21 @@ class CMainFrame : public CCorvaneMainFrame {
   void StartReadTimer();
   // Timer 102 of the apply cycle.
   void StepApplyCycle();
+  // A new entry template: zeroed, marks and states 1.
+  static void NewEntryTemplate(BYTE* entry);
+  // The request for a window of the frame, its common fields filled.
+  void FillWindowRequest(SecWindowRequest& request);
+  // An entry block of a wizard or the dialog, added as a new entry with
+  // the nodes of its node block: the new row (0 without lists), or -1 when
+  // the location is defined already (message 3170) or the entry could not
+  // be added. Frees the node block.
+  LONG AddEntryFromBlock(const BYTE* entry, HGLOBAL nodes, WORD segment_type, WORD segment,
+                         const char* segment_text, const char* access_enum);
+  // An entry block of state 2 or 4 over the record at its location: the
+  // record's index, or -1 when the location has no record.
+  int UpdateEntryFromBlock(const BYTE* entry);
+  // Hands the tables to the security list.
+  void GiveTablesToList();
+  // Deletes the wizard, the dialog and the status view.
+  void DeleteWindows();
 };

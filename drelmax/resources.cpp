@@ -3,6 +3,7 @@
 // instance by main() and by the tests.
 #include "drelmax/resources.h"
 
+#include "drelmax/cmdres.h"
 #include "drelmax/dlgres.h"
 #include "drelmax/resource.h"
 #include "drelmax/viewres.h"
@@ -98,15 +99,14 @@ win::StringTable StringTable() {
       {IDS_Q4_ACTIONS_EAVESDROP, "None,1"},
   };
   table.merge(ViewStrings());
+  table.merge(CommandStrings());
   table.merge(DialogStrings());
   return table;
 }
 
 void RegisterResources(HINSTANCE instance) {
   win::RegisterIcon(instance, MAKEINTRESOURCE(IDR_MAINFRAME), "drelmax");
-  win::RegisterMenu(instance, IDR_MAINFRAME,
-                    {{"&File", {{"E&xit", ID_APP_EXIT}}}, {"&Help", {{"&About Kestralis...", ID_APP_ABOUT}}}});
-  win::RegisterAccelerators(instance, IDR_MAINFRAME, {});
+  RegisterCommandResources(instance);
 
   win::DialogTemplate about;
   about.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;

@@ -43,13 +43,6 @@ win::StringTable ViewStrings() {
       {IDS_NOT_SUPPORTED, "Agent %s does not support Node Security (KT005)"},
       {IDS_NOT_INSTALLED, "Kestralis is not properly installed (KT008)"},
       {IDS_NO_NODE_SECURITY, "Failed to start Node Security for this device (KT010)"},
-      {ID_CONFIG_WIZARD_ADD, "Add entries with the wizard\nWizard Add"},
-      {ID_CONFIG_ADD, "Add a security entry\nAdd Entry"},
-      {ID_CONFIG_MODIFY, "Modify the selected entry\nModify"},
-      {ID_CONFIG_DELETE, "Mark the selection as deleted\nDelete"},
-      {ID_CONFIG_UNDELETE, "Unmark the selection\nUndelete"},
-      {ID_CONFIG_APPLY, "Send the changes to the agent\nApply Changes"},
-      {ID_CONFIG_VALIDATE, "Read the agent's configuration again\nValidate"},
       {57669, "Help\nHelp"},
   };
 }
