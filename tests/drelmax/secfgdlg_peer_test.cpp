@@ -251,6 +251,16 @@ TEST_F(CfgDialog, ANewTargetDuringAWalkShowsOnlyTheNewHub) {
   dlg_->StartEdit(f->m_pDevCfg, f->m_pProfile, entry, 0, 0, SC_MODE_ADD);
   // The first walk is in flight; the person asks for another hub at once.
   ASSERT_NE(dlg_->ShowNodes()->RequestId(), 0);
+  Type(drelmax::IDC_CFG_TARGET, "127.0.0.13");
+  Command(drelmax::IDC_CFG_GET_NODES, BN_CLICKED);
+  // And again in the middle of the lab hub's long walk.
+  for (int i = 0; i < 1500 && dlg_->ShowNodes()->RecordCount() == 0; ++i) {
+    win::PumpUntil([this] { return dlg_->ShowNodes()->RecordCount() > 0; }, 100);
+    win::AdvanceClock(20);
+  }
+  ASSERT_GT(dlg_->ShowNodes()->RecordCount(), 0);
+  ASSERT_LT(dlg_->ShowNodes()->RecordCount(), 2000);
+  ASSERT_NE(dlg_->ShowNodes()->RequestId(), 0) << "the lab walk goes on";
   Type(drelmax::IDC_CFG_TARGET, "127.0.0.23");
   Command(drelmax::IDC_CFG_GET_NODES, BN_CLICKED);
   Settle(f);
