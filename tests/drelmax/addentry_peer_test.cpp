@@ -8,6 +8,8 @@
 // that has an entry gives 3170 with the dialog's copy back in state 1.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "drelmax/secwnds.h"
 #include "drelmax/snodetbl.h"
 #include "drelmax/spreadvw.h"
+#include "include/mibdefs.h"
+#include "tests/common/child.h"
 #include "platform/afx/vbxhost.h"
 #include "platform/win/controls.h"
 #include "platform/win/input.h"
@@ -121,6 +125,29 @@ class AddEntry : public drelmaxtest::FrameTest {
              (f->m_nApplyState == 4 || (f->m_nApplyState == 1 && f->m_nReadState == 1 && f->m_nReadStep == 1));
     });
   }
+  // The rows a test adds on the hub go again at its end (other tests count
+  // the simulated hub's rows): each row of the two tables that was not
+  // there before is deleted through its status column.
+  struct Restore {
+    AddEntry* t;
+    const char* address;
+    std::map<std::string, std::string> cfg, nodes;
+    Restore(AddEntry* test, const char* a)
+        : t(test), address(a), cfg(test->Walk(a, "q7GxpAuthCfgStatus")), nodes(test->Walk(a, "q7GxpNodeAccessStatus")) {}
+    ~Restore() {
+      for (const char* column : {"q7GxpNodeAccessStatus", "q7GxpAuthCfgStatus"}) {
+        const auto& before = std::string(column) == "q7GxpAuthCfgStatus" ? cfg : nodes;
+        const std::string oid = mib::OidToText(mib::Definitions().Find(column)->oid);
+        for (const auto& [index, v] : t->Walk(address, column))
+          if (!before.count(index))
+            corvan::test::NetSnmp("snmpset", "private", std::string(address) + ":" + t->port_,
+                                  {oid + "." + index, "i", "2"});
+      }
+      EXPECT_EQ(t->Walk(address, "q7GxpAuthCfgStatus"), cfg) << "the hub is as it was";
+      EXPECT_EQ(t->Walk(address, "q7GxpNodeAccessStatus"), nodes);
+    }
+  };
+
   void Close(CMainFrame* f, CSecureCfgDialog* d) {
     ::SendMessage(d->m_hWnd, WM_COMMAND, IDCANCEL, 0);
     win::PumpMessages();
@@ -130,6 +157,7 @@ class AddEntry : public drelmaxtest::FrameTest {
 };
 
 TEST_F(AddEntry, TheQ7HubTakesAnEntryWithPickedAndTypedNodes) {
+  const Restore restore(this, "127.0.0.21");
   CMainFrame* f = Start("127.0.0.21");
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(RunRead(f));
