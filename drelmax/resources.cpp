@@ -4,6 +4,7 @@
 #include "drelmax/resources.h"
 
 #include "drelmax/cmdres.h"
+#include "drelmax/dlgres.h"
 #include "drelmax/resource.h"
 #include "drelmax/viewres.h"
 #include "drelmax/wizres.h"
@@ -100,6 +101,7 @@ win::StringTable StringTable() {
   };
   table.merge(ViewStrings());
   table.merge(CommandStrings());
+  table.merge(DialogStrings());
   table.merge(WizardStrings());
   return table;
 }
@@ -124,6 +126,7 @@ void RegisterResources(HINSTANCE instance) {
   };
   win::RegisterDialog(instance, IDD_ABOUTBOX, std::move(about));
   RegisterViewResources(instance);
+  RegisterDialogResources(instance);
   RegisterWizardResources(instance);
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "drelmax/dlglinks.h"
 #include "drelmax/enawiz.h"
 #include "drelmax/mainfrm.h"
 #include "platform/win/window.h"
@@ -32,18 +33,21 @@ WizardSelectRunner g_select = nullptr;
 
 CSecWindowLink* MakeProgramWindow(const SecWindowRequest& request) {
   switch (request.kind) {
+    case SecWindowKind::kCfgDialog:
+      return MakeCfgDialogLink(request, false);
+    case SecWindowKind::kQ4CfgDialog:
+      return MakeCfgDialogLink(request, true);
+    case SecWindowKind::kStatusView:
+      return MakeStatusViewLink(request);
     case SecWindowKind::kNodeAccessWizard:
     case SecWindowKind::kQ4NodeAccessWizard: return MakeNodeAccessWizard(request);
     case SecWindowKind::kHostSecureWizard:
-    case SecWindowKind::kCfgDialog:
-    case SecWindowKind::kQ4CfgDialog:
-    case SecWindowKind::kStatusView:
       break;
   }
   return nullptr;
 }
 
-int RunProgramWizardSelect(CWnd*) { return SW_NOT_AVAILABLE; }
+int RunProgramWizardSelect(CWnd* parent) { return RunWizardSelectDialog(parent); }
 
 }  // namespace
 

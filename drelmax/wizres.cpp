@@ -112,9 +112,6 @@ win::DialogTemplate NodeMac(bool q4) {
 
 win::StringTable WizardStrings() {
   return {
-      {IDS_ACCESS_TYPES, "Allowed,Not Allowed"},
-      {IDS_MAC_FORMAT, "Enter the MAC Address as 12 hexadecimal digits (KT004)"},
-      {IDS_BAD_TARGET, "Enter Address as xxx.xxx.xxx.xxx where xxx is 000 - 255 (KT006)"},
       {IDS_NODE_WIZARD, "Node Access Wizard"},
       {IDS_HOST_WIZARD, "KelSecure Wizard"},
       {IDS_NO_MATCHING_MODE, "The choices match no security mode of this agent"},

@@ -3,6 +3,7 @@
 // their strings, registered with DRELMAX's other resources.
 #pragma once
 
+#include "drelmax/dlgres.h"
 #include "platform/win/module.h"
 #include "platform/win/windef.h"
 
@@ -29,10 +30,9 @@ constexpr UINT IDC_HL_COMPONENT = 1012, IDC_HL_PORT = 1017, IDC_HW_EXIT = 1068, 
                IDC_IN_INTRUSION = 1079, IDC_IN_EAVESDROP = 1080, IDC_LM_ONCE = 1080, IDC_LM_DEFINE = 1081,
                IDC_LM_MAC = 1082, IDC_LM_LABEL = 1083;
 
-// Strings.
-constexpr UINT IDS_ACCESS_TYPES = 2045;       // "Allowed,Not Allowed"
-constexpr UINT IDS_MAC_FORMAT = 3176;         // KT004
-constexpr UINT IDS_BAD_TARGET = 2071;         // KT006
+// Strings (the access types, KT004 and KT006 are the dialogs').
+constexpr UINT IDS_MAC_FORMAT = IDS_BAD_MAC;
+constexpr UINT IDS_BAD_TARGET = IDS_BAD_ADDRESS;
 constexpr UINT IDS_NODE_WIZARD = 57347;       // "Node Access Wizard"
 constexpr UINT IDS_HOST_WIZARD = 57348;       // "KelSecure Wizard"
 constexpr UINT IDS_NO_MATCHING_MODE = 3177;   // no secure type matches the choices
