@@ -184,7 +184,8 @@ void CLocationPage::FillSegments(const BYTE* entry, WORD type, WORD segment) {
   const short id = le::get(entry, secentry::nEditMark) == 1 ? 0
                    : type == 2                               ? static_cast<short>(-static_cast<short>(segment))
                                                              : static_cast<short>(segment);
-  if (m_pWorker) m_pWorker->SelectSegmentItem(seg, id);
+  // "All" (segment 0) is the first item; the worker selects the others.
+  if (id != 0 && m_pWorker) m_pWorker->SelectSegmentItem(seg, id);
   else ::SendMessage(seg, CB_SETCURSEL, 0, 0);
 }
 
