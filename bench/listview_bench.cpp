@@ -1,17 +1,24 @@
-// The domain list of 36 switches of 128 ports (4608 rows) on a test
-// document, in a frame under the null host: a first cycle of 36
+// The domain list of 36 switches of 128 ports (4608 rows) on the domain
+// document, its device table built from a domain data record made here,
+// in a frame under the null host: a first cycle of 36
 // configuration blocks (rows appended, sorted once every switch has
 // delivered), 36 statistics blocks and one 800 x 600 paint, and a later
 // cycle that updates the rows in place. The baseline, in the same run, is
 // the plain control filling and painting the same 27,648 cells, as
 // spread_paint_bench does. Goal: at most 40 times the baseline and under
 // 50 MB. Reports the process's peak resident size.
+//
+// Next to it, the domain document's device table built from the record
+// with one node behind each port, and the ports classified against a
+// device store of those 4608 attached devices. Goal: under 1 s and 100 MB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -23,7 +30,12 @@
 #include "include/flomen.h"
 #include "korvel/listview.h"
 #include "korvel/pss.h"
+#include "include/plenor.h"
+#include "include/tolmir.h"
+#include "korvel/objset.h"
 #include "korvel/util.h"
+#include "korvel/viewdoc.h"
+#include "korvel/vlantopo.h"
 #include "platform/afx/afx.h"
 #include "platform/afx/app.h"
 #include "platform/afx/create.h"
@@ -46,44 +58,45 @@ constexpr LONG kRows = kSwitches * kPorts, kCols = 6;
 
 std::string SwitchText(int s) { return "10.0." + std::to_string(s / 200) + "." + std::to_string(s % 200 + 1); }
 
-class CBenchDoc : public CListDocLink {
- public:
-  // Keyed as the documents key their ports: port, slot, switch.
-  static std::string Key(const char* sw, const char* slot, const char* port) {
-    return std::string(port) + "," + slot + "," + sw;
+// The domain data record of 36 switches of 128 ports, as the topology
+// engine copies it for the domain document: one node behind every port
+// (with `macs`), the node of port p on switch s being device 36 * p + s.
+BYTE NodeMac(int s, int p, int k) { return static_cast<BYTE>(k == 4 ? (s * kPorts + p - 1) >> 8 : (s * kPorts + p - 1) & 0xFF); }
+DOMAINDATA* MakeDomainData(bool macs) {
+  auto* d = new DOMAINDATA;
+  std::snprintf(d->szDomain, sizeof d->szDomain, "bench");
+  d->wPorts = static_cast<WORD>(kRows);
+  d->hRows = hAllocBlock(UT_BLOCK_FLAGS, static_cast<DWORD>(kRows * vtrow::kSize));
+  win::GlobalLockGuard rows(d->hRows);
+  for (int s = 0; s < kSwitches; ++s) {
+    NETADDR a{};
+    bTextToAddr(&a, SwitchText(s).c_str());
+    for (int p = 1; p <= kPorts; ++p) {
+      BYTE* r = rows.data() + static_cast<std::size_t>(s * kPorts + p - 1) * vtrow::kSize;
+      corvan::WriteAddr(r, vtrow::agent.offset, a);
+      le::put(r, vtrow::wSlot, 1);
+      le::put(r, vtrow::wPort, static_cast<DWORD>(p));
+      if (!macs) continue;
+      const HGLOBAL n = hAllocBlock(UT_BLOCK_FLAGS, 8);
+      win::GlobalLockGuard g(n);
+      const BYTE mac[6] = {0x02, 0x32, 0x47, 0x09, NodeMac(s, p, 4), NodeMac(s, p, 5)};
+      std::memcpy(g.data(), mac, 6);
+      le::put(r, vtrow::wNodes, 1);
+      le::put(r, vtrow::hNodes, n.raw());
+    }
   }
-  CBenchDoc() {
-    for (int s = 0; s < kSwitches; ++s)
-      for (int p = 1; p <= kPorts; ++p) {
-        const int i = static_cast<int>(index_.size());
-        index_[Key(SwitchText(s).c_str(), "1", std::to_string(p).c_str())] = i;
-      }
+  d->wSwitches = kSwitches;
+  d->hSwitches = hAllocBlock(UT_BLOCK_FLAGS, static_cast<DWORD>(vtswitch::kEntriesAt + kSwitches * vtswitch::kSize));
+  win::GlobalLockGuard sw(d->hSwitches);
+  le::put(sw.data(), vtswitch::wCount, kSwitches);
+  for (int s = 0; s < kSwitches; ++s) {
+    NETADDR a{};
+    bTextToAddr(&a, SwitchText(s).c_str());
+    corvan::WriteAddr(sw.data() + vtswitch::kEntriesAt + static_cast<std::size_t>(s) * vtswitch::kSize,
+                      vtswitch::agent.offset, a);
   }
-  int FindPort(const char* sw, const char* slot, const char* port) override {
-    auto it = index_.find(Key(sw, slot, port));
-    return it == index_.end() ? -1 : it->second;
-  }
-  int FindPortInfo(const char* sw, const char* slot, const char* port, int what, char* out, WORD* nodes) override {
-    const int i = FindPort(sw, slot, port);
-    if (i < 0) return 0;
-    if (what != LV_INFO_KNOWN && out) std::snprintf(out, 27, what == LV_INFO_TYPE ? "UNKDEV" : "node-%d", i);
-    if (nodes) *nodes = 1;
-    return 1;
-  }
-  int PortCount() override { return static_cast<int>(index_.size()); }
-  NETADDR Address() override { return NETADDR{}; }
-  std::string CaptionName() override { return "Bench"; }
-  int SwitchReported(const NETADDR* agent, int what) override {
-    char t[32];
-    vAddrToText(agent, t);
-    if (what == LV_REPORTED_FIRST) return reported.insert(t).second ? 1 : 0;
-    return reported.size() >= kSwitches ? 1 : 0;
-  }
-  std::set<std::string> reported;
-
- private:
-  std::unordered_map<std::string, int> index_;
-};
+  return d;
+}
 
 // One block of a switch: configuration (slot, port, speed, -, kind) or
 // statistics (floats 2 and 3), ports in reverse order.
@@ -164,7 +177,10 @@ void BM_DomainList(benchmark::State& state) {
   double first = 0, later = 0;
   int cycles = 0;
   for (auto _ : state) {
-    CBenchDoc doc;
+    const NETADDR start = NETADDR{};
+    CVlanViewDoc doc("bench", &start);
+    doc.Attach(0);
+    doc.BuildDeviceTable(MakeDomainData(false));
     auto* document = new CBenchDocument;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CVlanListView);
@@ -195,6 +211,70 @@ void BM_DomainList(benchmark::State& state) {
   state.counters["peak_rss_MB"] = bench::PeakRssMb();
 }
 BENCHMARK(BM_DomainList)->Unit(benchmark::kMillisecond);
+
+// A suite directory of its own with a device store of the 4608 attached
+// devices (made once).
+DWORD DeviceStore() {
+  static DWORD db = 0;
+  if (db) return db;
+  static char dir[] = "/tmp/korvel-bench-XXXXXX";
+  if (!mkdtemp(dir)) return 0;
+  setenv("CORVAN_DIR", dir, 1);
+  plenor::Db store;
+  if (store.Open(plenor::DbPath()) != PL_OK) return 0;
+  for (int s = 0; s < kSwitches; ++s)
+    for (int p = 1; p <= kPorts; ++p) {
+      plenor::Device d;
+      const int n = s * kPorts + p - 1;
+      bTextToAddr(&d.addr, ("10.9." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1)).c_str());
+      d.name = "station-" + std::to_string(n);
+      d.read_community = "public";
+      d.write_community = "private";
+      d.mac = plenor::Mac{0x02, 0x32, 0x47, 0x09, NodeMac(s, p, 4), NodeMac(s, p, 5)};
+      DWORD key = 0;
+      if (store.Add(d, &key) != PL_OK) return 0;
+    }
+  db = dwOpenDevDb();
+  // The store goes with the run.
+  std::atexit([] {
+    vCloseDevDb(db);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  });
+  return db;
+}
+
+void BM_DeviceTable(benchmark::State& state) {
+  Setup();
+  const DWORD db = DeviceStore();
+  if (!db) {
+    state.SkipWithError("no device store");
+    return;
+  }
+  int entries = 0, named = 0;
+  double build = 0, classify = 0;
+  for (auto _ : state) {
+    const NETADDR start = NETADDR{};
+    CVlanViewDoc doc("bench", &start);
+    doc.Attach(0);
+    DOMAINDATA* data = MakeDomainData(true);
+    const double t0 = bench::Now();
+    doc.BuildDeviceTable(data);
+    const double t1 = bench::Now();
+    doc.ClassifyPorts(db);
+    build += t1 - t0;
+    classify += bench::Now() - t1;
+    entries = doc.EntryCount();
+    named = 0;
+    for (int i = 0; i < entries; ++i) named += le::get_text(doc.Record(i), devrec::szDevice).empty() ? 0 : 1;
+  }
+  state.counters["entries"] = entries;
+  state.counters["named"] = named;
+  state.counters["build_ms"] = build * 1000 / static_cast<double>(state.iterations());
+  state.counters["classify_ms"] = classify * 1000 / static_cast<double>(state.iterations());
+  state.counters["peak_rss_MB"] = bench::PeakRssMb();
+}
+BENCHMARK(BM_DeviceTable)->Unit(benchmark::kMillisecond);
 
 void BM_PlainControl(benchmark::State& state) {
   Setup();

@@ -19,7 +19,10 @@
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
 // directory under /tmp, port 16176 unless CORVAN_BENCH_PORT says otherwise)
-// and stops it at the end.
+// and stops it at the end, inside a network namespace of its own (unshare,
+// ip) when the machine lets it make one.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,7 +147,18 @@ std::vector<std::string> Columns(const std::string& entry, int n) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  // The kernel's UDP counters are the whole host's: the benchmark runs in a
+  // network namespace of its own (loopback only) when it can make one, so
+  // that they count this run's datagrams alone.
+  if (!std::getenv("CORVAN_TOPO_BENCH_NETNS") &&
+      bench::Run({"sh", "-c", "command -v unshare >/dev/null && command -v ip >/dev/null && "
+                              "unshare -n true 2>/dev/null"}) == 0) {
+    setenv("CORVAN_TOPO_BENCH_NETNS", "1", 1);
+    execlp("unshare", "unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$0\"", argv[0], nullptr);
+  }
+  if (!std::getenv("CORVAN_TOPO_BENCH_NETNS"))
+    std::printf("(no network namespace of its own: the datagram counts are the whole host's)\n");
   if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
   const std::string src = CORVAN_SOURCE_DIR;
   const std::string run = (std::filesystem::temp_directory_path() / "topo-bench").string();

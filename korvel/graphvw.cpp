@@ -98,7 +98,7 @@ int CGraphView::FindSeries(const BYTE* slot, const NETADDR* addr, int slotNo, in
 }
 
 void CGraphView::FillDescriptor(BYTE* desc, CWnd* parent, WORD key, const NETADDR* addr, int slot, int port,
-                                const char* title) {
+                                const char* title, bool domain) {
   std::memset(desc, 0, popupdesc::kSize);
   le::put(desc, popupdesc::hwndOwner, m_hWnd.raw());
   if (m_rcGraph.right <= m_rcGraph.left || m_rcGraph.bottom <= m_rcGraph.top) {
@@ -125,12 +125,77 @@ void CGraphView::FillDescriptor(BYTE* desc, CWnd* parent, WORD key, const NETADD
   std::snprintf(label, sizeof label, "%s", title ? title : "");
   le::put_text(desc, popupdesc::szLabel, label);
   le::put(desc, popupdesc::wStyle4, key);
-  le::put(desc, popupdesc::bSlot, static_cast<BYTE>(slot));
+  le::put(desc, popupdesc::bSlot, static_cast<BYTE>(domain ? 1 : slot));
   le::put(desc, popupdesc::bPort, static_cast<BYTE>(port));
-  le::put_text(desc, popupdesc::szFile, LoadText(IDS_RECORDER_INI, "recorder.ini").c_str());
-  le::put(desc, popupdesc::wStyle1, POPUP_STYLE_PORTGRAPH);
-  le::put(desc, popupdesc::wStyle2, 0x8060);
-  le::put(desc, popupdesc::wStyle3, 0x300);
+  if (domain) {
+    le::put_text(desc, popupdesc::szFile, LoadText(IDS_SWDOMAIN_INI, "swdomain.ini").c_str());
+    le::put(desc, popupdesc::wStyle1, POPUP_STYLE_DOMAINGRAPH);
+    le::put(desc, popupdesc::wStyle2, 0x8060);
+    le::put(desc, popupdesc::wStyle3, 0x2300);
+  } else {
+    le::put_text(desc, popupdesc::szFile, LoadText(IDS_RECORDER_INI, "recorder.ini").c_str());
+    le::put(desc, popupdesc::wStyle1, POPUP_STYLE_PORTGRAPH);
+    le::put(desc, popupdesc::wStyle2, 0x8060);
+    le::put(desc, popupdesc::wStyle3, 0x300);
+  }
+}
+
+int CGraphView::RecordSeries(BYTE* sl, const NETADDR* addr, int slotNo, int port) {
+  const int e = FindSeries(sl, nullptr, 0, 0);
+  if (e < 0) return -1;
+  BYTE* p = sl + graphslot::kSeriesAt + static_cast<std::size_t>(e) * graphslot::kSeriesSize;
+  le::put(p, graphslot::wPort, static_cast<DWORD>(port));
+  le::put(p, graphslot::wSlot, static_cast<DWORD>(slotNo));
+  NETADDR a{};
+  vAssignAddr(&a, addr);
+  corvan::WriteAddr(p, graphslot::addr.offset, a);
+  le::put(sl, graphslot::wCount, le::get(sl, graphslot::wCount) + 1);
+  return static_cast<int>(le::get(p, graphslot::wId));
+}
+
+DWORD CGraphView::AddDomainGraph(CWnd* parent, WORD key, const NETADDR* addr, int mode, int port, const char* title,
+                                 int* series) {
+  int added = -1;
+  if (series) *series = -1;
+  if (!m_pSlots) return static_cast<DWORD>(-1);
+  BYTE desc[popupdesc::kSize];
+  FillDescriptor(desc, parent, key, addr, 0, port, title, true);
+  int s = -1;
+  if (mode == 1) {
+    for (int i = 0; i < m_wSlots && s < 0; ++i)
+      if (le::get(Slot(i), graphslot::wKey) == 0) s = i;
+    if (s < 0) return static_cast<DWORD>(-1);
+    const DWORD h = dwCreatePopup(desc, 0);
+    if (!Valid(h)) return static_cast<DWORD>(-1);
+    le::put(Slot(s), graphslot::dwPopup, h);
+    le::put(Slot(s), graphslot::wKey, key);
+    added = RecordSeries(Slot(s), addr, 0, port);
+  } else {
+    s = SlotOfKey(key);
+    if (s < 0 || le::get(Slot(s), graphslot::dwPopup) == 0) return static_cast<DWORD>(-1);
+    BYTE* sl = Slot(s);
+    // The community graph's series are told apart by their number alone.
+    if (FindSeries(sl, nullptr, 0, port) >= 0) {
+      iFrameStringBox(IDS_LV011, nullptr, MB_ICONINFORMATION);
+    } else if (FindSeries(sl, nullptr, 0, 0) >= 0) {
+      const DWORD h = dwCreatePopup(desc, static_cast<DWORD>(le::get(sl, graphslot::dwPopup)));
+      if (!flomen::IsRefused(h)) added = RecordSeries(sl, addr, 0, port);
+    } else {
+      iFrameStringBox(IDS_LV009, nullptr, MB_ICONINFORMATION);
+    }
+  }
+  if (m_hWnd) UpdateWindow();
+  if (added < 0) return static_cast<DWORD>(-1);
+  if (series) *series = added;
+  return static_cast<DWORD>(le::get(Slot(s), graphslot::dwPopup));
+}
+
+int CGraphView::PutGraphValue(HGLOBAL value, int series) {
+  if (m_nCurrent < 0) return 0;
+  const DWORD h = static_cast<DWORD>(le::get(Slot(m_nCurrent), graphslot::dwPopup));
+  if (!h) return 0;
+  vPutPopupValue(h, value, series);
+  return 1;
 }
 
 DWORD CGraphView::AddGraph(CWnd* parent, WORD key, const NETADDR* addr, int mode, int slot, int port,

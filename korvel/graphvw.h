@@ -32,6 +32,7 @@ constexpr UINT IDS_GRAPH_UTIL = 2752;       // "Utilization Graph"
 constexpr UINT IDS_GRAPH_ERRORS = 2753;     // "Error Graph"
 constexpr UINT IDS_GRAPH_COMMUNITY = 2754;  // "Switch/Domain Packet Received Rate"
 constexpr UINT IDS_RECORDER_INI = 2802;     // "recorder.ini"
+constexpr UINT IDS_SWDOMAIN_INI = 2801;     // "swdomain.ini"
 constexpr UINT IDS_LV009 = 7009;            // no free series
 constexpr UINT IDS_LV011 = 7011;            // the series is plotted already
 constexpr int GV_MAX_TITLE = 25;
@@ -48,6 +49,12 @@ class CGraphView : public CView {
   // handle (0 when no graph has the key).
   virtual DWORD AddGraph(CWnd* parent, WORD key, const NETADDR* addr, int mode, int slot, int port,
                          const char* title);
+  // The community graph's series (a switch or a domain, numbered `port`),
+  // fed by PutGraphValue: mode 1 a new graph, any other mode a series added
+  // to the graph of this key. The graph's handle and in *series the series
+  // entry filled; -1 (and *series -1) when nothing was created or added.
+  virtual DWORD AddDomainGraph(CWnd* parent, WORD key, const NETADDR* addr, int mode, int port, const char* title,
+                               int* series);
   // 1 when the series was removed (the last series of a graph stays).
   virtual int RemoveSeries(WORD key, const NETADDR* addr, int slot, int port);
   // Destroys every graph and clears the slots.
@@ -55,6 +62,10 @@ class CGraphView : public CView {
   // Makes the graph of this key the shown one.
   virtual void ShowGraph(WORD key);
   virtual void UpdateCaption();
+
+  // The next point of a series of the current graph (the 32-bit value at
+  // byte 0 of the block); 0 without a current graph.
+  int PutGraphValue(HGLOBAL value, int series);
 
   // For the documents and tests.
   int CurrentSlot() const { return m_nCurrent; }
@@ -81,7 +92,9 @@ class CGraphView : public CView {
   // The series entry matching (address or none, slot, port), or -1.
   int FindSeries(const BYTE* slot, const NETADDR* addr, int slotNo, int port) const;
   void FillDescriptor(BYTE* desc, CWnd* parent, WORD key, const NETADDR* addr, int slot, int port,
-                      const char* title);
+                      const char* title, bool domain = false);
+  // Records the series in the slot's first free entry: its index, or -1.
+  int RecordSeries(BYTE* slot, const NETADDR* addr, int slotNo, int port);
 
   WORD m_wSlots;
   HGLOBAL m_hSlots;

@@ -55,7 +55,10 @@ class CFrameDocLink : public CListDocLink {
     return name;
   }
   // The domain document reports its switches; without one no switch has.
-  int SwitchReported(const NETADDR*, int) override { return 0; }
+  int SwitchReported(const NETADDR* agent, int what) override {
+    CDeviceViewDoc* d = Doc();
+    return d && m_wMode == LV_MODE_DOMAIN ? d->SwitchReported(agent, what) : 0;
+  }
 
  private:
   WORD m_wMode;

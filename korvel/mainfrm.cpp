@@ -24,6 +24,7 @@
 #include "korvel/resource.h"
 #include "korvel/util.h"
 #include "korvel/viewdoc.h"
+#include "korvel/vlantopo.h"
 #include "platform/afx/cmdui.h"
 #include "platform/afx/dc.h"
 #include "platform/win/input.h"
@@ -158,6 +159,8 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
   DestroyViews();
+  delete m_pTopoEng;
+  m_pTopoEng = nullptr;
   if (m_hXltr) iDestroyXltr();
   if (m_nCfgJob != -1) CancelJob(m_nCfgJob);
   delete m_pAgentSrv;
@@ -214,7 +217,7 @@ void CMainFrame::StartFrame() {
   win::ipc::Start();
   // The first view: the switch view, or the domain view in start mode 2.
   if (KorvelApp()->m_wStartMode == KV_MODE_DOMAIN)
-    OnViewDomain();
+    ViewDomain(TRUE);
   else
     OnViewSwitch();
   RebuildTitle();
@@ -584,9 +587,28 @@ void CMainFrame::Tick() {
     DrawBusy(busy);
   }
   if (m_wClosing) PostMessage(s_wmCloseSync);
-  // The load balance manager's stop poll, and the change polls of the domain
-  // and community documents (never while a box is open or while closing),
-  // run here once they exist.
+  // The load balance manager's stop poll runs here once it exists.
+  if (korvel::OpenBoxCount() == 0 && !m_wClosing) ChangePolls();
+}
+
+// The change polls: the first document (domain or community) that exists
+// at a tick owns them for the rest of the run, the domain document when
+// both do.
+void CMainFrame::ChangePolls() {
+  const korvel::Documents& d = korvel::Docs();
+  if (!m_pPollOwner) m_pPollOwner = d.domain ? static_cast<CViewDoc*>(d.domain) : d.community;
+  if (!m_pPollOwner) return;
+  if (m_pPollOwner == d.community && d.community)
+    d.community->ChangePollTick();
+  else if (m_pPollOwner == d.domain && d.domain)
+    d.domain->ChangePollTick();
+}
+
+void CMainFrame::ShareDomainChanges(CViewDoc* from, WORD count, HGLOBAL rows) {
+  const korvel::Documents& d = korvel::Docs();
+  if (!from || from != m_pPollOwner) return;
+  CViewDoc* other = from == d.domain ? d.community : (from == d.community ? static_cast<CViewDoc*>(d.domain) : nullptr);
+  if (other) other->CheckChanges(count, rows);
 }
 
 BOOL CMainFrame::OnSetCursor(CWnd* wnd, UINT hit, UINT message) {

@@ -22,6 +22,7 @@ class CDeviceNamer;
 class CMenu;
 class CSplitterWnd;
 class CViewDoc;
+class CVlanTopoEng;
 struct CRuntimeClass;
 
 // A pane of a view: its id, view class, row and column, the view once
@@ -101,8 +102,18 @@ class CMainFrame : public CFrameWndEx {
   // The close path (every close request).
   void ClosePath();
 
+  // The rows of a domain-change reply that `from` received: the other
+  // document (domain or community) checks them too when `from` owns the
+  // change poll.
+  void ShareDomainChanges(CViewDoc* from, WORD count, HGLOBAL rows);
+  // The document that runs the change poll (set once, at the first tick a
+  // domain or community document exists), or null.
+  CViewDoc* PollOwner() const { return m_pPollOwner; }
+
   // ---- Views (mainfrmvw.cpp) -------------------------------------------------------
   int ShowView(int view);
+  // Domain View: at start-up with the start-up domain name.
+  int ViewDomain(BOOL startup);
   int ShowDomainPanes(WORD pane);
   void PutPane(WORD pane, BOOL relayout);
   CWnd* GetPaneView(int view, WORD pane);
@@ -141,6 +152,10 @@ class CMainFrame : public CFrameWndEx {
   std::string m_strStatus;
   // How often the trunk list was complete (the current view validated).
   int m_nTrunkComplete = 0;
+  // The program's one topology engine (the domain document starts it).
+  CVlanTopoEng* m_pTopoEng = nullptr;
+  // Set when the load balance manager waits for the domain's restart.
+  WORD m_wStartLbmAfterRestart = 0;
 
   // The trunk rows and their count.
   WORD TrunkRowCount() const;
@@ -201,7 +216,9 @@ class CMainFrame : public CFrameWndEx {
   void FreeConfigResult();
   void SetStatusText(const char* text);
   void TrunkRequestFailed();
+  void ChangePolls();
   BOOL m_bCloseAsked = FALSE;
+  CViewDoc* m_pPollOwner = nullptr;
 };
 
 namespace korvel {

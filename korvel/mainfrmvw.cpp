@@ -218,6 +218,8 @@ void CMainFrame::DestroyViews() {
   }
   std::memset(m_panes, 0, sizeof m_panes);
   if (d.sw) d.sw->m_pGraphView = nullptr, d.sw->m_pListView = nullptr;
+  if (d.domain) d.domain->m_pGraphView = nullptr, d.domain->m_pListView = nullptr;
+  if (d.community) d.community->m_pGraphView = nullptr, d.community->m_pListView = nullptr;
   if (m_bKeptMenu && m_hFrameMenu) {
     // The frame's own menu goes with its window, or here when that is gone.
     if (window) {
@@ -270,26 +272,58 @@ void CMainFrame::OnViewSwitch() {
   if (changed) d.sw->Restart(1);
 }
 
-void CMainFrame::OnViewDomain() {
+void CMainFrame::OnViewDomain() { ViewDomain(FALSE); }
+
+int CMainFrame::ViewDomain(BOOL startup) {
   char name[KV_DOMAIN_MAX + 2] = {};
-  CViewDoc* current = CurrentDoc();
-  const int answer = current ? current->GetSelection(name) : 0;
-  if (answer != 1) {
-    name[0] = '\0';
-    if (!korvel::Docs().domain && !PickDomain(name)) return;
+  korvel::Documents& d = korvel::Docs();
+  if (startup) {
+    // Before the first configuration result nothing is asked: the start-up
+    // name stands.
+    std::snprintf(name, sizeof name, "%s", KorvelApp()->m_szDomain);
+    PickDomain(name);
+    if (!name[0]) std::snprintf(name, sizeof name, "%s", KorvelApp()->m_szDomain);
+  } else {
+    CViewDoc* current = CurrentDoc();
+    const int answer = current ? current->GetSelection(name) : 0;
+    if (answer != 1) {
+      name[0] = '\0';
+      if (!d.domain && !PickDomain(name)) return 0;
+    }
   }
   WORD ports = 0;
   if (name[0] && DomainPortCount(name, &ports) && ports == 0) {
     iFrameStringBox(IDS_LV044, nullptr, MB_ICONINFORMATION);
-    return;
+    return 0;
   }
-  // The domain document comes with its own module; until then the view
-  // shows without one.
+  bool changed = false;
+  if (!d.domain) {
+    auto* doc = new CVlanViewDoc(name, &KorvelApp()->m_addr);
+    d.domain = doc;
+    doc->Attach(0);
+  } else if (name[0] && d.domain->m_strDomain != name) {
+    if (iFrameStringBox(IDS_LV030, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+      d.domain->m_strDomain = name;
+      changed = true;
+    }
+  }
   ShowView(1);
-  ShowDomainPanes(m_nDomainPane == -1 ? IDP_DOMAINGRAPH : static_cast<WORD>(m_nDomainPane));
+  if (changed) {
+    ShowDomainPanes(IDP_DOMAINGRAPH);
+    d.domain->Restart(1);
+  } else {
+    ShowDomainPanes(m_nDomainPane == -1 ? IDP_DOMAINGRAPH : static_cast<WORD>(m_nDomainPane));
+  }
+  return 1;
 }
 
 void CMainFrame::OnViewCommunity() {
+  korvel::Documents& d = korvel::Docs();
+  if (!d.community) {
+    auto* doc = new CCommunityViewDoc(&KorvelApp()->m_addr);
+    d.community = doc;
+    doc->Attach(0);
+  }
   ShowView(2);
   PutPane(IDP_COMMUNITYLIST, FALSE);
   PutPane(IDP_COMMUNITYGRAPH, TRUE);

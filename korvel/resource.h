@@ -80,6 +80,7 @@ constexpr UINT IDS_LV040 = 7040;               // Validate in the switch view
 constexpr UINT IDS_LV041 = 7041;               // ... in the domain view
 constexpr UINT IDS_LV042 = 7042;               // ... in the community view
 constexpr UINT IDS_LV044 = 7044;               // an empty domain
+constexpr UINT IDS_LV030 = 7030;               // domain view information will be lost
 constexpr UINT IDS_LV022 = 7022;               // the switch cannot be read
 constexpr UINT IDS_FAIL_CMDLINE = 7200;
 constexpr UINT IDS_FAIL_NETADDR = 7201;

@@ -36,6 +36,8 @@ struct IntervalPair {
 IntervalPair g_intervals[3];
 
 BYTE g_lastDesc[popupdesc::kSize];
+// The descriptors made since the last ForgetPopupDescs, the latest 64.
+std::vector<std::vector<BYTE>> g_descs;
 
 // Each callback's procedure instance, made once.
 DWORD g_procs[3] = {};
@@ -49,6 +51,8 @@ void korvel::ResetPopupIntervals() {
   for (auto& p : g_intervals) p = {};
 }
 const BYTE* korvel::LastPopupDesc() { return g_lastDesc; }
+const std::vector<std::vector<BYTE>>& korvel::PopupDescs() { return g_descs; }
+void korvel::ForgetPopupDescs() { g_descs.clear(); }
 
 // ---- CViewDoc ------------------------------------------------------------------
 
@@ -206,6 +210,8 @@ DWORD OpenDevicePopup(const NETADDR* addr, HWND owner, DWORD callback, DWORD id1
   le::put(desc, popupdesc::wStyle2, 4096);
   le::put(desc, popupdesc::wStyle3, 4096);
   std::memcpy(g_lastDesc, desc, sizeof desc);
+  if (g_descs.size() >= 64) g_descs.erase(g_descs.begin());
+  g_descs.emplace_back(desc, desc + sizeof desc);
   return dwCreatePopup(desc, 0);
 }
 

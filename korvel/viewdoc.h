@@ -9,12 +9,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/framex.h"
 #include "include/corvan.h"
 #include "korvel/listview.h"
 #include "platform/win/le.h"
 
+class CAgentSrv;
 class CListView;
 class CGraphView;
 class CGrowArray;
@@ -91,6 +93,10 @@ class CViewDoc : public CFrameWndEx {
   // Show Utilization (1240) and Show Errors (1250).
   virtual void ShowUtilization() {}
   virtual void ShowErrors() {}
+  // The change poll (once a second while the document owns it) and the
+  // check of a change reply's rows (the domain and community documents).
+  virtual void ChangePollTick() {}
+  virtual void CheckChanges(WORD, HGLOBAL) {}
 
   CListView* m_pListView = nullptr;
   CGraphView* m_pGraphView = nullptr;
@@ -132,6 +138,8 @@ class CDeviceViewDoc : public CViewDoc, public CListDocLink {
   int SwitchReported(const NETADDR*, int) override { return 1; }
   void ChooseAddresses();
   int ClassifyPorts();
+  // The same on that device connection (the frame's by default).
+  int ClassifyPorts(DWORD db);
   void MarkTrunks();
   void FreeDeviceTable();
   // The entry and its record (null when out of range).
@@ -163,11 +171,233 @@ class CDeviceViewDoc : public CViewDoc, public CListDocLink {
   int GraphCommand(bool add);
 };
 
+// ---- The domain document (viewdocvl.cpp) -------------------------------------------
+
+// Its state block (252 bytes, kept locked): the switches' pop-ups and report
+// flags, then the change poll. The agent server, the switch list pointer
+// and the report map are members; their slots stay 0.
+namespace vlanstate {
+inline constexpr std::size_t kMaxSwitches = 36;
+inline constexpr std::size_t kPopupsAt = 0;      // 36 x 32-bit
+inline constexpr le::Field pAgentSrv{144, 4};
+inline constexpr le::Field lpSwitches{148, 4};
+inline constexpr std::size_t kReportedAt = 152;  // 36 x 16-bit
+inline constexpr le::Field wPollTicks{224, 2};
+inline constexpr le::Field wBoxOpen{226, 2};
+inline constexpr le::Field hChgSet{228, 2};
+inline constexpr le::Field wContinue{230, 2};
+inline constexpr le::Field hSaved{232, 2};
+inline constexpr le::Field wRequestId{234, 2};
+inline constexpr le::Field dwLastChange{236, 4};
+inline constexpr le::Field dwDomainId{240, 4};
+inline constexpr le::Field wArmed{244, 2};
+inline constexpr le::Field wPeriod{246, 2};
+inline constexpr le::Field pReportMap{248, 4};
+inline constexpr std::size_t kSize = 252;
+static_assert(kPopupsAt + 4 * kMaxSwitches == pAgentSrv.offset && kReportedAt + 2 * kMaxSwitches == wPollTicks.offset);
+static_assert(pReportMap.end() == kSize);
+}  // namespace vlanstate
+
+// A configuration-change row ("ID", "ConfChngs", "ConfLstChng").
+namespace chgrow {
+inline constexpr le::Field dwId{0, 4};
+inline constexpr le::Field dwChanges{4, 4};
+inline constexpr le::Field dwLast{8, 4};
+inline constexpr std::size_t kSize = 12;
+}  // namespace chgrow
+
+constexpr UINT IDS_PHASE_DETECTION = 8100;  // 8100-8107: the load balance phases
+constexpr UINT IDS_FAILED = 8123;           // "Failed"
+constexpr UINT IDS_PRETRAFFIC = 2710;       // "Pre-Traffic Between Segments"
+constexpr UINT IDS_POSTTRAFFIC = 2711;      // "Post-Traffic Between Segments"
+constexpr UINT IDS_LV031 = 7031;            // the community changed
+constexpr UINT IDS_LV032 = 7032;            // the domain changed
+
+struct DOMAINDATA;
+
+class CVlanViewDoc : public CDeviceViewDoc {
+ public:
+  CVlanViewDoc(const char* domain, const NETADDR* addr);
+  ~CVlanViewDoc() override;
+
+  int Attach(int restart) override;
+  int Validate(int mode) override;
+  void Restart(int flag) override;
+  void ClosePopups() override;
+  int RefreshViews() override;
+  int OnCollectionDone() override;
+  int SwitchReported(const NETADDR* agent, int what) override;
+
+  // The main frame's load balance callback and the traffic commands.
+  void PhaseChanged(int phase);
+  int ShowTraffic(int pre);
+  void ChangePollTick() override;
+  void CheckChanges(WORD count, HGLOBAL rows) override;
+  // The engine's callback (status 0: collected).
+  void CollectionCallback(WORD status);
+  static void TopoDone(WORD status, DWORD user);
+
+  // For the frame, the lists and tests.
+  BYTE* State() const { return m_pState; }
+  DWORD Popup(int i) const;
+  WORD SwitchCount() const;
+  const DOMAINDATA* DomainData() const { return m_pData; }
+  CAgentSrv* AgentServer() const { return m_pSrv; }
+  // Builds the device table from the domain data copy (the copy is kept).
+  int BuildDeviceTable(DOMAINDATA* data);
+
+  WORD m_wTrafficFilled = 0;
+  WORD m_wRecommendFilled = 0;
+  WORD m_wPreShown = 0;
+
+  static UINT s_wmDomainChg;
+
+ protected:
+  afx_msg LRESULT OnDomainChg(WPARAM code, LPARAM lp);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  int StartCollection(int mode, WORD bits, bool fresh);
+  void ClearCollection();
+  void DestroyPopups();
+  void FreeData();
+  void BuildReportMap();
+
+  HGLOBAL m_hState;
+  BYTE* m_pState = nullptr;
+  CAgentSrv* m_pSrv = nullptr;
+  DOMAINDATA* m_pData = nullptr;
+  const BYTE* m_pSwitches = nullptr;  // the copy's switch list, locked with the report map
+  CStrMap* m_pReports = nullptr;
+  std::string m_strObjects;
+  WORD m_wObjects = 0;
+};
+
+// ---- The community document (viewdocco.cpp) ---------------------------------------
+
+// Its state block (kept locked). The five switch graph slots are taken
+// first-free, as the domain slots are, and hold their switch's address.
+namespace commstate {
+inline constexpr std::size_t kMaxSwitches = 36;
+inline constexpr std::size_t kSlots = 5;
+inline constexpr le::Field addr{0, NETADDR_SIZE};  // the start-up address
+inline constexpr std::size_t kPopupsAt = 11;        // 36 x 32-bit
+inline constexpr le::Field wSwitches{155, 2};
+inline constexpr le::Field hRecords{157, 2};
+inline constexpr le::Field lpRecords{159, 4};       // unused: the records are locked when read
+inline constexpr le::Field dwMaskLow{163, 4};
+inline constexpr le::Field dwMaskHigh{167, 4};
+inline constexpr le::Field wGraphed{171, 2};
+inline constexpr std::size_t kSwitchFlagsAt = 173;  // 5 x 16-bit
+inline constexpr std::size_t kSwitchIdsAt = 183;    // 5 x 16-bit
+inline constexpr std::size_t kDomainNamesAt = 193;  // 5 x 26
+inline constexpr std::size_t kDomainName = 26;
+inline constexpr std::size_t kMembersAt = 323;      // 5 x 16-bit handles
+inline constexpr std::size_t kDomainIdsAt = 333;    // 5 x 16-bit
+inline constexpr le::Field wBoxOpen{343, 2};
+inline constexpr le::Field hChgSet{345, 2};
+inline constexpr le::Field wContinue{347, 2};
+inline constexpr le::Field hSaved{349, 2};
+inline constexpr le::Field wRequestId{351, 2};
+inline constexpr le::Field wLastCount{353, 2};
+inline constexpr le::Field hLastRows{355, 2};
+inline constexpr le::Field wPollTicks{357, 2};
+inline constexpr le::Field pollAddr{359, NETADDR_SIZE};
+inline constexpr le::Field wPeriod{370, 2};
+inline constexpr le::Field wFirstCycle{372, 2};
+inline constexpr std::size_t kSwitchAddrsAt = 374;  // 5 x NETADDR
+inline constexpr std::size_t kSize = kSwitchAddrsAt + kSlots * NETADDR_SIZE;
+static_assert(kPopupsAt + 4 * kMaxSwitches == wSwitches.offset && kDomainIdsAt + 2 * kSlots == wBoxOpen.offset);
+static_assert(kDomainNamesAt + kSlots * kDomainName == kMembersAt && wFirstCycle.end() == kSwitchAddrsAt);
+}  // namespace commstate
+
+// A switch record: the agent, the value count and the handle of its values
+// (one per row of the switch's statistics block: the 32-bit float, then the
+// row's port number, 32-bit).
+namespace commrec {
+inline constexpr le::Field addr{0, NETADDR_SIZE};
+inline constexpr le::Field wValues{11, 2};
+inline constexpr le::Field hValues{13, 2};
+inline constexpr std::size_t kSize = 15;
+}  // namespace commrec
+
+// A domain's member list: the count, then 17-byte members.
+namespace commmember {
+inline constexpr le::Field wCount{0, 2};
+inline constexpr std::size_t kMembersAt = 2;
+inline constexpr le::Field addr{0, NETADDR_SIZE};
+inline constexpr le::Field wFirst{11, 2};
+inline constexpr le::Field wPort{13, 2};
+inline constexpr le::Field wSwitch{15, 2};  // the record's index, 0xFFFF until resolved
+inline constexpr std::size_t kSize = 17;
+}  // namespace commmember
+
+constexpr UINT IDS_LV045 = 7045;       // nothing selected in the community table
+constexpr UINT IDS_SWSTAT_AVERAGE = 2820;  // "Average"
+
+class CCommunityViewDoc : public CViewDoc {
+ public:
+  explicit CCommunityViewDoc(const NETADDR* startup);
+  ~CCommunityViewDoc() override;
+
+  int Validate(int mode) override;
+  int RefreshViews() override;
+  void Restart(int flag) override;
+  void ClosePopups() override;
+  void AddToGraph() override;
+  void DeleteFromGraph() override;
+  int GetSelection(char* name) override;
+  int GetSelectedAddress(char* name, NETADDR* addr) override;
+  void ChangePollTick() override;
+  void CheckChanges(WORD count, HGLOBAL rows) override;
+
+  // 1-based position among the switch records (0xFFFF none); the domain's
+  // graph number (its index in the domain table + 101, -1 none).
+  WORD SwitchNumber(const NETADDR* addr) const;
+  int DomainNumber(const char* name) const;
+  // 1 when an agent of the agent table has that name.
+  int SwitchByName(const char* name, NETADDR* addr);
+  // Feeds the graph with one value a graphed switch or domain.
+  void FeedGraph();
+
+  // For the frame and tests.
+  BYTE* State() const { return m_pState; }
+  DWORD Popup(int i) const;
+  WORD SwitchCount() const;
+  // The values of a record, in row order; the value of a port (0 none).
+  std::vector<float> Values(int record) const;
+  float PortValue(int record, WORD port) const;
+  // The graphed series count.
+  WORD Graphed() const;
+
+  static UINT s_wmCommunityStat, s_wmCommunityChg;
+
+ protected:
+  afx_msg LRESULT OnCommunityStat(WPARAM block, LPARAM);
+  afx_msg LRESULT OnCommunityChg(WPARAM code, LPARAM lp);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void OpenPopups();
+  void ClearAll();
+  void FreeRecords();
+  void FreeMembers();
+  HGLOBAL BuildMembers(const char* domain);
+  int Selected(std::string* text, LONG* col);
+  int FindRecord(const NETADDR* addr) const;
+
+  HGLOBAL m_hState;
+  BYTE* m_pState = nullptr;
+  HGLOBAL m_hValue;  // the 80-byte value block handed to the graph
+};
+
 // The statistics pop-up of a device (kind 14) through the pop-up library:
 // a POPUPDESC filled from the arguments; interval 0: the device's own.
 DWORD OpenDevicePopup(const NETADDR* addr, HWND owner, DWORD callback, DWORD id1, DWORD id2, DWORD id3,
                       WORD interval, const char* file);
 DWORD OpenSwitchPopup(const NETADDR* addr, DWORD id1, DWORD id2, DWORD id3);
+// 0 when there is no domain document.
+DWORD OpenDomainPopup(const NETADDR* addr, DWORD id1, DWORD id2, DWORD id3);
 // The poll interval of a pop-up over that many items (lvgil.ini SWSTAT_POLL).
 WORD PopupInterval(WORD items);
 
@@ -201,4 +431,8 @@ Documents& Docs();
 void ResetPopupIntervals();
 // The descriptor of the latest OpenDevicePopup (tests read its bytes).
 const BYTE* LastPopupDesc();
+// The statistics pop-ups' descriptors since the last ForgetPopupDescs (the
+// latest 64).
+const std::vector<std::vector<BYTE>>& PopupDescs();
+void ForgetPopupDescs();
 }  // namespace korvel

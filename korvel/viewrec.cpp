@@ -257,7 +257,10 @@ void CDeviceViewDoc::MarkTrunks() {
 
 int CDeviceViewDoc::ClassifyPorts() {
   auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-  const DWORD db = frame ? frame->m_dwDevDb : 0;
+  return ClassifyPorts(frame ? frame->m_dwDevDb : 0);
+}
+
+int CDeviceViewDoc::ClassifyPorts(DWORD db) {
   if (!bLockDevDb(db)) return 0;
   for (int i = 0; i < m_wEntries; ++i) ClassifyPort(i, db);
   vUnlockDevDb(db);

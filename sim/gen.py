@@ -702,10 +702,12 @@ SWITCH_HEAD = """\
 # table walks that take many requests.
 
 [device]
-name    = {name}
-address = {address}
-read    = {read}
-write   = {write}
+name     = {name}
+address  = {address}
+read     = {read}
+write    = {write}
+# A reconfiguration sets the time of a domain's last change.
+writable = swDomainTable
 
 [scalars]
 sysDescr    = string {descr}

@@ -116,6 +116,10 @@ int Db::Open(const std::string& path) {
       }
     }
   }
+  // Look-ups by MAC (every port of a view asks) find their row at once. A
+  // store busy elsewhere gets the index at a later opening; the look-ups
+  // work without it.
+  sqlite3_exec(db_, "CREATE INDEX IF NOT EXISTS devices_mac ON devices(mac)", nullptr, nullptr, nullptr);
   return PL_OK;
 }
 

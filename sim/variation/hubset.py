@@ -93,6 +93,10 @@ def _check(col, value):
         if value.tagSet != rfc1902.IpAddress.tagSet:
             raise Refused(BAD_VALUE)
         return rfc1902.IpAddress(value.asOctets())
+    if syntax == 'ticks':
+        if value.tagSet != rfc1902.TimeTicks.tagSet:
+            raise Refused(BAD_VALUE)
+        return rfc1902.TimeTicks(int(value))
     if syntax == 'oid':
         if value.tagSet != univ.ObjectIdentifier.tagSet:
             raise Refused(BAD_VALUE)

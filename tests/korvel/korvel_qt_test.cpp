@@ -92,8 +92,8 @@ TEST_F(KorvelQt, ScreenshotShowsTheToolBarImagesAndTheStatusPanes) {
 
   // While the job runs the tick draws the busy indicator into pane 1: a
   // frame of bitmaps 1400-1402, 14 by 14 at 4 right and 1 below its corner.
-  // Started for a domain: no domain can be picked before the job's result,
-  // so no view opens and the frame's own tool bar stays.
+  // Started for a domain: the domain view opens with the start-up name and
+  // its collection waits for the job's result.
   app_->m_wStartMode = KV_MODE_DOMAIN;
   frame->StartFrame();
   win::AdvanceClock(1000);

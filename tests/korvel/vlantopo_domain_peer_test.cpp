@@ -35,6 +35,12 @@ using korveltest::KorvelFixture;
 std::vector<std::pair<WORD, DWORD>> g_done;
 void Done(WORD status, DWORD user) { g_done.emplace_back(status, user); }
 
+// The requests each step sent.
+std::map<int, int> g_requests;
+void Count(int step, korvel::TopoEvent e) {
+  if (e == korvel::TopoEvent::Request) ++g_requests[step];
+}
+
 std::string Mac(const BYTE* m) {
   char t[20];
   std::snprintf(t, sizeof t, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -104,6 +110,7 @@ class DomainCollection : public KorvelFixture {
     bTextToAddr(&hub26, "127.0.0.26");
     korvel::SwitchMatrix(&hub26, 1, 2, FALSE);
     win::WaitForChildren();
+    korvel::SetTopoTrace(nullptr);
     delete eng_;
     eng_ = nullptr;
     setenv("PATH", path_.c_str(), 1);
@@ -196,12 +203,22 @@ TEST_F(DomainCollection, CollectsDomainTwoAsTheDomainViewAndTheManagerAskIt) {
   }
 
   // The load balance manager's configuration phase: 0x34, no abort.
+  g_requests.clear();
+  korvel::SetTopoTrace(Count);
   r = Request(0x34, 0, -1);
   ASSERT_EQ(eng_->Submit(&r), 1);
   Run(2000);
   ASSERT_EQ(g_done.size(), 2u);
   ASSERT_EQ(g_done[1].first, 0) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+
+  korvel::SetTopoTrace(nullptr);
+  // The hubs on two ports are read once: four hub agents' topology tables,
+  // and the base segment's tables of the two with a single row (hub26's and
+  // hub27's); their show nodes.
+  EXPECT_EQ(g_requests[6], 6);
+  EXPECT_EQ(g_requests[8], 4);
+  EXPECT_EQ(g_requests[4], 3);
 
   // Step 5: only the M3X switch's configuration was read (once, into the
   // cache); the hub agent directory lists the agents of its chassis.
