@@ -72,7 +72,11 @@ ACCEL Key(BYTE flags, UINT key, UINT command) {
 }  // namespace
 
 void RegisterCommandResources(HINSTANCE instance) {
-  win::RegisterMenu(instance, IDR_MAINFRAME, {{"&File", {{"E&xit", ID_APP_EXIT}}}, Config(), View(), Help()});
+  // The main window's File menu holds Save and Load too.
+  win::RegisterMenu(instance, IDR_MAINFRAME,
+                    {{"&File", {{"&Save...", ID_FILE_SAVE_SEC}, {"&Load...", ID_FILE_LOAD_SEC}, MenuSeparator(),
+                                {"E&xit", ID_APP_EXIT}}},
+                     Config(), View(), Help()});
   win::RegisterMenu(instance, IDR_MAINFRAME1,
                     {{"&File",
                       {{"&Save...", ID_FILE_SAVE_SEC},

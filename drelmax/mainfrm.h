@@ -17,6 +17,7 @@
 
 #include "common/toolbarx.h"
 #include "drelmax/corvapp.h"
+#include "drelmax/secfile.h"
 #include "drelmax/sectable.h"
 #include "include/varkel.h"
 #include "platform/afx/splitter.h"
@@ -111,6 +112,17 @@ class CMainFrame : public CCorvaneMainFrame {
   void OnSecurityStatusView();
   void OnShowProfile();
   void OnShowStatus();
+
+  // File > Save and File > Load: the .sec file of the tables.
+  void OnSave();
+  void OnLoad();
+  // Writes the tables to the file (atomically): FALSE after "Error
+  // Creating File", the old file kept.
+  BOOL SaveSecFile(const std::string& path);
+  // Checks the file and replaces both tables with its records: FALSE after
+  // a "File Error" box naming the file and its first fault, nothing changed.
+  BOOL LoadSecFile(const std::string& path);
+  secfile::Header SecFileHeader() const;
 
   // The title text: "Kestralis - <address>".
   CString TitleText() const;

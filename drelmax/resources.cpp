@@ -4,6 +4,7 @@
 #include "drelmax/resources.h"
 
 #include "drelmax/cmdres.h"
+#include "drelmax/dlgres.h"
 #include "drelmax/resource.h"
 #include "drelmax/viewres.h"
 #include "platform/afx/afxres.h"
@@ -99,6 +100,7 @@ win::StringTable StringTable() {
   };
   table.merge(ViewStrings());
   table.merge(CommandStrings());
+  table.merge(DialogStrings());
   return table;
 }
 
@@ -122,6 +124,7 @@ void RegisterResources(HINSTANCE instance) {
   };
   win::RegisterDialog(instance, IDD_ABOUTBOX, std::move(about));
   RegisterViewResources(instance);
+  RegisterDialogResources(instance);
 }
 
 }  // namespace drelmax

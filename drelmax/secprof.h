@@ -20,6 +20,7 @@
 
 #include "platform/afx/cstring.h"
 #include "platform/afx/object.h"
+#include "platform/afx/wnd.h"
 #include "platform/win/windef.h"
 
 constexpr std::size_t SP_INSTANCE_SIZE = 52;
@@ -86,6 +87,9 @@ class CQ7SecureProfile : public CObject {
   virtual int NextSecureType(int filter, CString& name, WORD* id);
   // The soft intrusion code of the id, 1 when the id is unknown.
   virtual int HasNodeAccessList(WORD id);
+  // Runs the secure type dialog modally over the filter flag's types; on OK
+  // its name (at most 20 characters) goes into `name`. The dialog's result.
+  virtual int RunSecureTypeDialog(char* name, int filter, CWnd* parent = nullptr);
   // Row `position` of the catalogue as 14 bytes: 0, or 1 at the end.
   virtual int GetCatalogueRow(BYTE* out, int position);
   // Name and the six texts of the id, tab-separated: 0, or 1 for id 0 or

@@ -4,6 +4,8 @@
 // be made. Tests replace both entries with senders of their own.
 #include "drelmax/secwnds.h"
 
+#include "drelmax/dlglinks.h"
+
 namespace {
 
 SecWindowMaker g_maker = nullptr;
@@ -11,18 +13,21 @@ WizardSelectRunner g_select = nullptr;
 
 CSecWindowLink* MakeProgramWindow(const SecWindowRequest& request) {
   switch (request.kind) {
+    case SecWindowKind::kCfgDialog:
+      return MakeCfgDialogLink(request, false);
+    case SecWindowKind::kQ4CfgDialog:
+      return MakeCfgDialogLink(request, true);
+    case SecWindowKind::kStatusView:
+      return MakeStatusViewLink(request);
     case SecWindowKind::kNodeAccessWizard:
     case SecWindowKind::kQ4NodeAccessWizard:
     case SecWindowKind::kHostSecureWizard:
-    case SecWindowKind::kCfgDialog:
-    case SecWindowKind::kQ4CfgDialog:
-    case SecWindowKind::kStatusView:
       break;
   }
   return nullptr;
 }
 
-int RunProgramWizardSelect(CWnd*) { return SW_NOT_AVAILABLE; }
+int RunProgramWizardSelect(CWnd* parent) { return RunWizardSelectDialog(parent); }
 
 }  // namespace
 

@@ -66,7 +66,9 @@ void HandBack(Work& w, int result) {
   w.req->SetStatus(c::StatusOf(result));
   const HGLOBAL block = w.block;
   w.Release();
-  PostMessage(reply, WM_XLTR_REPLY, 0, MAKELPARAM(block.raw(), 0));
+  // A requester whose window has gone will never free its block: it goes
+  // here, with what it owns.
+  if (!PostMessage(reply, WM_XLTR_REPLY, 0, MAKELPARAM(block.raw(), 0))) vFreeXltrReq(block);
 }
 
 // ---- Slots ----------------------------------------------------------------------------

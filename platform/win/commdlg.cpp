@@ -3,6 +3,8 @@
 // the class library's file and print dialogs.
 #include "platform/win/commdlg.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -63,15 +65,27 @@ BOOL AskFile(OPENFILENAME* ofn, bool save) {
   req.initial.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
   if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && req.initial.find('/') == std::string::npos)
     req.initial = std::string(ofn->lpstrInitialDir) + "/" + req.initial;
-  std::optional<std::string> chosen = win::CurrentHost().AskFileName(req);
-  if (!chosen || chosen->empty()) return FALSE;
-  std::string path = *chosen;
-  const std::size_t slash = path.rfind('/');
-  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = path.rfind('.');
-  if ((dot == std::string::npos || dot < name) && !req.default_ext.empty()) {
-    path += "." + req.default_ext;
+  std::string path;
+  std::size_t name = 0, dot = std::string::npos;
+  for (;;) {
+    std::optional<std::string> chosen = win::CurrentHost().AskFileName(req);
+    if (!chosen || chosen->empty()) return FALSE;
+    path = *chosen;
+    const std::size_t slash = path.rfind('/');
+    name = slash == std::string::npos ? 0 : slash + 1;
     dot = path.rfind('.');
+    bool appended = false;
+    if ((dot == std::string::npos || dot < name) && !req.default_ext.empty()) {
+      path += "." + req.default_ext;
+      dot = path.rfind('.');
+      appended = true;
+    }
+    // The host asked about the name it was given; a file that only the
+    // default extension names is asked about here, No choosing again.
+    struct stat st {};
+    if (!appended || !req.overwrite_prompt || stat(path.c_str(), &st) != 0) break;
+    const std::string question = path + " already exists.\nDo you want to replace it?";
+    if (::MessageBox(req.owner, question.c_str(), req.title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES) break;
   }
   if (path.size() + 1 > ofn->nMaxFile || path.size() > 0xFFFF) {
     g_error = FNERR_BUFFERTOOSMALL;

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/win/gdi.h"
+#include "platform/win/host.h"
 #include "platform/win/nullhost.h"
 
 namespace {
@@ -53,6 +59,48 @@ TEST_F(CommDlgTest, ChosenNamesComeBackWithTheDefaultExtension) {
   EXPECT_EQ(seen.title, "Save the table");
   EXPECT_EQ(seen.filter, "Tab Files (*.TAB)|*.TAB|All Files (*.*)|*.*|");
   EXPECT_EQ(seen.initial, "*.TAB");
+}
+
+TEST_F(CommDlgTest, AnExistingFileIsReplacedOnlyAfterYes) {
+  char dir[] = "/tmp/commdlg-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string old_file = std::string(dir) + "/report.TAB";
+  std::FILE* f = std::fopen(old_file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  struct Case {
+    const char* what;
+    std::string first;  // the name typed first, an existing file either way
+    int answer;         // to the question
+    const char* result; // the name taken
+  } cases[] = {
+      {"typed with its extension, yes", old_file, IDYES, "report.TAB"},
+      {"typed without it, yes", std::string(dir) + "/report", IDYES, "report.TAB"},
+      {"typed without it, no: asked again", std::string(dir) + "/report", IDNO, "other.TAB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    win::TheNullHost().Reset();
+    char buf[260] = "*.TAB";
+    OPENFILENAME ofn = Request(buf, sizeof buf);
+    win::TheNullHost().QueueFileAnswer(c.first);
+    win::TheNullHost().QueueFileAnswer(std::string(dir) + "/other");
+    win::TheNullHost().QueueAnswer(c.answer);
+    ASSERT_TRUE(GetSaveFileName(&ofn));
+    EXPECT_EQ(std::string(buf), std::string(dir) + "/" + c.result);
+    ASSERT_EQ(win::TheNullHost().Boxes().size(), 1u) << "one question";
+    EXPECT_EQ(win::TheNullHost().Boxes()[0].text, old_file + " already exists.\nDo you want to replace it?");
+  }
+  // Without the flag nothing is asked.
+  win::TheNullHost().Reset();
+  char buf[260] = "*.TAB";
+  OPENFILENAME ofn = Request(buf, sizeof buf);
+  ofn.Flags = OFN_HIDEREADONLY;
+  win::TheNullHost().QueueFileAnswer(std::string(dir) + "/report");
+  ASSERT_TRUE(GetSaveFileName(&ofn));
+  EXPECT_TRUE(win::TheNullHost().Boxes().empty());
+  std::remove(old_file.c_str());
+  rmdir(dir);
 }
 
 TEST_F(CommDlgTest, CancelAndATooSmallBufferLeaveTheBufferAlone) {
