@@ -352,7 +352,13 @@ int CVlanViewDoc::RefreshViews() {
   char name[64] = {};
   const int found = FindPortInfo(sw.c_str(), s.c_str(), p.c_str(), PI_NAME, name, nullptr);
   std::string label = found ? name : "";
-  if (label.empty() || strcasecmp(label.c_str(), "unconnected") == 0) label = "Unconnected";
+  if (label.empty() || strcasecmp(label.c_str(), "unconnected") == 0) {
+    // The port's label in the domain list.
+    char text[ADDR_TEXT_SIZE], l[64];
+    vFormatAddr(&addr, text);
+    std::snprintf(l, sizeof l, "%s, S%02d P%02d", text, slot, port);
+    label = l;
+  }
   if (m_pGraphView) {
     CWnd* parent = m_pGraphView->GetParent();
     m_pGraphView->AddGraph(parent, 2, &addr, 1, slot, port, label.c_str());

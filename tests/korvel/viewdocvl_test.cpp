@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "include/flomen.h"
+#include "korvel/graphvw.h"
 #include "korvel/maputil.h"
 #include "korvel/viewdoc.h"
 #include "korvel/vlantopo.h"
@@ -230,6 +232,88 @@ TEST_F(DomainDocTest, CommunityChangesShowLv031ForANewCountAMissingIdOrAnotherVa
     vFreeBlock(rows);
     EXPECT_EQ(Boxes(box), s.boxes);
   }
+}
+
+TEST_F(DomainDocTest, AFailedCollectionShowsFailedAndLv022) {
+  const NETADDR start = Addr("127.0.0.11");
+  CVlanViewDoc doc("production", &start);
+  doc.Attach(0);
+  doc.CollectionCallback(1);
+  EXPECT_EQ(doc.m_strStatus, "Failed");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-022: Cannot get switch information.\n\nApplication will terminate."});
+  EXPECT_EQ(doc.EntryCount(), 0);
+  EXPECT_EQ(doc.Popup(0), 0u);
+}
+
+// The community graph's pane, its descriptor open to the test.
+class CTestCommunityGraph : public CCommunityGraphView {
+ public:
+  using CGraphView::FillDescriptor;
+};
+
+TEST_F(DomainDocTest, TheCommunityGraphTakesNumberedSeriesAndFedValues) {
+  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("swdomain.ini"));
+  AddDevice("127.0.0.11", "sw24-lab", "public", "sw-write", 3000);
+  CMainFrame* frame = MakeFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* view = new CTestCommunityGraph;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, frame, 8255));
+  const NETADDR sw = Addr("127.0.0.11");
+
+  // The descriptor of a numbered series.
+  BYTE d[popupdesc::kSize];
+  view->FillDescriptor(d, frame, 1, &sw, 0, 102, "production", true);
+  EXPECT_EQ(le::get(d, popupdesc::bSlot), 1u);
+  EXPECT_EQ(le::get(d, popupdesc::bPort), 102u);
+  EXPECT_EQ(le::get(d, popupdesc::wKind), POPUP_KIND_GRAPH);
+  EXPECT_EQ(le::get(d, popupdesc::wStyle1), 3u);
+  EXPECT_EQ(le::get(d, popupdesc::wStyle2), 0x8060u);
+  EXPECT_EQ(le::get(d, popupdesc::wStyle3), 0x2300u);
+  EXPECT_EQ(le::get(d, popupdesc::wStyle4), 1u);
+  EXPECT_EQ(le::get_text(d, popupdesc::szFile), "swdomain.ini");
+  EXPECT_EQ(le::get_text(d, popupdesc::szLabel), "production");
+  EXPECT_EQ(le::get_text(d, popupdesc::szWriteCommunity), "sw-write");
+  EXPECT_EQ(le::get(d, popupdesc::dwProfileId1), 0u);
+  EXPECT_EQ(le::get(d, popupdesc::dwProfileId3), 0u);
+
+  int series = -2;
+  EXPECT_EQ(view->PutGraphValue(HGLOBAL{}, 0), 0) << "no current graph";
+  const DWORD g = view->AddDomainGraph(frame, 1, &sw, 1, 1, "sw24-lab", &series);
+  ASSERT_FALSE(g == 0 || g == static_cast<DWORD>(-1) || flomen::IsRefused(g));
+  EXPECT_EQ(series, 0);
+  EXPECT_EQ(view->AddDomainGraph(frame, 1, &sw, 1, 2, "second graph", &series), static_cast<DWORD>(-1))
+      << "one graph slot";
+  EXPECT_EQ(series, -1);
+  // Series are told apart by their number alone; the entry's index comes out.
+  const NETADDR other = Addr("127.0.0.14");
+  EXPECT_EQ(view->AddDomainGraph(frame, 1, &other, 2, 102, "production", &series), g);
+  EXPECT_EQ(series, 1);
+  EXPECT_EQ(view->AddDomainGraph(frame, 1, &sw, 2, 102, "production", &series), static_cast<DWORD>(-1));
+  EXPECT_EQ(series, -1);
+  for (int n = 103; n <= 105; ++n) EXPECT_EQ(view->AddDomainGraph(frame, 1, &sw, 2, n, "d", &series), g);
+  EXPECT_EQ(series, 4);
+  EXPECT_EQ(view->AddDomainGraph(frame, 1, &sw, 2, 106, "sixth", &series), static_cast<DWORD>(-1));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"LV-011: Graph already exists.",
+                                                  "LV-009: Cannot add more graphs to display.\nPlease delete before adding."}));
+  // Slot 0 is recorded for every series.
+  for (std::size_t e = 0; e < graphslot::kMaxSeries; ++e)
+    EXPECT_EQ(le::get(view->Slots() + graphslot::kSeriesAt + e * graphslot::kSeriesSize, graphslot::wSlot), 0u);
+
+  view->ShowGraph(1);
+  CString caption;
+  view->GetWindowText(caption);
+  EXPECT_STREQ(caption, "Switch/Domain Packet Received Rate");
+  const HGLOBAL value = hAllocBlock(UT_BLOCK_FLAGS, 80);
+  {
+    win::GlobalLockGuard v(value);
+    le::wr32(v.data(), 0, static_cast<DWORD>(-7));
+  }
+  EXPECT_EQ(view->PutGraphValue(value, 1), 1);
+  vFreeBlock(value);
+  EXPECT_EQ(flomen::SeriesPoints(g, 1), std::vector<double>{-7});
+  EXPECT_TRUE(flomen::SeriesPoints(g, 0).empty());
+  frame->DestroyWindow();
+  app_->m_pMainWnd = nullptr;
 }
 
 }  // namespace
