@@ -20,6 +20,8 @@
 #include "drelmax/secfgdlg.h"
 #include "drelmax/secprof.h"
 #include "drelmax/snodetbl.h"
+#include "drelmax/spreadvw.h"
+#include "platform/afx/vbxhost.h"
 #include "include/kelpie.h"
 #include "platform/win/controls.h"
 #include "platform/win/input.h"
@@ -319,6 +321,38 @@ TEST_F(CfgDialog, ModifyOfASlotEntryOffersAllAndAnotherComponentMakesANewEntry) 
   HGLOBAL nodes{};
   EXPECT_EQ(dlg_->GetNodeBlock(&nodes, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_FALSE(nodes);
+}
+
+TEST_F(CfgDialog, TheSecureTypeDialogChoosesTheMode) {
+  CMainFrame* f = Ready("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  Open(f);
+  // "?" runs the secure type dialog; its second row, OK.
+  std::string chosen;
+  win::TheNullHost().SetModalScript([&](HWND h) {
+    auto* sheet = static_cast<CVBControl*>(CWnd::FromHandle(::GetDlgItem(h, static_cast<int>(drelmax::IDC_STYPE_SHEET))));
+    CSpreadSheet grid;
+    grid.SetControl(sheet);
+    grid.Row().SetNum(2);
+    grid.SelModeSelected().SetNum(1);
+    LONG c = 1, r = 2;
+    void* params[2] = {&r, &c};
+    AFX_VBXEVENT e{params, 2, 0, sheet};
+    CWnd::FromHandle(h)->OnCmdMsg(drelmax::IDC_STYPE_SHEET, drelmax::SS_CLICK, &e, nullptr);
+    char text[32] = {};
+    ::GetWindowText(::GetDlgItem(h, static_cast<int>(drelmax::IDC_STYPE_NAME)), text, sizeof text);
+    chosen = text;
+    ::SendMessage(h, WM_COMMAND, IDOK, 0);
+  });
+  Command(drelmax::IDC_CFG_MODE_HELP, BN_CLICKED);
+  win::TheNullHost().SetModalScript(nullptr);
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_EQ(le::get_text(dlg_->EntryCopy(), secentry::szSecureType), chosen);
+  char text[32] = {};
+  HWND modes = Item(drelmax::IDC_CFG_MODE);
+  ::SendMessage(modes, CB_GETLBTEXT, static_cast<WPARAM>(::SendMessage(modes, CB_GETCURSEL, 0, 0)),
+                reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(std::string(text), chosen) << "the mode combo shows the chosen type";
 }
 
 TEST_F(CfgDialog, ATypedMacIsTwelveHexDigits) {

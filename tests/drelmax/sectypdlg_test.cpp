@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drelmax/dlglinks.h"
 #include "drelmax/dlgres.h"
 #include "drelmax/iniprof.h"
 #include "drelmax/resource.h"
@@ -205,6 +206,13 @@ TEST_F(SecureTypeDialog, TheWizardSelectionAnswersEachButton) {
     dlg.DoModal();
     win::TheNullHost().SetModalScript(nullptr);
     EXPECT_EQ(dlg.GetChoice(), c.choice);
+    // As the frame asks for it.
+    win::TheNullHost().SetModalScript(c.act);
+    const int asked = RunWizardSelectDialog(nullptr);
+    win::TheNullHost().SetModalScript(nullptr);
+    EXPECT_EQ(asked, c.choice == WS_CHOICE_NODE_ACCESS ? SW_CHOICE_NODE_ACCESS
+                     : c.choice == WS_CHOICE_HOST      ? SW_CHOICE_HOST_SECURE
+                                                       : SW_CHOICE_CANCEL);
   }
 }
 
