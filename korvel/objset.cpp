@@ -17,6 +17,7 @@
 #include "korvel/util.h"
 #include "platform/win/memory.h"
 #include "platform/win/profile.h"
+#include "snmp/agentsrv.h"
 
 namespace {
 
@@ -242,6 +243,22 @@ void vFreeObjectSet(HGLOBAL* set) {
   if (eos) vFreeMem(eos, kModule, __LINE__);
   vFreeMem(*set, kModule, __LINE__);
   *set = HGLOBAL{};
+}
+
+BOOL bLoadChangeSet(CAgentSrv* server, const NETADDR& agent, HGLOBAL* set, char* objects, WORD* count) {
+  char read[UT_COMMUNITY_SIZE] = {}, write[UT_COMMUNITY_SIZE] = {};
+  WORD timeout = 0;
+  bGetCommunities(&agent, read, write, &timeout);
+  server->vAssignNewTarget(&agent, read, write, timeout, 0, 0, 0, 3, nullptr);
+  iIdentifyWithRetry(server, nullptr);
+  BYTE key[agentkey::kSize] = {};
+  DWORD id = 0;
+  server->vGetProfileIds(nullptr, nullptr, &id);
+  le::put(key, agentkey::dwProfileId, id);
+  vFreeObjectSet(set);
+  if (!bLoadObjectSet(key, IDS_LVGIL_INI, "DOMAINCHG", count, objects, 200, set)) return 0;
+  vCommasToLines(objects);
+  return 1;
 }
 
 BOOL bFindItemObject(const char* label, HGLOBAL set, char* out, std::size_t size) {

@@ -199,6 +199,13 @@ BOOL bLoadObjectSet(BYTE* agentKey, UINT iniFileId, const char* setSection, WORD
 // Frees the EOS table and the set block and zeroes *set.
 void vFreeObjectSet(HGLOBAL* set);
 
+// The change polls' set: identifies `agent` on `server` with its own
+// communities (the suite's defaults when the device database has none) and
+// loads its "DOMAINCHG" set of lvgil.ini into *set, first freeing the set
+// held there. 1 when loaded, the set's objects one per line in `objects`
+// (at most 199 characters) and their number in *count; else 0 and *set 0.
+BOOL bLoadChangeSet(CAgentSrv* server, const NETADDR& agent, HGLOBAL* set, char* objects, WORD* count);
+
 // The object name of the first item whose label equals `label` (case
 // matters). 1 when found (cut to size - 1 characters), else 0.
 BOOL bFindItemObject(const char* label, HGLOBAL set, char* out, std::size_t size);

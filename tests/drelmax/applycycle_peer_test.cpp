@@ -5,7 +5,12 @@
 // fresh snmpwalk -v1 (then undone the same way); a modify of a row deleted
 // on the agent after the read stays failed, counts one error and reads
 // nothing back while the other records are applied; SetLimit 1 sends one
-// entry a tick; no changes go 2 -> 3 -> 4 in three ticks and read back.
+// entry a tick; no changes go 2 -> 3 -> 4 in three ticks and read back;
+// SetLimit 1 with the first entry refused still sends the rest; a write
+// community changed after the read fails every record; a refused timer
+// 102; the q4 hub's board, port and node changes; net-snmp's snmpd as the
+// hub applies modifications and refuses a row it cannot create; no block
+// is left after three Validates and an apply.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "drelmax/devcfg.h"
 #include "drelmax/iniprof.h"
 #include "drelmax/mainfrm.h"
 #include "drelmax/resource.h"
 #include "drelmax/seclist.h"
+#include "drelmax/secprof.h"
+#include "include/mibdefs.h"
+#include "include/plenor.h"
+#include "include/tikksvc.h"
+#include "platform/win/memory.h"
+#include "platform/win/nullhost.h"
+#include "platform/win/window.h"
 #include "include/snmpcli.h"
 #include "platform/win/loop.h"
 #include "tests/common/child.h"
@@ -99,6 +112,19 @@ class ApplyCycle : public drelmaxtest::FrameTest {
       return f->m_bReady == 1 &&
              (f->m_nApplyState == 4 || (f->m_nApplyState == 1 && f->m_nReadState == 1 && f->m_nReadStep == 1));
     });
+  }
+  // The records in the state.
+  int InState(const CMainFrame& f, WORD state, bool nodes = false) {
+    int n = 0;
+    const SecTable& t = nodes ? f.m_tables.nodes() : f.m_tables.entries();
+    for (int i = 0; i < t.count; ++i)
+      n += W(nodes ? f.m_tables.Node(i) : f.m_tables.Entry(i), nodes ? nodeentry::nEntryState : secentry::nEntryState) ==
+           state;
+    return n;
+  }
+  static long Label(const char* object, const CString& text) {
+    const mib::Object* o = mib::Definitions().Find(object);
+    return o && o->LabelValue(text.str()) ? *o->LabelValue(text.str()) : -2;
   }
   void SetIni(const char* key, const char* value) {
     CIniProfile().WriteString("Globals", key, value, drelmax::IDS_INI_FILE);
@@ -236,6 +262,241 @@ TEST_F(ApplyCycle, Pacing) {
   tick();
   EXPECT_EQ(f->m_nReadState, 2);
   ASSERT_TRUE(RunRead(f));
+}
+
+TEST_F(ApplyCycle, SetLimitOneWithTheFirstEntryRefusedStillSendsTheRest) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  SetIni("SetLimit", "1");
+  const auto entries = WalkEntries();
+  ASSERT_GE(f->m_tables.entries().count, 3);
+  // The first record names a secure type the profile does not know: its
+  // SET builds nothing. The others are sent with their own values.
+  BYTE* first = f->m_tables.Entry(0);
+  const WORD id = W(first, secentry::nSecureTypeID);
+  Modify(first, 999);
+  for (int i = 1; i < 3; ++i) Modify(f->m_tables.Entry(i), W(f->m_tables.Entry(i), secentry::nSecureTypeID));
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(f->m_nApplyState, 4);
+  EXPECT_EQ(f->m_nApplyErrors, 1) << "the refusal counts";
+  EXPECT_EQ(W(first, secentry::nEntryState), SE_STATE_FAILED);
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(W(f->m_tables.Entry(i), secentry::nEntryState), SE_STATE_APPLIED) << i;
+  EXPECT_EQ(WalkEntries(), entries);
+  le::put(first, secentry::nSecureTypeID, id);
+}
+
+TEST_F(ApplyCycle, AWriteCommunityChangedAfterTheReadFailsEveryRecord) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  const auto entries = WalkEntries();
+  const std::size_t nodes = WalkNodes();
+  {
+    plenor::Db db;
+    ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
+    plenor::Device d;
+    ASSERT_EQ(db.Get(f->m_addrTarget, &d), PL_OK);
+    d.write_community = "not-the-hubs";
+    DWORD key = 0;
+    ASSERT_EQ(db.Change(d, &key), PL_OK);
+  }
+  Modify(At(f, 3, 5), 1);
+  ASSERT_GE(Add(f, 8, 1, 1), 0);
+  BYTE list[2 * nodeinput::kSize] = {};
+  le::put_text(list, nodeinput::szMACAddr, "02AA00000083");
+  ASSERT_EQ(f->AppendNodes(list, "nodeAllow", 8, 1, 1, 1, ""), 0);
+  // The hub never answers: the SETs end at their time-out, on the manual
+  // clock alone.
+  f->OnApplyChanges();
+  for (int i = 0; i < 1000 && !(f->m_bReady == 1 && f->m_nApplyState == 4); ++i) {
+    win::AdvanceClock(100);
+    win::PumpMessages();
+  }
+  EXPECT_EQ(f->m_nApplyState, 4);
+  EXPECT_EQ(f->m_nApplyErrors, 3);
+  EXPECT_EQ(InState(*f, SE_STATE_FAILED), 2);
+  EXPECT_EQ(InState(*f, SE_STATE_FAILED, true), 1);
+  for (LONG row = 1; row <= f->m_pSecureList->Sheet().DataRowCnt().GetNum(); ++row) {
+    const BYTE* e = f->m_tables.Entry(f->m_pSecureList->GetRowData(row));
+    if (W(e, secentry::nEditMark) != SE_MARK_NONE) {
+      EXPECT_STREQ(f->m_pSecureList->GetCellText(1, row), "f") << row;
+    }
+  }
+  EXPECT_EQ(WalkEntries(), entries) << "nothing reached the agent";
+  EXPECT_EQ(WalkNodes(), nodes);
+}
+
+TEST_F(ApplyCycle, ARefusedTimerGivesKT007AndTheCommandsBack) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  Modify(At(f, 3, 5), W(At(f, 3, 5), secentry::nSecureTypeID));
+  tikksvc::SetTimerLimit(win::WindowTimerCount());
+  f->OnApplyChanges();
+  tikksvc::SetTimerLimit(0);
+  ASSERT_FALSE(win::TheNullHost().Boxes().empty());
+  EXPECT_EQ(win::TheNullHost().Boxes().back().text,
+            "Out of System Timers: try closing some windows and retry (KT007)");
+  EXPECT_EQ(f->m_nApplyState, 1);
+  EXPECT_EQ(f->m_bReady, 1);
+  EXPECT_EQ(W(At(f, 3, 5), secentry::nEntryState), SE_STATE_MODIFIED) << "nothing sent";
+  // The next Apply runs.
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(f->m_nApplyErrors, 0);
+}
+
+TEST_F(ApplyCycle, TheQ4HubsBoardPortAndNodes) {
+  CMainFrame* f = Start("127.0.0.22");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  auto* q4 = dynamic_cast<CQ4SecureProfile*>(f->m_pProfile);
+  ASSERT_NE(q4, nullptr);
+  const auto macs = [&] {
+    std::vector<std::string> out;
+    for (const auto& [index, v] : Walk("127.0.0.22", "q4EnetAuthNodesMacAddr")) out.push_back(index + "=" + v);
+    return out;
+  };
+  const auto status = Walk("127.0.0.22", "q4EnetPortAuthStatus");
+  const auto actions = Walk("127.0.0.22", "q4EnetPortAuthAction");
+  const auto boards = Walk("127.0.0.22", "q4EnetBoardAuthAction");
+  const auto nodes = macs();
+  const auto board_status = Walk("127.0.0.22", "q4EnetBoardAuthStatus");
+  // A port entry of a host-secure slot that matches a secure type and a
+  // board entry, each changed to another secure type of their kind.
+  BYTE *port = nullptr, *board = nullptr;
+  for (int i = 0; i < f->m_tables.entries().count; ++i) {
+    BYTE* e = f->m_tables.Entry(i);
+    const WORD slot = W(e, secentry::nSlot);
+    if (W(e, secentry::nPort) == 0) {
+      if (!board) board = e;
+    } else if (!port && W(e, secentry::nSecureTypeID) != 0 && f->m_pDevCfg->IsHostSecureSlot(slot)) {
+      port = e;
+    }
+  }
+  ASSERT_NE(port, nullptr);
+  ASSERT_NE(board, nullptr);
+  const WORD port_slot = W(port, secentry::nSlot), port_no = W(port, secentry::nPort);
+  const WORD board_slot = W(board, secentry::nSlot);
+  const WORD port_kind = SP_BOARD_HOST_SECURE;
+  const WORD board_kind = static_cast<WORD>(f->m_pDevCfg->IsHostSecureSlot(board_slot) ? 1 : 0);
+  const WORD port_id = W(port, secentry::nSecureTypeID), board_id = W(board, secentry::nSecureTypeID);
+  // Another id whose action differs.
+  const auto other = [&](WORD id, WORD kind) {
+    CString s0, a0, s1, a1;
+    q4->GetBoardValueTexts(id, kind, s0, a0);
+    for (const SpPortValues* v = q4->GetPortValueTable(kind); v->id != 0; ++v)
+      if (q4->GetBoardValueTexts(v->id, kind, s1, a1) == 0 && a1.str() != a0.str() && s1.str() == "on") return v->id;
+    return WORD{0};
+  };
+  const WORD new_port = other(port_id, port_kind), new_board = other(board_id, board_kind);
+  ASSERT_NE(new_port, 0);
+  ASSERT_NE(new_board, 0);
+  Modify(port, new_port);
+  Modify(board, new_board);
+  BYTE list[2 * nodeinput::kSize] = {};
+  le::put_text(list, nodeinput::szMACAddr, "02BB00000041");
+  ASSERT_EQ(f->AppendNodes(list, "nodeAllow", port_slot, port_no, 0, 0, ""), 0);
+
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(f->m_nApplyErrors, 0);
+  ASSERT_EQ(f->m_nApplyState, 1) << "read back";
+  const std::string pi = std::to_string(port_slot) + "." + std::to_string(port_no);
+  CString s, a, l, t;
+  q4->GetPortValueTexts(new_port, port_kind, s, a, l, t);
+  EXPECT_EQ(Walk("127.0.0.22", "q4EnetPortAuthAction").at(pi), std::to_string(Label("q4EnetPortAuthAction", a)));
+  q4->GetBoardValueTexts(new_board, board_kind, s, a);
+  EXPECT_EQ(Walk("127.0.0.22", "q4EnetBoardAuthAction").at(std::to_string(board_slot)),
+            std::to_string(Label("q4EnetBoardAuthAction", a)));
+  {
+    CString objects, values;
+    BYTE instance[SP_INSTANCE_SIZE];
+    WORD count = 0;
+    DWORD sent = 0;
+    ASSERT_EQ(q4->BuildEntrySet(new_port, 2, port_slot, port_no, "", port_kind, objects, values, instance, &count, &sent),
+              0);
+    EXPECT_EQ(le::get(At(f, port_slot, port_no), secentry::lAuthCfgSecurityType), sent) << "read back as sent";
+  }
+  EXPECT_EQ(macs().size(), nodes.size() + 1);
+  const auto m = Macs(*f);
+  EXPECT_NE(std::find(m.begin(), m.end(), "02BB00000041"), m.end()) << "the authorised node";
+
+  // Back as it was (the board's values name no secure type: put back
+  // with snmpset).
+  Modify(At(f, port_slot, port_no), port_id);
+  const std::string bi = std::to_string(board_slot);
+  for (const auto& [column, value] : {std::pair{"q4EnetBoardAuthStatus", board_status.at(bi)},
+                                      std::pair{"q4EnetBoardAuthAction", boards.at(bi)}}) {
+    const mib::Object* o = mib::Definitions().Find(column);
+    ASSERT_NE(o, nullptr);
+    corvan::test::NetSnmp("snmpset", "private", "127.0.0.22:" + port_, {mib::OidToText(o->oid) + "." + bi, "i", value});
+  }
+  for (int i = 0; i < f->m_tables.nodes().count; ++i)
+    if (T(f->m_tables.Node(i), nodeentry::szMACAddr) == "02BB00000041") DeleteNode(f->m_tables.Node(i));
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(f->m_nApplyErrors, 0);
+  EXPECT_EQ(Walk("127.0.0.22", "q4EnetPortAuthStatus"), status);
+  EXPECT_EQ(Walk("127.0.0.22", "q4EnetPortAuthAction"), actions);
+  EXPECT_EQ(Walk("127.0.0.22", "q4EnetBoardAuthAction"), boards);
+  EXPECT_EQ(macs(), nodes);
+}
+
+// net-snmp's snmpd playing the q7 hub: it takes the SETs of rows it has
+// and cannot create one.
+TEST_F(ApplyCycle, AnAgentNotOurOwn) {
+  AddDevice("127.0.0.41");
+  CMainFrame* f = Start("127.0.0.41");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  const auto walk = [&] {
+    std::vector<std::string> out;
+    for (const auto& [index, t] : Walk("127.0.0.41", "q7GxpAuthCfgSecurType")) out.push_back(index + "=" + t);
+    return out;
+  };
+  const auto entries = walk();
+  ASSERT_EQ(Entries(*f), entries);
+  BYTE* e = At(f, 3, 5);
+  ASSERT_NE(e, nullptr);
+  const WORD id = W(e, secentry::nSecureTypeID);
+  Modify(e, 1);
+  ASSERT_GE(Add(f, 8, 1, 1), 0);
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(f->m_nApplyState, 4);
+  EXPECT_EQ(f->m_nApplyErrors, 1);
+  EXPECT_EQ(W(At(f, 3, 5), secentry::nEntryState), SE_STATE_APPLIED);
+  BYTE* added = At(f, 8, 1);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(W(added, secentry::nEntryState), SE_STATE_FAILED);
+  EXPECT_STREQ(MarkText(SE_STATE_FAILED, W(added, secentry::nEditMark), true), "f");
+  const auto after = walk();
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& s) { return s.starts_with("8.1="); }), 0)
+      << "nothing of the new row";
+  EXPECT_NE(std::find(after.begin(), after.end(), "3.5=1"), after.end()) << "the modified row";
+  // Read back, then the row as it was.
+  f->OnValidate();
+  ASSERT_TRUE(RunRead(f));
+  EXPECT_EQ(Entries(*f), after);
+  Modify(At(f, 3, 5), id);
+  ASSERT_TRUE(RunApply(f));
+  EXPECT_EQ(f->m_nApplyErrors, 0);
+  EXPECT_EQ(walk(), entries);
+}
+
+TEST_F(ApplyCycle, NoBlockIsLeftAfterThreeValidatesAndAnApply) {
+  const std::size_t before = win::GlobalBlocks().size();
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  for (int i = 0; i < 3; ++i) {
+    f->OnValidate();
+    ASSERT_TRUE(RunRead(f));
+  }
+  Modify(At(f, 3, 5), W(At(f, 3, 5), secentry::nSecureTypeID));
+  ASSERT_TRUE(RunApply(f));
+  f->SendMessage(WM_CLOSE);
+  win::PumpMessages();
+  app_->m_pMainWnd = nullptr;
+  EXPECT_EQ(win::GlobalBlocks().size(), before) << win::GlobalLeakReport(win::GlobalBlocks());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "drelmax/cmdres.h"
 #include "drelmax/mainfrm.h"
 #include "drelmax/nodesec.h"
 #include "drelmax/seclist.h"
@@ -23,6 +24,7 @@
 #include "include/plenor.h"
 #include "include/snmpcli.h"
 #include "include/varkel.h"
+#include "platform/afx/cmdui.h"
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
@@ -182,6 +184,12 @@ TEST_F(ReadCycle, ValidateBetweenTheNodeAnswerAndTheNextTick) {
   ASSERT_TRUE(RunRead(f));
   EXPECT_EQ(Q7Entries(*f), Q7WalkEntries("127.0.0.21"));
   EXPECT_EQ(f->m_pSecureList->LastRowIndex() + 1, f->m_tables.entries().count);
+  for (UINT id : drelmax::kConfigCommands) {
+    CTestCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(f, TRUE);
+    EXPECT_TRUE(ui.m_bEnabled) << "command " << id;
+  }
 }
 
 TEST_F(ReadCycle, TheQ4HubsTables) {

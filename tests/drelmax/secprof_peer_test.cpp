@@ -4,6 +4,8 @@
 // snmpget -v1, whose numbers must be the values of the same secure type.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +103,20 @@ TEST_F(ProfileSets, EveryQ7SecureTypeReadsBackAsItself) {
   ASSERT_NO_FATAL_FAILURE(Target("127.0.0.21"));
   const std::string entry = "1.3.6.1.4.1.32473.2.3.2.1";  // q7GxpAuthCfgEntry, row 2.3
   // Every id, then the described one (15) again.
+  // The row as it was, put back at the end: the simulated hub is shared.
+  WORD first_id = 0;
+  std::string first_mac;
+  {
+    const std::vector<long> v = Read(entry, {4, 5, 6, 7}, "2.3");
+    CString name;
+    q7.MatchAgentValues(v[0], v[1], v[2], v[3], 0, &first_id, name);
+    const auto mac = corvan::test::ToolBindings(
+        corvan::test::NetSnmp("snmpget", "public", target_, {entry + ".3.2.3"}, {"-Ox"}).out);
+    ASSERT_EQ(mac.size(), 1u);
+    for (char c : mac[0].value)
+      if (c != ' ') first_mac += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  ASSERT_NE(first_id, 0);
   std::vector<WORD> ids;
   for (WORD id = 1; id <= 34; ++id) ids.push_back(id);
   ids.push_back(15);
@@ -121,6 +137,12 @@ TEST_F(ProfileSets, EveryQ7SecureTypeReadsBackAsItself) {
     ASSERT_EQ(mac.size(), 1u);
     EXPECT_EQ(mac[0].value, q7.UsesSingleMac(id) ? "02 32 47 00 00 15" : "00 00 00 00 00 00") << "id " << id;
   }
+  CString objects, values;
+  BYTE instance[SP_INSTANCE_SIZE];
+  WORD count = 0;
+  DWORD sec = 0;
+  ASSERT_EQ(q7.BuildEntrySet(first_id, 2, 2, 3, first_mac.c_str(), 1, objects, values, instance, &count, &sec), 0);
+  EXPECT_EQ(Send(objects, values, count, instance), 0u) << "the row put back";
 }
 
 TEST_F(ProfileSets, EachQ4SecureTypeLeavesItsValueTextsOnTheAgent) {
