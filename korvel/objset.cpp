@@ -261,6 +261,28 @@ BOOL bLoadChangeSet(CAgentSrv* server, const NETADDR& agent, HGLOBAL* set, char*
   return 1;
 }
 
+BOOL bTakeChangeRows(CAgentSrv* server, WORD requestId, HGLOBAL set, WORD code, WORD replyId, HGLOBAL block,
+                     DWORD* cont, HGLOBAL* saved, HGLOBAL* rows, WORD* count) {
+  PARSECTX ctx;
+  ctx.server = server;
+  ctx.wRequestId = requestId;
+  ctx.hObjSet = set;
+  ctx.wRowSize = korvel::rows::kDomainChgSize;
+  ctx.wColumns = korvel::rows::Count(korvel::rows::kDomainChg);
+  ctx.columns = korvel::rows::kDomainChg;
+  *rows = HGLOBAL{};
+  *count = 0;
+  const BOOL parsed = bParseReply(&ctx, code, replyId, block, rows, count, FALSE);
+  if (ctx.bContinue) {
+    *cont = static_cast<DWORD>(ctx.bContinue);
+    *saved = ctx.hSaved;
+  }
+  if (parsed && ctx.wResult == 0 && *count > 0 && *rows) return 1;
+  vFreeBlock(*rows);
+  *rows = HGLOBAL{};
+  return 0;
+}
+
 BOOL bFindItemObject(const char* label, HGLOBAL set, char* out, std::size_t size) {
   if (out && size) out[0] = '\0';
   if (!label || !set || !out || size == 0) return FALSE;

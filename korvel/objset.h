@@ -315,3 +315,11 @@ constexpr WORD Count(const MIBCOLUMN (&)[N]) {
 }  // namespace rows
 
 }  // namespace korvel
+
+// A reply of the change polls' walk (request `requestId` with bLoadChangeSet's
+// `set`), decoded into "wm_domain_Chg" rows. 1 with the rows (the caller
+// frees them) when it decoded with result 0 and at least one row; else 0.
+// When the walk goes on, *cont and *saved are set for the same request again
+// (untouched otherwise).
+BOOL bTakeChangeRows(CAgentSrv* server, WORD requestId, HGLOBAL set, WORD code, WORD replyId, HGLOBAL block,
+                     DWORD* cont, HGLOBAL* saved, HGLOBAL* rows, WORD* count);

@@ -644,21 +644,19 @@ LRESULT CCommunityViewDoc::OnCommunityChg(WPARAM code, LPARAM lp) {
     if (block) vFreeXltrReq(block);
     return 1;
   }
-  PARSECTX ctx;
-  ctx.server = f->m_pAgentSrv;
-  ctx.wRequestId = static_cast<WORD>(le::get(m_pState, commstate::wRequestId));
-  ctx.hObjSet = H(m_pState, commstate::hChgSet);
-  ctx.wRowSize = korvel::rows::kDomainChgSize;
-  ctx.wColumns = korvel::rows::Count(korvel::rows::kDomainChg);
-  ctx.columns = korvel::rows::kDomainChg;
   HGLOBAL rows{};
   WORD count = 0;
-  const BOOL parsed = bParseReply(&ctx, static_cast<WORD>(code), id, block, &rows, &count, FALSE);
-  if (ctx.bContinue) {
-    le::put(m_pState, commstate::wContinue, static_cast<DWORD>(ctx.bContinue));
-    le::put(m_pState, commstate::hSaved, ctx.hSaved.raw());
+  DWORD cont = 0;
+  HGLOBAL saved{};
+  const BOOL got = bTakeChangeRows(f->m_pAgentSrv, static_cast<WORD>(le::get(m_pState, commstate::wRequestId)),
+                                   H(m_pState, commstate::hChgSet), static_cast<WORD>(code), id, block, &cont, &saved,
+                                   &rows, &count);
+  if (cont) {
+    // The next reply of a walk that goes on: the same request again.
+    le::put(m_pState, commstate::wContinue, cont);
+    le::put(m_pState, commstate::hSaved, saved.raw());
   }
-  if (parsed && ctx.wResult == 0 && count > 0 && rows) {
+  if (got) {
     f->ShareDomainChanges(this, count, rows);
     CheckChanges(count, rows);
   }

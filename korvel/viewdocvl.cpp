@@ -462,22 +462,19 @@ LRESULT CVlanViewDoc::OnDomainChg(WPARAM code, LPARAM lp) {
     if (block) vFreeXltrReq(block);
     return 1;
   }
-  PARSECTX ctx;
-  ctx.server = m_pSrv;
-  ctx.wRequestId = static_cast<WORD>(le::get(m_pState, vlanstate::wRequestId));
-  ctx.hObjSet = H(m_pState, vlanstate::hChgSet);
-  ctx.wRowSize = korvel::rows::kDomainChgSize;
-  ctx.wColumns = korvel::rows::Count(korvel::rows::kDomainChg);
-  ctx.columns = korvel::rows::kDomainChg;
   HGLOBAL rows{};
   WORD count = 0;
-  const BOOL parsed = bParseReply(&ctx, static_cast<WORD>(code), id, block, &rows, &count, FALSE);
-  if (ctx.bContinue) {
+  DWORD cont = 0;
+  HGLOBAL saved{};
+  const BOOL got = bTakeChangeRows(m_pSrv, static_cast<WORD>(le::get(m_pState, vlanstate::wRequestId)),
+                                   H(m_pState, vlanstate::hChgSet), static_cast<WORD>(code), id, block, &cont, &saved,
+                                   &rows, &count);
+  if (cont) {
     // The next reply of a walk that goes on: the same request again.
-    le::put(m_pState, vlanstate::wContinue, static_cast<DWORD>(ctx.bContinue));
-    le::put(m_pState, vlanstate::hSaved, ctx.hSaved.raw());
+    le::put(m_pState, vlanstate::wContinue, cont);
+    le::put(m_pState, vlanstate::hSaved, saved.raw());
   }
-  if (parsed && ctx.wResult == 0 && count > 0 && rows) {
+  if (got) {
     if (CMainFrame* f = Frame()) f->ShareDomainChanges(this, count, rows);
     CheckChanges(count, rows);
   }
