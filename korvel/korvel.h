@@ -14,6 +14,8 @@
 #include "platform/afx/app.h"
 #include "platform/afx/dialog.h"
 
+class CLbmAnalysis;
+
 // An entry of the command-line switch table.
 struct CMDSWITCH {
   char szText[5];
@@ -67,6 +69,9 @@ class CKorvelApp : public CWinApp {
   // ---- Shared with the frame and the documents ------------------------------
   HGLOBAL m_hConfigResult;  // the latest switch configuration result (the frame owns its life)
   CWnd* m_pLbm = nullptr;   // the running load balance manager
+  // Its analysis, whose result blocks the domain view's traffic and
+  // recommendation sheets read; null while there is no manager.
+  CLbmAnalysis* m_pLbmAnalysis = nullptr;
   NETADDR m_switchAgent{};  // the first agent entry of kind 2 of the result
 
   CMDSWITCH m_switches[7];
