@@ -16,6 +16,7 @@
 
 #include "drelmax/devcfg.h"
 #include "drelmax/seclist.h"
+#include "drelmax/snodetbl.h"
 #include "drelmax/wizres.h"
 #include "tests/drelmax/wizdrive.h"
 
@@ -42,6 +43,28 @@ class NodeWizard : public drelmaxtest::WizardTest {
     ASSERT_TRUE(PickText(w->ActionPage(), IDC_ACT_COMBO, action)) << action;
     Click(w->ActionPage(), IDC_ACT_NEXT);
     ASSERT_EQ(w->GetActiveIndex(), 2);
+  }
+  // Until the MAC page's show-node chain is at rest.
+  static bool SettleShowNodes(CNodeMacPage* page) {
+    const auto done = [page] { return page->ShowNodes() && page->ShowNodes()->RequestId() == 0; };
+    for (int i = 0; i < 600 && !done(); ++i) {
+      win::PumpUntil(done, 100);
+      win::AdvanceClock(20);
+    }
+    return done();
+  }
+  static std::string RecordMac(CShowNodeTable* t, WORD r) {
+    BYTE rec[shownode::kSize] = {};
+    return t->Record(r, rec) ? T(rec, shownode::szMACAddr) : std::string();
+  }
+  // The MACs of the location's nodes in table order.
+  static std::vector<std::string> NodesInOrder(CMainFrame* f, WORD slot, WORD port) {
+    std::vector<std::string> out;
+    for (int i = 0; i < f->m_tables.nodes().count; ++i) {
+      const BYTE* n = f->m_tables.Node(i);
+      if (W(n, nodeentry::nSlot) == slot && W(n, nodeentry::nPort) == port) out.push_back(T(n, nodeentry::szMACAddr));
+    }
+    return out;
   }
 };
 
@@ -128,6 +151,81 @@ TEST_F(NodeWizard, EntriesAddedThroughThePagesReachTheAgent) {
   ASSERT_TRUE(RunApply(f));
   EXPECT_EQ(Walk("127.0.0.21", "q7GxpAuthCfgSecurType").count("8.2"), 0u);
   EXPECT_EQ(Walk("127.0.0.21", "q7GxpAuthCfgSecurType").count("8.3"), 0u);
+}
+
+TEST_F(NodeWizard, ShowNodeRowsAndEveryActionGoToOneEntry) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  ASSERT_EQ(At(f, 8, 6), nullptr);
+  CEnetNodeAccessWizard* w = Open(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 6, "None"));
+  EXPECT_EQ(Items(w->ActionPage(), IDC_ACT_COMBO),
+            (std::vector<std::string>{"None", "Send a trap", "Partition the port", "Partition and send trap"}));
+
+  // The page reads the hub's show-node list at once; two rows clicked and
+  // a typed MAC give three nodes, the rows in the order the sheet reports
+  // its selection (row order), the typed one last.
+  CNodeMacPage* mac = w->MacPage();
+  ASSERT_TRUE(SettleShowNodes(mac));
+  CShowNodeTable* table = mac->ShowNodes();
+  const auto shown = Walk("127.0.0.21", "q7CmSNodeMacAddr");
+  ASSERT_EQ(table->RecordCount(), shown.size());
+  ASSERT_GE(table->RecordCount(), 3);
+  CSpreadGrid& grid = table->Grid();
+  for (LONG row : {1L, 3L}) {
+    grid.Row().SetNum(row);
+    grid.SelModeSelected().SetNum(1);
+  }
+  const std::string first = RecordMac(table, 0), second = RecordMac(table, 2);
+  ASSERT_FALSE(first.empty());
+  ASSERT_NE(first, second);
+  TypeMac(mac, "02aa000000f1");
+
+  // The four actions, each with Add: one row, its secure type each time
+  // (soft intrusion: ids 3 to 6), still new, no node twice.
+  const struct {
+    const char* action;
+    WORD id;
+  } actions[] = {{"None", 3}, {"Send a trap", 4}, {"Partition the port", 5}, {"Partition and send trap", 6}};
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.action);
+    if (w->GetActiveIndex() == 2 && a.id != 3) {
+      Click(mac, IDC_MAC_BACK);
+      ASSERT_EQ(w->GetActiveIndex(), 1);
+      ASSERT_TRUE(PickText(w->ActionPage(), IDC_ACT_COMBO, a.action));
+      Click(w->ActionPage(), IDC_ACT_NEXT);
+    }
+    ASSERT_EQ(w->GetActiveIndex(), 2);
+    Click(mac, IDC_MAC_ADD);
+    EXPECT_EQ(CountAt(f, 8, 6), 1);
+    const BYTE* e = At(f, 8, 6);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(W(e, secentry::nSecureTypeID), a.id);
+    EXPECT_STREQ(MarkText(W(e, secentry::nEntryState), W(e, secentry::nEditMark), true), "+");
+    EXPECT_EQ(NodesInOrder(f, 8, 6), (std::vector<std::string>{first, second, "02AA000000F1"}));
+  }
+
+  // Another target: KT006 for text that is no address, nothing for none; an
+  // address reads that hub's list (q4) in place of the first.
+  const HWND target = Item(mac, IDC_MAC_TARGET);
+  const std::size_t boxes = win::TheNullHost().Boxes().size();
+  ::SetWindowText(target, "");
+  Click(mac, IDC_MAC_VALIDATE);
+  EXPECT_EQ(win::TheNullHost().Boxes().size(), boxes);
+  ::SetWindowText(target, "hub22");
+  Click(mac, IDC_MAC_VALIDATE);
+  EXPECT_EQ(LastBox(), "Enter Address as xxx.xxx.xxx.xxx where xxx is 000 - 255 (KT006)");
+  EXPECT_EQ(table->AgentKind(), SN_KIND_Q7);
+  ::SetWindowText(target, "127.0.0.22");
+  Click(mac, IDC_MAC_VALIDATE);
+  ASSERT_TRUE(SettleShowNodes(mac));
+  EXPECT_EQ(table->AgentKind(), SN_KIND_Q4);
+  EXPECT_EQ(table->RecordCount(), Walk("127.0.0.22", "q4EnetShowNodesMacAddress").size());
+  Click(mac, IDC_MAC_EXIT);
+  win::PumpMessages();
+  EXPECT_EQ(f->m_pWizard, nullptr);
 }
 
 TEST_F(NodeWizard, RefusalsAndBadMacsHandNothingOver) {
