@@ -273,6 +273,28 @@ TEST_F(NodeWizard, RefusalsAndBadMacsHandNothingOver) {
   EXPECT_EQ(f->m_bReady, 1);
 }
 
+TEST_F(NodeWizard, ANodeListBuiltByBackStaysWithItsEntry) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  CEnetNodeAccessWizard* w = Open(f);
+  ASSERT_NE(w, nullptr);
+  // Back builds the list of the typed MAC; Finish without Add drops it.
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 7, "None"));
+  TypeMac(w->MacPage(), "02AA000000A7");
+  Click(w->MacPage(), IDC_MAC_BACK);
+  Click(w->ActionPage(), IDC_ACT_NEXT);
+  Click(w->MacPage(), IDC_MAC_FINISH);
+  ASSERT_EQ(w->GetActiveIndex(), 0);
+  // The next entry's Add takes that entry's own selection only.
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 8, "None"));
+  TypeMac(w->MacPage(), "02AA000000A8");
+  Click(w->MacPage(), IDC_MAC_ADD);
+  EXPECT_EQ(NodesAt(f, 8, 8), (std::vector<std::string>{"02AA000000A8"}));
+  EXPECT_EQ(At(f, 8, 7), nullptr);
+  EXPECT_TRUE(NodesAt(f, 8, 7).empty());
+}
+
 TEST_F(NodeWizard, TheQ4WizardHasNoAccessTypeOrSegment) {
   CMainFrame* f = Start("127.0.0.22");
   ASSERT_NE(f, nullptr);
