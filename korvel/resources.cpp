@@ -12,6 +12,7 @@
 
 #include "korvel/cmdtmpl.h"
 #include "korvel/graphvw.h"
+#include "korvel/lbmext.h"
 #include "korvel/listview.h"
 #include "korvel/objset.h"
 #include "korvel/pss.h"
@@ -423,6 +424,7 @@ win::StringTable ProgramStrings() {
   s.merge(ListStrings());
   s.merge(VlanTopoStrings());
   s.merge(CmdTemplateStrings());
+  s.merge(LbmAnalysisStrings());
   return s;
 }
 
