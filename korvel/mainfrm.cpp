@@ -18,7 +18,9 @@
 #include "include/varhop.h"
 #include "korvel/frameutil.h"
 #include "korvel/korvel.h"
+#include "korvel/lbm.h"
 #include "korvel/lbmdlg.h"
+#include "korvel/pss.h"
 #include "korvel/namer.h"
 #include "korvel/objset.h"
 #include "korvel/resource.h"
@@ -117,8 +119,11 @@ ON_COMMAND(ID_CFG_SHOWNODES, CMainFrame::OnShowNodes)
 ON_COMMAND(ID_TOOL_VISTAMERE, CMainFrame::OnToolVistamere)
 ON_COMMAND(ID_TOOL_AMBROLINK, CMainFrame::OnToolAmbrolink)
 ON_UPDATE_COMMAND_UI(ID_VIEW_LBM, CMainFrame::OnUpdateLbm)
-ON_UPDATE_COMMAND_UI(ID_VIEW_LBMSTATUS, CMainFrame::OnUpdateNever)
-ON_UPDATE_COMMAND_UI(ID_FILE_ABORTLBM, CMainFrame::OnUpdateNever)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LBMSTATUS, CMainFrame::OnUpdateLbmStatus)
+ON_UPDATE_COMMAND_UI(ID_FILE_ABORTLBM, CMainFrame::OnUpdateAbortLbm)
+ON_COMMAND(ID_VIEW_LBM, CMainFrame::OnLbm)
+ON_COMMAND(ID_VIEW_LBMSTATUS, CMainFrame::OnLbmStatus)
+ON_COMMAND(ID_FILE_ABORTLBM, CMainFrame::OnAbortLbm)
 ON_UPDATE_COMMAND_UI(ID_FILE_PRINTTRAFFIC, CMainFrame::OnUpdateNever)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVETRAFFIC, CMainFrame::OnUpdateNever)
 ON_UPDATE_COMMAND_UI(ID_FILE_PRINTRECOMMEND, CMainFrame::OnUpdateNever)
@@ -159,6 +164,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
   DestroyViews();
+  DeleteLbm();
   delete m_pTopoEng;
   m_pTopoEng = nullptr;
   if (m_hXltr) iDestroyXltr();
@@ -582,12 +588,14 @@ void CMainFrame::Tick() {
     m_wndStatusBar.SetPaneText(kStatusPane, text.c_str());
     // The current document's busy state once documents exist; until then
     // the program-wide busy flag.
-    const BOOL busy = bIsBusy();
+    const CViewDoc* doc = CurrentDoc();
+    const auto* device = dynamic_cast<const CDeviceViewDoc*>(doc);
+    const BOOL busy = bIsBusy() || (device && device->m_wBusy);
     if (busy) m_wBusyFrame = static_cast<WORD>((m_wBusyFrame + 1) % 3);
     DrawBusy(busy);
   }
   if (m_wClosing) PostMessage(s_wmCloseSync);
-  // The load balance manager's stop poll runs here once it exists.
+  if (m_pLbm) m_pLbm->PollStop();
   if (korvel::OpenBoxCount() == 0 && !m_wClosing) ChangePolls();
 }
 
@@ -644,14 +652,18 @@ void CMainFrame::ClosePath() {
   if (!m_bCloseAsked) {
     m_bCloseAsked = TRUE;
     vBeginBusy();
-    // A running load balance manager is asked to stop here once it exists.
+    if (m_pLbm) m_pLbm->Stop(0);
   }
   m_wClosing = 1;
-  if (m_wPopupCreating != 0) return;  // the tick's "wm_CloseSyncLBM" asks again each second
+  // The tick's "wm_CloseSyncLBM" asks again each second while the manager
+  // is not at rest, a document creates pop-ups or a sheet pumps messages.
+  if (m_pLbm && !m_pLbm->bStopped()) return;
+  if (m_wPopupCreating != 0 || CPssSheet::RunningPumps() != 0) return;
   TIKKKILL(m_hWnd, KV_TIMER_TICK);
   FreeConfigResult();
   m_wClosing = 1;
   DestroyViews();
+  korvel::lbm::DeleteStatusDialog();
   vEndBusy();
   CFrameWndEx::OnClose();
 }

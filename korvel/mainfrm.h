@@ -19,6 +19,7 @@
 
 class CAgentSrv;
 class CDeviceNamer;
+class CLbmFrame;
 class CMenu;
 class CSplitterWnd;
 class CViewDoc;
@@ -156,6 +157,15 @@ class CMainFrame : public CFrameWndEx {
   CVlanTopoEng* m_pTopoEng = nullptr;
   // Set when the load balance manager waits for the domain's restart.
   WORD m_wStartLbmAfterRestart = 0;
+  // The load balance manager while one exists (mainfrmlbm.cpp).
+  CLbmFrame* m_pLbm = nullptr;
+  // Step 3 of "Load Balance Manager": a new manager on the topology engine,
+  // started with the frame's phase callback; 1 when it runs.
+  int StartLbm();
+  // Deletes the manager and clears the application's pointers to it.
+  void DeleteLbm();
+  // The frame's phase callback: the domain document hears each phase.
+  static void LbmPhase(WORD phase, DWORD user);
 
   // The trunk rows and their count.
   WORD TrunkRowCount() const;
@@ -200,6 +210,11 @@ class CMainFrame : public CFrameWndEx {
   afx_msg void OnShowNodes();
   void LaunchToolCommand(UINT keyId);
   afx_msg void OnUpdateLbm(CCmdUI* ui);
+  afx_msg void OnLbm();
+  afx_msg void OnLbmStatus();
+  afx_msg void OnAbortLbm();
+  afx_msg void OnUpdateLbmStatus(CCmdUI* ui);
+  afx_msg void OnUpdateAbortLbm(CCmdUI* ui);
   afx_msg void OnUpdateNever(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 

@@ -10,6 +10,7 @@
 #include "korvel/korvel.h"
 #include "korvel/listview.h"
 #include "korvel/mainfrm.h"
+#include "korvel/lbm.h"
 #include "korvel/resource.h"
 #include "korvel/swdoc.h"
 #include "korvel/util.h"
@@ -348,9 +349,13 @@ void CMainFrame::OnSaveList() {
   if (auto* list = dynamic_cast<CListView*>(m_views[m_wCurrentView].list)) list->SaveList();
 }
 
-void CMainFrame::OnUpdateViewSwitch(CCmdUI* ui) { ui->Enable(m_wCurrentView != 0 || !m_views[0].splitter); }
+void CMainFrame::OnUpdateViewSwitch(CCmdUI* ui) {
+  ui->Enable((m_wCurrentView != 0 || !m_views[0].splitter) && !(m_pLbm && m_pLbm->bRunning()));
+}
 void CMainFrame::OnUpdateViewDomain(CCmdUI* ui) { ui->Enable(m_wCurrentView != 1 || !m_views[1].splitter); }
-void CMainFrame::OnUpdateViewCommunity(CCmdUI* ui) { ui->Enable(m_wCurrentView != 2 || !m_views[2].splitter); }
+void CMainFrame::OnUpdateViewCommunity(CCmdUI* ui) {
+  ui->Enable((m_wCurrentView != 2 || !m_views[2].splitter) && !(m_pLbm && m_pLbm->bRunning()));
+}
 
 void CMainFrame::OnUpdateShowUtil(CCmdUI* ui) {
   ui->Enable(TRUE);
@@ -372,9 +377,6 @@ void CMainFrame::OnUpdateShowNodes(CCmdUI* ui) {
   ui->Enable(m_wCurrentView != 2 && !(m_wCurrentView == 1 && m_nDomainPane == IDP_RECOMMEND));
 }
 
-// No load balance manager runs before the domain's collection: the
-// command is there and does nothing until then.
-void CMainFrame::OnUpdateLbm(CCmdUI* ui) { ui->Enable(TRUE); }
 
 // Commands whose state (a manager, traffic or recommendation) cannot be
 // reached yet.

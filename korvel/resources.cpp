@@ -1,7 +1,7 @@
 // The resources of the program instance "KORVEL": the string table (with
 // the strings of util and objset), menu 2 and accelerator table 2 of the
-// main frame, the dialogs 6000 (start), 1000 (About) and 1001 (switch
-// domains), the tool-bar strip (bitmap 2) and the busy indicator's frames
+// main frame, the dialogs 6000 (start), 1000 (About), 1001 (switch
+// domains), 8103 and 8223 (load balance parameters and status), the tool-bar strip (bitmap 2) and the busy indicator's frames
 // (bitmaps 1400-1402), drawn here; the sheet's strings and the table views'
 // form template 1010, and the lists' strings and menu 80, come from their
 // modules.
@@ -12,7 +12,9 @@
 
 #include "korvel/cmdtmpl.h"
 #include "korvel/graphvw.h"
+#include "korvel/lbm.h"
 #include "korvel/lbmext.h"
+#include "korvel/lbmdlg.h"
 #include "korvel/listview.h"
 #include "korvel/objset.h"
 #include "korvel/pss.h"
@@ -101,6 +103,18 @@ win::StringTable OwnStrings() {
       {IDS_SWDOMAIN_INI, "swdomain.ini"},
       {IDS_SWSTAT_INI, "swstat.ini"},
       {IDS_VENDOR_PREFIX, "0A1B2C"},
+      // The load balance manager.
+      {IDS_KVPORT_INI, "kvport.ini"},
+      {IDS_LV012, "LV-012: Cannot load balance with one port."},
+      {IDS_LV017, "LV-017: Timeout. Insufficient detection samples.\nTerminate load balancing."},
+      {IDS_LV018, "LV-018: Timeout. Cannot gather traffic matrix information.\n\nTerminate load balancing."},
+      {IDS_LV019, "LV-019: Timeout. Cannot gather configuration information.\n\nTerminate load balancing."},
+      {IDS_LV020,
+       "LV-020: Insufficient analysis samples.\n\nPlease restart Load Balance Manager with longer analysis interval."},
+      {IDS_LV021, "LV-021: Detection completed.\nNo imbalance condition found."},
+      {IDS_LV023, "LV-023: Too many ports in domain for load balancing."},
+      {IDS_LV043, "LV-043: Too many ports in domain for Load Balance Manager.\nMaximum supported is 128 ports."},
+      {IDS_LV046, "LV-046: Cannot find QMA agent(s) in segments off the LINKed switch ports.\n\nTerminate load balance."},
   };
 }
 
@@ -218,6 +232,72 @@ win::DialogTemplate Dialog(const char* caption, short cx, short cy) {
   return t;
 }
 
+// The load balance parameter dialog and the status dialog: the same texts,
+// the parameter dialog with the note and its buttons, the status dialog
+// with a bar beside each phase.
+void LbmDialogs(HINSTANCE h) {
+  constexpr DWORD kText = kChild | SS_LEFT;
+  constexpr DWORD kBold = kChild | SS_LEFT;
+  const WORD detect = static_cast<WORD>(IDC_LBM_DETECT), threshold = static_cast<WORD>(IDC_LBM_THRESHOLD),
+             analysis = static_cast<WORD>(IDC_LBM_ANALYSIS);
+  auto body = [&](std::vector<win::DialogItem>& items, short x) {
+    const std::vector<win::DialogItem> common = {
+        {"STATIC", "Detect Phase:", 0, kBold, 8, 6, 80, 8},
+        {"STATIC",
+         "Detect imbalance condition by retrieving switch port utilization and calculating the difference in port "
+         "utilization among them. ",
+         0, kText, x, 16, 230, 24},
+        {"STATIC", "Enter time for detection period.", 0, kText, x, 42, 160, 8},
+        {"EDIT", "", detect, kEdit | WS_GROUP, 176, 40, 30, 12},
+        {"STATIC", "minutes", 0, kText, 210, 42, 36, 8},
+        {"STATIC", "Enter imbalance threshold in difference of switch port utilization.", 0, kText, x, 56, 160, 16},
+        {"EDIT", "", threshold, kEdit, 176, 56, 30, 12},
+        {"STATIC", "%", 0, kText, 210, 58, 36, 8},
+        {"STATIC", "Setup Phase:", 0, kBold, 8, 78, 80, 8},
+        {"STATIC",
+         "Retrieve hub connectivity information with switch ports as well as device connectivity information with hub.",
+         0, kText, x, 88, 230, 16},
+        {"STATIC", "Analysis Phase:", 0, kBold, 8, 110, 80, 8},
+        {"STATIC", "Find and enable traffic matrix for each segment with hubs. Retrieve traffic matrix for analysis.", 0,
+         kText, x, 120, 230, 16},
+        {"STATIC", "Enter time to retrieve statistics for analysis.", 0, kText, x, 140, 160, 8},
+        {"EDIT", "", analysis, kEdit, 176, 138, 30, 12},
+        {"STATIC", "minutes", 0, kText, 210, 140, 36, 8},
+    };
+    items.insert(items.end(), common.begin(), common.end());
+  };
+  win::DialogTemplate param = Dialog("Load Balance Parameter", 256, 230);
+  body(param.items, 16);
+  param.items.insert(
+      param.items.end(),
+      {
+          {"STATIC", "Note:", 0, kBold, 8, 158, 30, 8},
+          {"STATIC",
+           "All Advanced and Analyzer agents connected in this switch domain must be in the database with the proper "
+           "READ/WRITE community string.",
+           0, kText, 40, 158, 206, 24},
+          {"STATIC", "There are unconnected ports in this switch domain.", static_cast<WORD>(IDC_LBM_NOTE), kText, 40,
+           184, 206, 8},
+          {"BUTTON", "OK", static_cast<WORD>(IDOK), kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 70, 206, 50, 14},
+          {"BUTTON", "Cancel", static_cast<WORD>(IDCANCEL), kChild | BS_PUSHBUTTON | WS_TABSTOP, 136, 206, 50, 14},
+      });
+  win::RegisterDialog(h, IDD_LBMPARAM, param);
+
+  win::DialogTemplate status = Dialog("Load Balance Manager Status", 256, 160);
+  status.style &= ~WS_VISIBLE;
+  body(status.items, 16);
+  for (auto& item : status.items)
+    if (item.id == detect || item.id == threshold || item.id == analysis) item.style |= ES_READONLY;
+  status.items.insert(status.items.end(),
+                      {
+                          {"STATIC", "", static_cast<WORD>(IDC_LBM_BAR_DETECT), kChild | SS_BLACKFRAME, 90, 5, 150, 10},
+                          {"STATIC", "", static_cast<WORD>(IDC_LBM_BAR_SETUP), kChild | SS_BLACKFRAME, 90, 77, 150, 10},
+                          {"STATIC", "", static_cast<WORD>(IDC_LBM_BAR_ANALYSIS), kChild | SS_BLACKFRAME, 90, 109,
+                           150, 10},
+                      });
+  win::RegisterDialog(h, IDD_LBMSTATUS, status);
+}
+
 void Dialogs(HINSTANCE h) {
   win::DialogTemplate enter = Dialog("Lanvigil", 190, 122);
   enter.items = {
@@ -256,6 +336,7 @@ void Dialogs(HINSTANCE h) {
       {"BUTTON", "Cancel", static_cast<WORD>(IDCANCEL), kChild | BS_PUSHBUTTON | WS_TABSTOP, 76, 88, 50, 14},
   };
   win::RegisterDialog(h, IDD_DOMAINSEL, domains);
+  LbmDialogs(h);
 }
 
 // ---- Bitmaps ------------------------------------------------------------------------------
@@ -441,7 +522,8 @@ HINSTANCE RegisterProgramResources(const std::string& exe) {
   win::RegisterModule(kProgramName,
                       {win::Export("BPOPUPSWITCHRESP", &BPOPUPSWITCHRESP),
                        win::Export("BPOPUPVLANRESP", &BPOPUPVLANRESP),
-                       win::Export("BPOPUPCOMMUNITYSTATRESP", &BPOPUPCOMMUNITYSTATRESP)},
+                       win::Export("BPOPUPCOMMUNITYSTATRESP", &BPOPUPCOMMUNITYSTATRESP),
+                       win::Export("BPOPUPPORTUTILRESP", &BPOPUPPORTUTILRESP)},
                       ProgramStrings());
   return h;
 }

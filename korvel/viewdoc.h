@@ -72,7 +72,7 @@ constexpr WORD DOC_SWITCH = 1;
 constexpr WORD DOC_DOMAIN = 2;
 
 constexpr UINT IDS_VENDOR_PREFIX = 3027;  // "0A1B2C", the maker's vendor prefix
-constexpr UINT IDS_SWSTAT_INI = 2804;     // "swstat.ini"
+constexpr UINT IDS_SWSTAT_INI = 2821;     // "swstat.ini"
 constexpr UINT IDS_LV013 = 7013;          // no port selected
 
 class CViewDoc : public CFrameWndEx {

@@ -234,9 +234,11 @@ void CVlanViewDoc::CollectionCallback(WORD status) {
   BuildDeviceTable(data);
   OnCollectionDone();
   vEndBusy();
-  // The load balance manager waits for this restart when asked to; it
-  // comes with its own module.
-  if (frame) frame->m_wStartLbmAfterRestart = 0;
+  // A load balance run asked for before the restart starts now.
+  if (frame && frame->m_wStartLbmAfterRestart) {
+    frame->m_wStartLbmAfterRestart = 0;
+    frame->StartLbm();
+  }
 }
 
 int CVlanViewDoc::BuildDeviceTable(DOMAINDATA* data) {

@@ -635,8 +635,9 @@ NETWORK = [
         bridge='02:32:47:01:00:00', slot=1, ports=24, stations=600, access=18, mac3=0,
         uplinks=range(21, 25), nolink=[19], admin_down=[20],
         domains={1: range(1, 13), 2: range(13, 25)},
-        # The domains' names; domain 3 has no ports yet.
-        domain_names={1: 'engineering', 2: 'production', 3: 'spare'},
+        # The domains' names; domains 3 to 6 have no ports yet (six in all,
+        # one more than a community graph has room for).
+        domain_names={1: 'engineering', 2: 'production', 3: 'spare', 4: 'lab', 5: 'voice', 6: 'guest'},
         # Three hubs on the segments of ports 3, 9 and 15; the uplink port 21
         # sees a fourth one further away.
         hubs=[Hub(3, '127.0.0.21', '02:32:47:03:00:01'),
@@ -645,7 +646,7 @@ NETWORK = [
               Hub(21, '127.0.0.24', '02:32:47:03:00:04', local=False)],
         trunk=Trunk('02:32:47:02:00:00', [(23, 23), (24, 24)]),
         # Configuration changes of each domain: count and sysUpTime of the last.
-        domain_changes={1: (3, 360000), 2: (7, 720000), 3: (0, 0)},
+        domain_changes={1: (3, 360000), 2: (7, 720000), 3: (0, 0), 4: (0, 0), 5: (0, 0), 6: (0, 0)},
         # Domain 1's matrix on the hub port 3 saw three pairs (one page);
         # domain 2's on port 15 saw 840 (twenty full pages).
         matrices=[Matrix(1, 3, _stations_on(3, 3), 3),

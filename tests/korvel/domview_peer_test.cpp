@@ -406,6 +406,28 @@ TEST_F(CommunityViewOnTheNetwork, GraphsSwitchesAndDomainsOncePerCycle) {
     Deliver(a, std::string(a) == "127.0.0.11" ? sw24 : std::string(a) == "127.0.0.14" ? sw16 : m3x);
   EXPECT_EQ(flomen::SeriesPoints(g, 1).size(), points + 1) << "still fed";
 
+  // Four more domains fill the graph; the sixth domain is not kept.
+  Click(production, 2);  // clears the row
+  for (const char* name : {"engineering", "spare", "lab", "voice"}) {
+    SCOPED_TRACE(name);
+    const LONG row = RowOf(name);
+    ASSERT_GE(row, 2);
+    Click(row, 2);
+    doc->AddToGraph();
+    Click(row, 2);
+  }
+  EXPECT_EQ(doc->Graphed(), 5);
+  EXPECT_EQ(graph->SeriesCount(1), 5);
+  const LONG guest = RowOf("guest");
+  ASSERT_GE(guest, 2);
+  Click(guest, 2);
+  win::TheNullHost().QueueAnswer(IDOK);
+  doc->AddToGraph();
+  EXPECT_EQ(Boxes("LV-009: Cannot add more graphs to display."), 1);
+  EXPECT_EQ(doc->Graphed(), 5);
+  EXPECT_EQ(graph->SeriesCount(1), 5);
+  Click(guest, 2);
+
   // The community's change poll: the first request after a full period.
   const DWORD id0 = le::get(doc->State(), commstate::wRequestId);
   Seconds(29);
@@ -413,7 +435,7 @@ TEST_F(CommunityViewOnTheNetwork, GraphsSwitchesAndDomainsOncePerCycle) {
   Seconds(1);
   EXPECT_NE(le::get(doc->State(), commstate::wRequestId), id0);
   EXPECT_EQ(Frame()->PollOwner(), doc) << "the only document of the kind";
-  EXPECT_EQ(le::get(doc->State(), commstate::wLastCount), 3u) << "switch24's three domains kept";
+  EXPECT_EQ(le::get(doc->State(), commstate::wLastCount), 6u) << "switch24's six domains kept";
   EXPECT_EQ(Boxes("LV-031"), 0);
 }
 
@@ -428,7 +450,7 @@ TEST_F(CommunityViewOnTheNetwork, TheDomainDocumentOwnsThePollAndOneReplyGivesBo
   EXPECT_EQ(Frame()->PollOwner(), Doc());
   Seconds(1);
   EXPECT_EQ(le::get(Doc()->State(), vlanstate::dwLastChange), kShippedLastChange);
-  EXPECT_EQ(le::get(Comm()->State(), commstate::wLastCount), 3u) << "the community checked the same reply";
+  EXPECT_EQ(le::get(Comm()->State(), commstate::wLastCount), 6u) << "the community checked the same reply";
   ASSERT_NO_FATAL_FAILURE(SetLastChange(kShippedLastChange + 1000));
   Seconds(60);
   EXPECT_EQ(Boxes("LV-032"), 1);

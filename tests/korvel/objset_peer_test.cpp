@@ -285,11 +285,11 @@ TEST_F(SwitchSets, EveryRowTypeDecodesFromItsTable) {
          EXPECT_EQ(le::rd16(r.data(), 24), 1) << "State";
        }},
       {{"DOMAINCHG", VH_WALK, ROWS(kDomainChg), korvel::rows::kDomainChgSize},
-       3,
+       6,
        [](std::size_t i, const Row& r) {
-         // Domain 3 has had no change since the switch started.
-         static constexpr DWORD kChanges[] = {3, 7, 0};
-         static constexpr DWORD kLast[] = {360000, 720000, 0};
+         // Domains 3 to 6 have had no change since the switch started.
+         static constexpr DWORD kChanges[] = {3, 7, 0, 0, 0, 0};
+         static constexpr DWORD kLast[] = {360000, 720000, 0, 0, 0, 0};
          EXPECT_EQ(le::rd32(r.data(), 0), i + 1) << "ID";
          EXPECT_EQ(le::rd32(r.data(), 4), kChanges[i]) << "ConfChngs";
          EXPECT_EQ(le::rd32(r.data(), 8), kLast[i]) << "ConfLstChng";

@@ -92,6 +92,21 @@ class ViewsQt : public KorvelFixture {
       }
     return n;
   }
+  // Coloured pixels in a graph pane's client area: its series lines, on a
+  // grey and black ground.
+  int LinePixels(const QImage& im, CWnd* pane) {
+    RECT gc;
+    pane->GetClientRect(&gc);
+    int n = 0;
+    for (int y = gc.top; y < gc.bottom; ++y)
+      for (int x = gc.left; x < gc.right; ++x) {
+        const QPoint p = At(pane->GetSafeHwnd(), POINT{x, y});
+        if (!im.rect().contains(p)) continue;
+        const QRgb c = im.pixel(p);
+        n += qRed(c) != qGreen(c) || qGreen(c) != qBlue(c);
+      }
+    return n;
+  }
   // A graph pane's caption bar: dark grey with its text in white, centred.
   void ExpectCaptionBar(const QImage& im, CWnd* pane, const char* text) {
     CString now;
@@ -125,8 +140,19 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
   // which has no port configuration).
   ASSERT_EQ(doc->m_pListView->GetRowCount(), 19);
 
-  // The domain view: its rows of text under the list's caption, and the
-  // graph pane's caption bar.
+  // The domain view's utilisation graph: the pop-up library samples the
+  // first port over SNMP on the manual clock until the graph has points.
+  const DWORD domainGraph = doc->m_pGraphView->GraphHandle(1);
+  ASSERT_NE(domainGraph, 0u);
+  for (int i = 0; i < 400 && flomen::SeriesPoints(domainGraph, 0).size() < 3; ++i) {
+    win::PumpUntil(Idle, 8000);
+    win::PumpMessages();
+    win::AdvanceClock(500);
+  }
+  ASSERT_GE(flomen::SeriesPoints(domainGraph, 0).size(), 3u);
+
+  // The domain view: its rows of text under the list's caption, the graph
+  // pane's caption bar and the line of the sampled values.
   QImage image = Shot("domain.png");
   ASSERT_FALSE(image.isNull());
   ExpectCaptionBar(image, doc->m_pGraphView, "Utilization Graph");
@@ -135,6 +161,7 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
   ::GetClientRect(listCtl, &lc);
   EXPECT_GT(Count(image, listCtl, RECT{0, 16, lc.right, std::min<LONG>(lc.bottom, 16 * 8)}, qRgb(0, 0, 0)), 100)
       << "the rows' text";
+  EXPECT_GT(LinePixels(image, doc->m_pGraphView), 20) << "the domain graph's line";
 
   // The community view, its graph fed with two cycles of values.
   Frame()->SendMessage(WM_COMMAND, ID_VIEW_COMMUNITY);
@@ -167,17 +194,7 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
   image = Shot("community.png");
   ASSERT_FALSE(image.isNull());
   ExpectCaptionBar(image, graph, "Switch/Domain Packet Received Rate");
-  RECT gc;
-  graph->GetClientRect(&gc);
-  int line = 0;
-  for (int y = gc.top; y < gc.bottom; ++y)
-    for (int x = gc.left; x < gc.right; ++x) {
-      const QPoint p = At(graph->GetSafeHwnd(), POINT{x, y});
-      if (!image.rect().contains(p)) continue;
-      const QRgb c = image.pixel(p);
-      line += qRed(c) != qGreen(c) || qGreen(c) != qBlue(c);  // a coloured series line on grey and black
-    }
-  EXPECT_GT(line, 20) << "the series line";
+  EXPECT_GT(LinePixels(image, graph), 20) << "the series line";
 
   // The list: the "Switch" bar over the switches' columns, and an "X" in
   // each switch's cell of the production row, none in the spare row.

@@ -163,8 +163,8 @@ TEST_F(SimulatedSwitch, OwnTablesWalkWithEveryRowInEachColumn) {
       {"1.3.6.1.4.1.32473.1.2.4.1", 7, 600},  // the stations of the forwarding table
       {"1.3.6.1.4.1.32473.1.2.6.1", 8, 2},   // the two links of the trunk
       {"1.3.6.1.4.1.32473.1.2.2.1", 8, 3},   // topology of the base segments: the three local hubs
-      {"1.3.6.1.4.1.32473.1.2.5.1", 3, 3},   // configuration changes of the three domains
-      {"1.3.6.1.4.1.32473.1.2.8.1", 3, 3},   // the domains: twelve ports, twenty with the peers', none
+      {"1.3.6.1.4.1.32473.1.2.5.1", 3, 6},   // configuration changes of the six domains
+      {"1.3.6.1.4.1.32473.1.2.8.1", 3, 6},   // the domains: twelve ports, twenty with the peers', four with none
       {"1.3.6.1.4.1.32473.1.2.9.1", 4, 32},  // the members: every port once, then eight of the peers
       {"1.3.6.1.4.1.32473.1.2.10.1", 4, 3},  // the agents: the switch's own and the two peers'
       {"1.3.6.1.4.1.32473.1.2.7.1", 3, 21},  // matrix pages: one of control 1, twenty of control 2

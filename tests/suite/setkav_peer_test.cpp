@@ -68,13 +68,14 @@ TEST(SetkavPeer, SwitchJobReadsDomainsMembersAndAgents) {
 
     auto count = [](const win::GlobalLockGuard& g) { return static_cast<std::size_t>(le::get(g.data(), cfgtable::wCount)); };
     win::GlobalLockGuard d(HGLOBAL{static_cast<WORD>(le::get(r.data(), cfgjobresult::hDomains))});
-    ASSERT_EQ(count(d), 3u);
+    ASSERT_EQ(count(d), 6u);
     const struct {
       DWORD id;
       const char* name;
       WORD ports;
-    } domains[] = {{1, "engineering", 12}, {2, "production", 20}, {3, "spare", 0}};
-    for (std::size_t i = 0; i < 3; ++i) {
+    } domains[] = {{1, "engineering", 12}, {2, "production", 20}, {3, "spare", 0},
+                   {4, "lab", 0},          {5, "voice", 0},       {6, "guest", 0}};
+    for (std::size_t i = 0; i < 6; ++i) {
       const BYTE* e = d.data() + cfgtable::kEntriesAt + i * cfgdomain::kSize;
       EXPECT_EQ(le::get(e, cfgdomain::dwId), domains[i].id);
       EXPECT_EQ(le::get_text(e, cfgdomain::szName), domains[i].name);
