@@ -5,6 +5,7 @@
 //
 // Utilisation is the share of a 10 Mb/s segment in percent: 8 bits an octet
 // over 10,000,000 bit/s, times 100, so 8e-5 / elapsed seconds x octets.
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -305,6 +306,130 @@ BYTE CLbmAnalysis::Impl::SegmentUtil(WORD port, float& out) const {
   return code;
 }
 
+// The traffic of every pair of ports from one pass over each station's
+// list: for each station, its sum with every port's stations (and, for the
+// station's own ports, the sum of its conversations as the source only),
+// each formed entry by entry in list order as TrafficWith forms it; then a
+// pair's traffic is the sum of the source side's stations' sums in the
+// side's map order. So every cell has the bits PortPairTraffic gives.
+class CLbmAnalysis::Impl::PairTable {
+ public:
+  PairTable(const Impl& m, Placement placement) : m_(m), placement_(placement) {
+    const WORD n = m.n;
+    members_.resize(n);
+    strict_.assign(n, false);
+    relaxed_.assign(n, false);
+    char key[kKeySize];
+    for (WORD p = 0; p < n; ++p) {
+      const CStrMap* at = m.At(placement, p);
+      if (!at) continue;
+      bool strict = true, relaxed = true;
+      CStrMap::POSITION pos = at->GetStartPosition();
+      while (pos) {
+        DWORD v = 0;
+        at->GetNextAssoc(pos, key, v);
+        auto [it, added] = ids_.try_emplace(key, static_cast<DWORD>(stations_.size()));
+        if (added) {
+          Station st;
+          st.visible = m.mapVisible.Lookup(key, v) != 0;
+          st.homeHere = m.mapHome.Lookup(key, v) != 0 ? v : 0xFFFFFFFFu;
+          stations_.push_back(std::move(st));
+        }
+        Station& st = stations_[it->second];
+        st.ports.push_back(p);
+        members_[p].push_back(it->second);
+        if (!st.visible) {
+          strict = false;
+          if (st.homeHere != p) relaxed = false;
+        }
+      }
+      strict_[p] = strict;
+      relaxed_[p] = relaxed && placement == kCurrent;
+    }
+    // The sums, for the stations that count (the visible ones).
+    std::vector<float> with(n), source(n);
+    std::vector<WORD> touched;
+    for (auto& [name, id] : ids_) {
+      Station& st = stations_[id];
+      if (!st.visible) continue;
+      touched.clear();
+      auto add = [&](const BYTE* mac, float mean, bool asSource) {
+        char other[13];
+        vMacToHex(mac, other);
+        const auto o = ids_.find(other);
+        if (o == ids_.end()) return;
+        for (WORD q : stations_[o->second].ports) {
+          if (with[q] == 0.0f && source[q] == 0.0f && std::find(touched.begin(), touched.end(), q) == touched.end())
+            touched.push_back(q);
+          with[q] += mean;
+          if (asSource) source[q] += mean;
+        }
+      };
+      m.ForEachEntry(name.c_str(), [&](const BYTE* rec, WORD role) {
+        const float mean = getf(rec, conv::fMeanUtil);
+        if (role & plist::kSource) add(rec + conv::abDst.offset, mean, true);
+        if (role & plist::kDest) add(rec + conv::abSrc.offset, mean, false);
+      });
+      std::sort(touched.begin(), touched.end());
+      for (WORD q : touched) {
+        st.sums.push_back({q, with[q], source[q]});
+        with[q] = source[q] = 0.0f;
+      }
+    }
+  }
+
+  BYTE Traffic(WORD a, WORD b, float& out) const {
+    out = 0.0f;
+    if (a >= members_.size() || b >= members_.size() || !m_.At(placement_, a) || !m_.At(placement_, b))
+      return lbmblk::kNotAvailable;
+    const bool emptyA = members_[a].empty(), emptyB = members_[b].empty();
+    if (emptyA || emptyB) {
+      if ((emptyA && m_.Unconnected(a)) || (emptyB && m_.Unconnected(b))) return lbmblk::kUnconnected;
+      return lbmblk::kNotAvailable;
+    }
+    WORD src = 0, dst = 0;
+    if (strict_[a] || (!strict_[b] && relaxed_[a]))
+      src = a, dst = b;
+    else if (strict_[b] || relaxed_[b])
+      src = b, dst = a;
+    else
+      return lbmblk::kNotAvailable;
+    BYTE code = lbmblk::kComputed;
+    for (DWORD id : members_[src]) {
+      const Station& st = stations_[id];
+      if (!st.visible) {
+        code = lbmblk::kLowerBound;
+        continue;
+      }
+      const auto it = std::lower_bound(st.sums.begin(), st.sums.end(), dst,
+                                       [](const Sum& x, WORD q) { return x.port < q; });
+      if (it != st.sums.end() && it->port == dst)
+        out += a == b ? it->source : it->with;
+      else
+        out += 0.0f;
+    }
+    return code;
+  }
+
+ private:
+  struct Sum {
+    WORD port;
+    float with, source;
+  };
+  struct Station {
+    bool visible = false;
+    DWORD homeHere = 0;
+    std::vector<WORD> ports;  // where the placement has it
+    std::vector<Sum> sums;    // by port
+  };
+  const Impl& m_;
+  Placement placement_;
+  std::unordered_map<std::string, DWORD> ids_;
+  std::vector<Station> stations_;
+  std::vector<std::vector<DWORD>> members_;  // each port's stations in map order
+  std::vector<bool> strict_, relaxed_;
+};
+
 bool CLbmAnalysis::Impl::BalanceInformation(Placement placement) {
   win::GlobalLockGuard done(hDone);
   win::GlobalLockGuard info(balInfo);
@@ -315,17 +440,20 @@ bool CLbmAnalysis::Impl::BalanceInformation(Placement placement) {
   win::GlobalLockGuard traffic(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
   win::GlobalLockGuard traffic2(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic2))});
   if (!status || !traffic || !traffic2) return true;
+  const PairTable table(*this, placement);
   BYTE* pd = done.data();
   for (WORD b = 0; b < n; ++b) {
     if (!host.PumpMessages(kPumpMs)) break;
     float u = 0.0f;
     SegmentUtil(b, u);
     SetUtil(b, u);
+    // The row is cleared first, so each pair ends with what its later row
+    // (b, i), b > i, found.
     std::memset(pd + std::size_t{b} * n * 2, 0, std::size_t{n} * 2);
     for (WORD i = 0; i < n; ++i) {
       if (le::rd16(pd, (std::size_t{b} * n + i) * 2)) continue;
       float out = 0.0f;
-      const BYTE code = PortPairTraffic(b, i, out, placement);
+      const BYTE code = table.Traffic(b, i, out);
       for (const std::size_t cell : {std::size_t{b} * ports + i, std::size_t{i} * ports + b}) {
         status.data()[cell] = code;
         wrf(traffic.data(), cell * 4, out);

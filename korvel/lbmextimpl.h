@@ -151,6 +151,7 @@ struct CLbmAnalysis::Impl {
   void RebuildLists();
   void Means();
   bool BalanceInformation(Placement placement);
+  class PairTable;
   CStrMap* At(Placement placement, WORD port) const { return placement == kHome ? homeAt[port] : currentAt[port]; }
   // Calls fn(conversation record, role) for each entry of the station's list.
   template <class Fn>

@@ -435,6 +435,18 @@ TEST_F(LbmAnalysis, HandWorkedDomains) {
     EXPECT_EQ(Utils(), c.after);
     ExpectCells(analysis_->hPostTraffic(), c.post, "after");
     ExpectCells(analysis_->hBalInfo(), c.post, "live");
+    // Every cell holds, bit for bit, what the pair computation gives from
+    // the pair's later row.
+    for (WORD a = 0; a < c.ports.size(); ++a)
+      for (WORD b = a; b < c.ports.size(); ++b)
+        for (const auto& [info, placement] : {std::pair{analysis_->hPreTraffic(), CLbmAnalysis::kHome},
+                                              std::pair{analysis_->hPostTraffic(), CLbmAnalysis::kCurrent}}) {
+          float t = -1;
+          const BYTE code = analysis_->PortPairTraffic(b, a, t, placement);
+          const Cell cell = CellOf(info, a, b);
+          EXPECT_EQ(cell.code, code) << a << ", " << b;
+          EXPECT_EQ(std::bit_cast<DWORD>(cell.traffic), std::bit_cast<DWORD>(t)) << a << ", " << b;
+        }
     std::vector<Row> rows = Rows();
     // Rows come in the order of the stations' map: by bucket.
     for (std::size_t i = 1; i < rows.size(); ++i)
