@@ -399,12 +399,19 @@ TEST_F(TrafViewTest, PhaseFillsEnableTheirCommands) {
   EXPECT_EQ(sp->GetPane(1, 0), Recommend());
   EXPECT_EQ(Rows(Recommend()), 1) << "no rows";
   EXPECT_EQ(StatesOf(ids), "eeeedd");
+
+  // In another view the sheets' commands are off; back in the domain view
+  // the recommendation is shown again.
+  ASSERT_EQ(frame_->ShowView(2), 1);
+  EXPECT_EQ(StatesOf({ID_FILE_PRINTTRAFFIC, ID_STAT_RECOMMEND}), "--");
+  frame_->SendMessage(WM_COMMAND, ID_VIEW_DOMAIN);
+  ASSERT_EQ(frame_->m_wCurrentView, 1);
+  EXPECT_EQ(sp->GetPane(0, 0), t);
+  EXPECT_EQ(sp->GetPane(1, 0), Recommend());
   frame_->SendMessage(WM_COMMAND, ID_STAT_DOMAINPORTS);
   EXPECT_EQ(StatesOf(ids), "eeeede") << "Traffic Between Segments off once there is a recommendation";
-
-  // In another view the sheets' commands are off.
-  ASSERT_EQ(frame_->ShowView(2), 1);
-  EXPECT_EQ(StatesOf({ID_FILE_PRINTTRAFFIC}), "-");
+  frame_->SendMessage(WM_COMMAND, ID_STAT_RECOMMEND);
+  EXPECT_EQ(sp->GetPane(1, 0), Recommend());
 }
 
 // Save Traffic and Save Recommendation write the sheet as a .TAB file:
