@@ -34,11 +34,16 @@ namespace {
 using korveltest::Result;
 using namespace traftest;
 
+// The manager's side as the analysis sees it: phase 8 goes to the domain
+// document as the frame's phase callback hands it on.
 class NoHost : public ILbmHost {
  public:
   BOOL PumpMessages(DWORD) override { return 1; }
   void LbmBox(UINT) override {}
-  void EnterPhase(WORD) override {}
+  void EnterPhase(WORD phase) override {
+    if (doc) doc->PhaseChanged(phase);
+  }
+  CVlanViewDoc* doc = nullptr;
   WORD Phase() const override { return 2; }
   float Threshold() const override { return 1.0f; }
 };
@@ -127,6 +132,7 @@ class TrafViewTest : public korveltest::FrameJobFixture {
     return out;
   }
   void StartAnalysis() {
+    host_.doc = doc_;
     analysis_ = new CLbmAnalysis(*frame_->m_pTopoEng, frame_->m_pTopoEng->PortCount(), host_);
     ASSERT_TRUE(analysis_->bReady());
     KorvelApp()->m_pLbmAnalysis = analysis_;
@@ -412,6 +418,54 @@ TEST_F(TrafViewTest, PhaseFillsEnableTheirCommands) {
   EXPECT_EQ(StatesOf(ids), "eeeede") << "Traffic Between Segments off once there is a recommendation";
   frame_->SendMessage(WM_COMMAND, ID_STAT_RECOMMEND);
   EXPECT_EQ(sp->GetPane(1, 0), Recommend());
+}
+
+// Pre- and Post-Traffic Between Segments fill the traffic sheet from the
+// manager's snapshots, each once it exists, with the check on the one
+// shown; the end of balancing (phase 8) shows the post-traffic.
+TEST_F(TrafViewTest, SnapshotsFillTheTrafficSheetByTheirCommands) {
+  ASSERT_NO_FATAL_FAILURE(Start(4));
+  ASSERT_NO_FATAL_FAILURE(StartAnalysis());
+  const auto ids = {ID_STAT_PRETRAFFIC, ID_STAT_POSTTRAFFIC};
+  EXPECT_EQ(StatesOf(ids), "dd");
+  {
+    win::GlobalLockGuard info(analysis_->hBalInfo());
+    win::GlobalLockGuard st(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hStatus))});
+    win::GlobalLockGuard f(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
+    st.data()[1] = lbmblk::kComputed;
+    le::wr32(f.data(), 4, std::bit_cast<DWORD>(7.5f));
+  }
+  doc_->PhaseChanged(4);
+  ASSERT_EQ(doc_->m_wTrafficFilled, 1);
+  CTrafView* t = Traffic();
+  ASSERT_TRUE(analysis_->SnapshotPreTraffic());
+  EXPECT_EQ(StatesOf(ids), "cd") << "the pre-traffic shown, no post-traffic yet";
+
+  // Before balancing there is no post-traffic: nothing changes.
+  frame_->SendMessage(WM_COMMAND, ID_STAT_POSTTRAFFIC);
+  EXPECT_EQ(doc_->m_wPreShown, 1);
+  EXPECT_EQ(t->TitleId(), IDS_PRETRAFFIC);
+
+  // The live block moves on; Pre-Traffic shows the snapshot.
+  {
+    win::GlobalLockGuard info(analysis_->hBalInfo());
+    win::GlobalLockGuard f(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
+    le::wr32(f.data(), 4, std::bit_cast<DWORD>(1.0f));
+  }
+  frame_->SendMessage(WM_COMMAND, ID_STAT_PRETRAFFIC);
+  EXPECT_EQ(Cell(t, 2, 3), "7.5000%");
+  EXPECT_EQ(Caption(t), "Pre-Traffic Between Segments");
+
+  analysis_->Balance();  // ends with phase 8
+  ASSERT_NE(analysis_->hPostTraffic(), HGLOBAL{});
+  EXPECT_EQ(doc_->m_wPreShown, 0);
+  EXPECT_EQ(t->TitleId(), IDS_POSTTRAFFIC);
+  EXPECT_EQ(Caption(t), "Post-Traffic Between Segments");
+  EXPECT_EQ(doc_->m_strStatus, "Analyzing - Traffic Matrix Available");
+  EXPECT_EQ(StatesOf(ids), "ec");
+  frame_->SendMessage(WM_COMMAND, ID_STAT_PRETRAFFIC);
+  EXPECT_EQ(Caption(t), "Pre-Traffic Between Segments");
+  EXPECT_EQ(StatesOf(ids), "ce");
 }
 
 // Save Traffic and Save Recommendation write the sheet as a .TAB file:
