@@ -138,6 +138,8 @@ void CLbmAnalysis::Release() {
   for (CStrMap* map : {&m.mapVisible, &m.mapHome, &m.mapPairLists, &m.mapNodeRef, &m.mapStationKind, &m.mapCurrent,
                        &m.mapCurrentPort})
     map->RemoveAll();
+  m.visibleIndex.clear();
+  m.listIndex.clear();
   delete m.store;
   m.store = nullptr;
   vFreeBlock(m.hGroups);

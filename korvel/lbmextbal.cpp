@@ -90,11 +90,12 @@ bool CLbmAnalysis::Impl::IsMovable(const char* station) const {
 }
 
 bool CLbmAnalysis::Impl::IsVisible(const char* station) const {
-  DWORD v = 0;
-  return mapVisible.Lookup(station, v) != 0;
+  return Visible(station);
 }
 
 void CLbmAnalysis::Impl::MoveStation(const char* station, WORD from, WORD to) {
+  cache.Forget(from);
+  cache.Forget(to);
   mapCurrentPort.SetAt(station, to);
   if (from < n && currentAt[from]) currentAt[from]->RemoveKey(station);
   if (to < n && currentAt[to]) currentAt[to]->SetAt(station, to);
@@ -312,6 +313,7 @@ void CLbmAnalysis::Balance() {
   Recompute(kHome);
   m.Snapshot(&m.preTraffic);
   m.FillNodeRefs();
+  m.cache.Start(m.n);
   if (win::GlobalLockGuard g(m.hGroups); g)
     std::memset(g.data() + grp::kBalancedAt, 0, grp::kSize - grp::kBalancedAt);
   WORD groups = 0;
@@ -342,6 +344,7 @@ void CLbmAnalysis::Balance() {
     if (someBalanced) m.BalancePorts(segmentPorts.data(), static_cast<WORD>(segmentPorts.size()));
   }
   Recompute(kCurrent);
+  m.cache.on = false;
   m.Snapshot(&m.postTraffic);
   m.host.EnterPhase(8);
 }

@@ -120,6 +120,7 @@ void CLbmAnalysis::Impl::Means() {
 
 bool CLbmAnalysis::Impl::BuildStationMaps() {
   for (CStrMap* map : {&mapVisible, &mapHome, &mapCurrentPort}) map->RemoveAll();
+  visibleIndex.clear();
   for (WORD p = 0; p < n; ++p) {
     if (homeAt[p]) homeAt[p]->RemoveAll();
     if (currentAt[p]) currentAt[p]->RemoveAll();
@@ -132,7 +133,12 @@ bool CLbmAnalysis::Impl::BuildStationMaps() {
       const BYTE* s = reinterpret_cast<const BYTE*>(st.data()) + at;
       if (Ignored(s)) continue;
       const std::string key = EntryKey(s);
-      if (matrix) ok = mapVisible.SetAt(key.c_str(), p) && ok;
+      if (matrix) {
+        if (mapVisible.SetAt(key.c_str(), p))
+          visibleIndex.insert(key);
+        else
+          ok = false;
+      }
       ok = mapHome.SetAt(key.c_str(), p) && ok;
       ok = homeAt[p]->SetAt(key.c_str(), p) && ok;
       ok = mapCurrentPort.SetAt(key.c_str(), p) && ok;
@@ -154,8 +160,11 @@ bool CLbmAnalysis::Impl::AddVisible() {
       const BYTE* s = reinterpret_cast<const BYTE*>(st.data()) + at;
       if (Ignored(s)) continue;
       const std::string key = EntryKey(s);
-      DWORD v = 0;
-      if (!mapVisible.Lookup(key.c_str(), v)) ok = mapVisible.SetAt(key.c_str(), p) && ok;
+      if (Visible(key.c_str())) continue;
+      if (mapVisible.SetAt(key.c_str(), p))
+        visibleIndex.insert(key);
+      else
+        ok = false;
     }
   }
   return ok;
@@ -215,6 +224,7 @@ void CLbmAnalysis::Impl::RebuildLists() {
         LowMemory();
         break;
       }
+      listIndex[key] = h.raw();
       if (had) vFreeBlock(HGLOBAL{static_cast<WORD>(old)});
     }
   }
@@ -250,7 +260,7 @@ BYTE CLbmAnalysis::Impl::GroupTraffic(const CStrMap& s, const CStrMap* m, bool s
   while (pos) {
     DWORD v = 0;
     s.GetNextAssoc(pos, key, v);
-    if (mapVisible.Lookup(key, v))
+    if (Visible(key))
       out += TrafficWith(key, m, sourceOnly);
     else
       code = lbmblk::kLowerBound;
@@ -264,7 +274,7 @@ bool CLbmAnalysis::Impl::AllVisible(const CStrMap& s, WORD side, bool relaxed) c
   while (pos) {
     DWORD v = 0;
     s.GetNextAssoc(pos, key, v);
-    if (mapVisible.Lookup(key, v)) continue;
+    if (Visible(key)) continue;
     if (relaxed && mapHome.Lookup(key, v) && v == side) continue;
     return false;
   }
@@ -272,6 +282,22 @@ bool CLbmAnalysis::Impl::AllVisible(const CStrMap& s, WORD side, bool relaxed) c
 }
 
 BYTE CLbmAnalysis::Impl::PortPairTraffic(WORD a, WORD b, float& out, Placement placement) const {
+  out = 0.0f;
+  const bool cached = cache.on && a == b && placement == kCurrent && a < cache.internalKnown.size();
+  if (cached && cache.internalKnown[a]) {
+    out = cache.internal[a];
+    return cache.internalCode[a];
+  }
+  const BYTE code = PairTraffic(a, b, out, placement);
+  if (cached) {
+    cache.internalKnown[a] = 1;
+    cache.internal[a] = out;
+    cache.internalCode[a] = code;
+  }
+  return code;
+}
+
+BYTE CLbmAnalysis::Impl::PairTraffic(WORD a, WORD b, float& out, Placement placement) const {
   out = 0.0f;
   const CStrMap* sa = a < n ? At(placement, a) : nullptr;
   const CStrMap* sb = b < n ? At(placement, b) : nullptr;
@@ -299,10 +325,20 @@ BYTE CLbmAnalysis::Impl::PortPairTraffic(WORD a, WORD b, float& out, Placement p
 BYTE CLbmAnalysis::Impl::SegmentUtil(WORD port, float& out) const {
   out = 0.0f;
   if (port >= n || !currentAt[port]) return lbmblk::kNotAvailable;
+  const bool cached = cache.on && port < cache.utilKnown.size();
+  if (cached && cache.utilKnown[port]) {
+    out = cache.util[port];
+    return cache.utilCode[port];
+  }
   float all = 0.0f, internal = 0.0f;
   const BYTE code = GroupTraffic(*currentAt[port], nullptr, false, all);
   PortPairTraffic(port, port, internal, kCurrent);
   out = all - internal;
+  if (cached) {
+    cache.utilKnown[port] = 1;
+    cache.util[port] = out;
+    cache.utilCode[port] = code;
+  }
   return code;
 }
 
@@ -331,7 +367,7 @@ class CLbmAnalysis::Impl::PairTable {
         auto [it, added] = ids_.try_emplace(key, static_cast<DWORD>(stations_.size()));
         if (added) {
           Station st;
-          st.visible = m.mapVisible.Lookup(key, v) != 0;
+          st.visible = m.Visible(key);
           st.homeHere = m.mapHome.Lookup(key, v) != 0 ? v : 0xFFFFFFFFu;
           stations_.push_back(std::move(st));
         }

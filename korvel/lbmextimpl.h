@@ -8,6 +8,9 @@
 #include <bit>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "korvel/lbmblk.h"
 #include "korvel/lbmext.h"
@@ -129,6 +132,11 @@ struct CLbmAnalysis::Impl {
   CStrMap mapStationKind{lbmx::kKeySize};
   CStrMap mapCurrent{lbmx::kKeySize};
   CStrMap mapCurrentPort{lbmx::kKeySize};
+  // Look-up indexes beside the two maps read most (their hash gives keys of
+  // hex digits few buckets): the same keys and values, kept with them.
+  std::unordered_set<std::string> visibleIndex;
+  std::unordered_map<std::string, WORD> listIndex;
+  bool Visible(const char* key) const { return visibleIndex.count(key) != 0; }
 
   // ---- Engine data (read in place) ----
   const BYTE* Page(WORD port) const;
@@ -160,8 +168,32 @@ struct CLbmAnalysis::Impl {
   float TotalTraffic(const char* station, int type) const;
   BYTE GroupTraffic(const CStrMap& s, const CStrMap* m, bool sourceOnly, float& out) const;
   BYTE PortPairTraffic(WORD a, WORD b, float& out, Placement placement) const;
+  BYTE PairTraffic(WORD a, WORD b, float& out, Placement placement) const;  // uncached
   BYTE SegmentUtil(WORD port, float& out) const;
   bool AllVisible(const CStrMap& s, WORD side, bool relaxed) const;
+
+  // While balancing the station lists stay as they are, so a segment's
+  // utilisation and internal traffic change only when a station moves onto
+  // or off its port: kept per port until then.
+  struct PortCache {
+    bool on = false;
+    std::vector<char> utilKnown, internalKnown;
+    std::vector<float> util, internal;
+    std::vector<BYTE> utilCode, internalCode;
+    void Start(WORD ports) {
+      on = true;
+      utilKnown.assign(ports, 0);
+      internalKnown.assign(ports, 0);
+      util.assign(ports, 0.0f);
+      internal.assign(ports, 0.0f);
+      utilCode.assign(ports, 0);
+      internalCode.assign(ports, 0);
+    }
+    void Forget(WORD port) {
+      if (on && port < utilKnown.size()) utilKnown[port] = internalKnown[port] = 0;
+    }
+  };
+  mutable PortCache cache;
 
   // ---- Balancing (lbmextbal.cpp) ----
   struct Move {
@@ -192,9 +224,9 @@ struct CLbmAnalysis::Impl {
 
 template <class Fn>
 void CLbmAnalysis::Impl::ForEachEntry(const char* station, Fn fn) const {
-  DWORD value = 0;
-  if (!store || !mapPairLists.Lookup(station, value)) return;
-  win::GlobalLockGuard list(HGLOBAL{static_cast<WORD>(value)});
+  const auto it = listIndex.find(station);
+  if (!store || it == listIndex.end()) return;
+  win::GlobalLockGuard list(HGLOBAL{it->second});
   if (!list) return;
   const WORD count = static_cast<WORD>(le::get(list.data(), lbmx::plist::wCount));
   for (WORD i = 0; i < count; ++i) {
