@@ -1,13 +1,14 @@
-// Where DRELMAX makes the windows that edit entries for its main frame.
-// Each kind gets its case here once its window class exists; until then
-// the kind is made by none, which the frame takes as a window that cannot
-// be made. Tests replace both entries with senders of their own.
+// Where DRELMAX makes the windows that edit entries for its main frame; a
+// window that cannot be made is null, which the frame takes as nothing
+// made. Tests replace both entries with senders of their own.
 #include "drelmax/secwnds.h"
 
+#include <cstring>
 #include <memory>
 
 #include "drelmax/dlglinks.h"
 #include "drelmax/enawiz.h"
+#include "drelmax/host5wiz.h"
 #include "drelmax/mainfrm.h"
 #include "platform/win/window.h"
 
@@ -28,6 +29,19 @@ CSecWindowLink* MakeNodeAccessWizard(const SecWindowRequest& r) {
   return w.release();
 }
 
+// The KelSecure wizard, built in the frame's order: construction, window,
+// target, parameter record, option table.
+CSecWindowLink* MakeHostSecureWizard(const SecWindowRequest& r) {
+  auto w = std::make_unique<CHostSecureWizard>(r.frame, r.devcfg, r.profile, r.entry);
+  if (!w->CreateWizardWindow(nullptr, kWizardStyle, 0)) return nullptr;
+  if (r.target) w->SetTargetAddress(r.target);
+  BYTE params[SW_HOST_PARAMS_SIZE] = {};
+  if (r.host_params) std::memcpy(params, r.host_params, sizeof params);
+  w->SetParams(params);
+  w->SetOptionTable(r.option_table);
+  return w.release();
+}
+
 SecWindowMaker g_maker = nullptr;
 WizardSelectRunner g_select = nullptr;
 
@@ -41,8 +55,7 @@ CSecWindowLink* MakeProgramWindow(const SecWindowRequest& request) {
       return MakeStatusViewLink(request);
     case SecWindowKind::kNodeAccessWizard:
     case SecWindowKind::kQ4NodeAccessWizard: return MakeNodeAccessWizard(request);
-    case SecWindowKind::kHostSecureWizard:
-      break;
+    case SecWindowKind::kHostSecureWizard: return MakeHostSecureWizard(request);
   }
   return nullptr;
 }

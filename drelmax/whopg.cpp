@@ -10,9 +10,12 @@
 #include "drelmax/msgbox.h"
 #include "drelmax/resource.h"
 #include "drelmax/sectable.h"
+#include "drelmax/snodetbl.h"
+#include "drelmax/viewres.h"
 #include "drelmax/wizres.h"
 #include "platform/afx/app.h"
 #include "platform/afx/msgbox.h"
+#include "platform/afx/vbxhost.h"
 #include "platform/win/atom.h"
 #include "platform/win/controls.h"
 #include "platform/win/host.h"
@@ -256,7 +259,7 @@ BOOL CActionPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 CNodeMacPage::CNodeMacPage(UINT template_id) : CSecWizardPage(template_id, IDC_MAC_EXIT, IDC_MAC_HELP) {}
 
-CNodeMacPage::~CNodeMacPage() = default;
+CNodeMacPage::~CNodeMacPage() { delete m_pShowNodes; }
 
 void CNodeMacPage::SetTargetAddress(const NETADDR* addr) { m_addrTarget = *addr; }
 
@@ -264,7 +267,17 @@ BOOL CNodeMacPage::OnInitDialog() {
   char text[32] = {};
   vAddrToText(&m_addrTarget, text);
   SetDlgItemText(IDC_MAC_TARGET, text);
-  return CSecWizardPage::OnInitDialog();
+  const BOOL focus = CSecWizardPage::OnInitDialog();
+  if (!m_pShowNodes) {
+    m_pShowNodes = new CShowNodeTable;
+    auto* sheet = static_cast<CVBControl*>(GetDlgItem(static_cast<int>(IDC_MAC_SHEET)));
+    if (!sheet || !m_pShowNodes->CreateTable(this, sheet, &m_addrTarget, SN_SELECT_MULTI, IDS_INI_FILE,
+                                             IDS_LAYOUT_SHOW_NODES)) {
+      delete m_pShowNodes;
+      m_pShowNodes = nullptr;
+    }
+  }
+  return focus;
 }
 
 void CNodeMacPage::FillAccessTypes(const void*, WORD) {
@@ -304,33 +317,43 @@ BOOL CNodeMacPage::TakeMac() {
   return TRUE;
 }
 
-std::vector<std::string> CNodeMacPage::SelectedNodes() { return {}; }
-
 HGLOBAL CNodeMacPage::BuildNodeBlock() {
-  const std::vector<std::string> picked = SelectedNodes();
-  const std::size_t rows = picked.size() + (m_strMac.empty() ? 0 : 1);
+  WORD selected = 0;
+  const HGLOBAL picked = m_pShowNodes ? m_pShowNodes->GetSelectedNodes(&selected) : HGLOBAL{};
+  const std::size_t rows = selected + (m_strMac.empty() ? 0u : 1u);
   const HGLOBAL h = hAllocMem(CVM_PRIVATE, static_cast<DWORD>((rows + 1) * nodeinput::kSize), kFile, __LINE__);
   BYTE* list = h ? static_cast<BYTE*>(lpLockMem(h, kFile, __LINE__)) : nullptr;
-  if (!list) {
+  const BYTE* records = picked ? static_cast<const BYTE*>(lpLockMem(picked, kFile, __LINE__)) : nullptr;
+  if (!list || (picked && !records)) {
+    if (list) vUnlockMem(h, kFile, __LINE__);
     if (h) vFreeMem(h, kFile, __LINE__);
+    if (picked) vFreeMem(picked, kFile, __LINE__);
     ShowMessage(IDS_NO_MEMORY_SHOW_NODES);
     return HGLOBAL{};
   }
   const HWND access_combo = ::GetDlgItem(m_hWnd, IDC_MAC_ACCESS);
   const std::string access = access_combo ? ComboText(access_combo) : std::string();
   BYTE* row = list;
-  auto put = [&](const std::string& mac) {
+  auto put = [&](std::string_view mac, std::string_view host) {
     std::memset(row, 0, nodeinput::kSize);
-    le::put_text(row, nodeinput::szMACAddr, mac.c_str());
-    le::put_text(row, nodeinput::szAccessType, access.c_str());
+    le::put_text(row, nodeinput::szMACAddr, mac.substr(0, nodeinput::szMACAddr.size - 1));
+    le::put_text(row, nodeinput::szAccessType, std::string_view(access).substr(0, nodeinput::szAccessType.size - 1));
+    le::put_text(row, nodeinput::szHostName, host.substr(0, nodeinput::szHostName.size - 1));
     row += nodeinput::kSize;
   };
-  for (const std::string& mac : picked) {
+  // The selected records up to the first without a MAC; the host name is
+  // what follows the MAC text's 13 bytes in the record.
+  constexpr le::Field kHostName{shownode::szMACAddr.offset + 13, shownode::szMACAddr.size - 13};
+  for (WORD i = 0; records && i < selected; ++i) {
+    const BYTE* r = records + static_cast<std::size_t>(i) * shownode::kSize;
+    const std::string_view mac = le::get_text(r, shownode::szMACAddr);
     if (mac.empty()) break;
-    put(mac);
+    put(mac, le::get_text(r, kHostName));
   }
-  if (!m_strMac.empty()) put(m_strMac);
+  if (!m_strMac.empty()) put(m_strMac, "");
   std::memset(row, 0, nodeinput::kSize);
+  if (records) vUnlockMem(picked, kFile, __LINE__);
+  if (picked) vFreeMem(picked, kFile, __LINE__);
   vUnlockMem(h, kFile, __LINE__);
   return h;
 }
@@ -343,7 +366,7 @@ void CNodeMacPage::OnValidateShowNodes() {
     ShowMessage(IDS_BAD_TARGET);
     return;
   }
-  m_addrTarget = addr;
+  if (m_pShowNodes) m_pShowNodes->Validate(&addr);
 }
 
 BOOL CNodeMacPage::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -19,6 +19,7 @@
 #include "include/corvan.h"
 
 class CDevCfgProcess;
+class CShowNodeTable;
 
 // The messages the pages post to their wizard (wParam 0, lParam 0).
 extern const UINT WM_KS_ENAWIZ_NEW_ENTRY, WM_KS_ENAWIZ_PAGE_CHANGE, WM_KS_HOSTWIZ_PAGE_CHANGE,
@@ -100,8 +101,8 @@ class CNodeMacPage : public CSecWizardPage {
 
   virtual void FillAccessTypes(const void* list, WORD word);
   virtual void GetAccessEnum(char* out);
-  // The node input list: the selected show-node rows, then the typed MAC;
-  // 0 when memory is short (KT003).
+  // The node input list: the selected show-node rows in selection order,
+  // then the typed MAC; 0 when memory is short (KT003).
   virtual HGLOBAL BuildNodeBlock();
   virtual void SetTargetAddress(const NETADDR* addr);
 
@@ -109,16 +110,20 @@ class CNodeMacPage : public CSecWizardPage {
   BOOL TakeMac();
   const std::string& Mac() const { return m_strMac; }
 
+  // Shows the target and makes the show-node table on the sheet, which
+  // reads the target's nodes at once.
   BOOL OnInitDialog() override;
+  // The page's show-node table; null before the page is first shown or
+  // when it could not be made.
+  CShowNodeTable* ShowNodes() const { return m_pShowNodes; }
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  // The MAC texts of the selected show-node rows, in selection order.
-  virtual std::vector<std::string> SelectedNodes();
   void OnValidateShowNodes();
 
   std::string m_strMac;
   NETADDR m_addrTarget{};
+  CShowNodeTable* m_pShowNodes = nullptr;
 };
 
 class CQ4NodeMacPage : public CNodeMacPage {

@@ -108,6 +108,56 @@ win::DialogTemplate NodeMac(bool q4) {
   return t;
 }
 
+// The KelSecure wizard's host location page: host-secure boards only, an
+// editable port combo.
+win::DialogTemplate HostLocation() {
+  win::DialogTemplate t = Page("Host Secure Wizard");
+  t.items = {
+      {"STATIC",
+       "A location can be a specific port, all ports on a slot (slot x) or all applicable ports on the device (all).",
+       static_cast<WORD>(IDC_HW_TEXT), kChild | SS_LEFT, 8, 6, 274, 20},
+      {"STATIC", "Component", 0xFFFF, kChild | SS_LEFT, 8, 32, 50, 8},
+      {"COMBOBOX", "", static_cast<WORD>(IDC_HL_COMPONENT), kList, 62, 30, 160, 80},
+      {"STATIC", "Port", 0xFFFF, kChild | SS_LEFT, 8, 50, 50, 8},
+      {"COMBOBOX", "", static_cast<WORD>(IDC_HL_PORT), kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN, 62, 48, 160,
+       80},
+  };
+  Buttons(t, {{IDC_HW_EXIT, "Exit"}, {IDC_HW_BACK, "Back"}, {IDC_HW_NEXT, "Next"}, {IDC_HW_HELP, "Help"}}, true);
+  return t;
+}
+
+win::DialogTemplate Intrusion() {
+  win::DialogTemplate t = Page("Host Secure Wizard");
+  constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+  t.items = {
+      {"STATIC", "Do you want intrusion control and eavesdrop protection?", static_cast<WORD>(IDC_IN_TEXT),
+       kChild | SS_LEFT, 8, 6, 274, 20},
+      {"BUTTON", "Intrusion Control", static_cast<WORD>(IDC_IN_INTRUSION), kCheck, 20, 34, 120, 12},
+      {"BUTTON", "Eavesdrop Protection", static_cast<WORD>(IDC_IN_EAVESDROP), kCheck, 20, 52, 120, 12},
+  };
+  Buttons(t, {{IDC_HW_EXIT, "Exit"}, {IDC_HW_BACK, "Back"}, {IDC_HW_NEXT, "Next"}, {IDC_HW_HELP, "Help"}});
+  return t;
+}
+
+win::DialogTemplate LearnMode() {
+  win::DialogTemplate t = Page("Host Wizard Learn Mode");
+  constexpr DWORD kRadio = kChild | WS_TABSTOP | BS_AUTORADIOBUTTON;
+  t.items = {
+      {"STATIC",
+       "Do you want to allow the current (or first) user at this location or do you want to define the user?",
+       static_cast<WORD>(IDC_HW_TEXT), kChild | SS_LEFT, 8, 6, 274, 20},
+      {"BUTTON", "Auto-Learn Once for Intrusion Control", static_cast<WORD>(IDC_LM_ONCE), kRadio | WS_GROUP, 20, 32,
+       200, 12},
+      {"BUTTON", "Define the user below for Intrusion Control", static_cast<WORD>(IDC_LM_DEFINE), kRadio, 20, 48, 200,
+       12},
+      {"STATIC", "Enter the MAC Address", static_cast<WORD>(IDC_LM_LABEL), kChild | SS_LEFT, 32, 68, 80, 8},
+      {"EDIT", "", static_cast<WORD>(IDC_LM_MAC), kChild | WS_TABSTOP | WS_BORDER | WS_DISABLED | ES_AUTOHSCROLL, 116,
+       66, 80, 12},
+  };
+  Buttons(t, {{IDC_HW_EXIT, "Exit"}, {IDC_HW_BACK, "Back"}, {IDC_HW_NEXT, "Next"}, {IDC_HW_HELP, "Help"}});
+  return t;
+}
+
 }  // namespace
 
 win::StringTable WizardStrings() {
@@ -125,6 +175,9 @@ void RegisterWizardResources(HINSTANCE instance) {
   win::RegisterDialog(instance, IDD_WZ_HOSTACTION, Action(true));
   win::RegisterDialog(instance, IDD_WZ_NODEMAC, NodeMac(false));
   win::RegisterDialog(instance, IDD_WZ_Q4NODEMAC, NodeMac(true));
+  win::RegisterDialog(instance, IDD_WZ_HOSTLOCATION, HostLocation());
+  win::RegisterDialog(instance, IDD_WZ_INTRUSION, Intrusion());
+  win::RegisterDialog(instance, IDD_WZ_LEARNMODE, LearnMode());
 }
 
 }  // namespace drelmax

@@ -209,6 +209,20 @@ class CMainFrame : public CFrameWndEx {
   afx_msg void OnToolAmbrolink();
   afx_msg void OnShowNodes();
   void LaunchToolCommand(UINT keyId);
+  // The load balance results' sheets (mainfrmvw.cpp).
+  afx_msg void OnPrintTraffic();
+  afx_msg void OnSaveTraffic();
+  afx_msg void OnPrintRecommend();
+  afx_msg void OnSaveRecommend();
+  afx_msg void OnStatTraffic();
+  afx_msg void OnStatRecommend();
+  afx_msg void OnStatPreTraffic();
+  afx_msg void OnStatPostTraffic();
+  afx_msg void OnUpdateTrafficFile(CCmdUI* ui);
+  afx_msg void OnUpdateRecommendFile(CCmdUI* ui);
+  afx_msg void OnUpdateStatTraffic(CCmdUI* ui);
+  afx_msg void OnUpdateStatRecommend(CCmdUI* ui);
+  afx_msg void OnUpdateStatSnapshot(CCmdUI* ui);
   afx_msg void OnUpdateLbm(CCmdUI* ui);
   afx_msg void OnLbm();
   afx_msg void OnLbmStatus();

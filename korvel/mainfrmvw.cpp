@@ -8,11 +8,13 @@
 #include "korvel/frameutil.h"
 #include "korvel/graphvw.h"
 #include "korvel/korvel.h"
+#include "korvel/lbmext.h"
 #include "korvel/listview.h"
 #include "korvel/mainfrm.h"
 #include "korvel/lbm.h"
 #include "korvel/resource.h"
 #include "korvel/swdoc.h"
+#include "korvel/trafview.h"
 #include "korvel/util.h"
 #include "korvel/viewdoc.h"
 #include "platform/afx/cmdui.h"
@@ -59,10 +61,11 @@ void CMainFrame::InitViews() {
   std::memset(m_panes, 0, sizeof m_panes);
   m_panes[0][0] = {IDP_SWITCHGRAPH, RUNTIME_CLASS(CSwitchGraphView), 0, 0, nullptr, FALSE};
   m_panes[0][1] = {IDP_SWITCHLIST, RUNTIME_CLASS(CSwitchListView), 1, 0, nullptr, FALSE};
-  // The traffic and recommendation panes come with their views; until then
-  // the domain table holds the two panes of port statistics.
-  m_panes[1][0] = {IDP_DOMAINGRAPH, RUNTIME_CLASS(CVlanGraphView), 0, 0, nullptr, FALSE};
-  m_panes[1][1] = {IDP_DOMAINLIST, RUNTIME_CLASS(CVlanListView), 1, 0, nullptr, FALSE};
+  // The traffic and recommendation sheets are made when first asked for.
+  m_panes[1][0] = {IDP_TRAFFIC, RUNTIME_CLASS(CTrafView), 0, 0, nullptr, TRUE};
+  m_panes[1][1] = {IDP_DOMAINGRAPH, RUNTIME_CLASS(CVlanGraphView), 0, 0, nullptr, FALSE};
+  m_panes[1][2] = {IDP_DOMAINLIST, RUNTIME_CLASS(CVlanListView), 1, 0, nullptr, FALSE};
+  m_panes[1][3] = {IDP_RECOMMEND, RUNTIME_CLASS(CRecommendView), 1, 0, nullptr, TRUE};
   m_panes[2][0] = {IDP_COMMUNITYGRAPH, RUNTIME_CLASS(CCommunityGraphView), 0, 0, nullptr, FALSE};
   m_panes[2][1] = {IDP_COMMUNITYLIST, RUNTIME_CLASS(CCommunityListView), 1, 0, nullptr, FALSE};
 }
@@ -100,8 +103,10 @@ void CMainFrame::CreateViewPanes(int view) {
   if (v.graph) v.graph->SendMessage(WM_INITIALUPDATE);
   if (v.list) v.list->SendMessage(WM_INITIALUPDATE);
   if (auto* list = dynamic_cast<CListView*>(v.list)) list->SetUpSheet();
-  m_panes[view][0].view = v.graph;
-  m_panes[view][1].view = v.list;
+  for (PANEENTRY& p : m_panes[view]) {
+    if (p.wId == v.upperId) p.view = v.graph;
+    if (p.wId == v.lowerId) p.view = v.list;
+  }
   RecalcLayout();
 }
 
@@ -175,16 +180,54 @@ void CMainFrame::PutPane(WORD pane, BOOL relayout) {
 }
 
 CWnd* CMainFrame::GetPaneView(int view, WORD pane) {
+  if (view < 0 || view > 2) return nullptr;
+  PANEENTRY* e = nullptr;
   for (PANEENTRY& p : m_panes[view])
-    if (p.wId == pane) return p.view;
-  return nullptr;
+    if (p.wId && p.wId == pane) e = &p;
+  if (!e) return nullptr;
+  if (e->view || !e->onDemand) return e->view;
+  CSplitterWnd* sp = m_views[view].splitter;
+  if (!sp) return nullptr;
+  // The new view is made in the entry's place, set up, and taken out
+  // again: it exists but is not shown.
+  CWnd* held = sp->GetPane(e->row, e->col);
+  if (held) {
+    held->ShowWindow(SW_HIDE);
+    ::SetParent(held->GetSafeHwnd(), HWND{});
+  }
+  RECT client{};
+  GetClientRect(&client);
+  CCreateContext ctx;
+  ctx.m_pCurrentFrame = this;
+  CWnd* made = nullptr;
+  if (sp->CreateView(e->row, e->col, e->viewClass,
+                     SIZE{client.right - client.left, (client.bottom - client.top) * 40 / 100}, &ctx))
+    made = sp->GetPane(e->row, e->col);
+  if (made) {
+    made->SendMessage(WM_INITIALUPDATE);
+    if (auto* t = dynamic_cast<CTrafView*>(made)) t->InitTrafficSheet();
+    if (auto* r = dynamic_cast<CRecommendView*>(made)) r->InitRecommendSheet();
+    made->ShowWindow(SW_HIDE);
+    ::SetParent(made->GetSafeHwnd(), HWND{});
+    e->view = made;
+  }
+  if (held) {
+    ::SetParent(held->GetSafeHwnd(), sp->GetSafeHwnd());
+    ::SetWindowLong(held->GetSafeHwnd(), GWW_ID, sp->IdFromRowCol(e->row, e->col));
+    held->ShowWindow(SW_SHOW);
+  }
+  return e->view;
 }
 
 int CMainFrame::ShowDomainPanes(WORD pane) {
-  // Only the port statistics panes exist so far.
-  PutPane(IDP_DOMAINGRAPH, FALSE);
-  PutPane(IDP_DOMAINLIST, TRUE);
-  m_nDomainPane = static_cast<short>(pane == IDP_RECOMMEND || pane == IDP_TRAFFIC ? IDP_DOMAINGRAPH : pane);
+  if (pane == IDP_RECOMMEND) {
+    PutPane(IDP_TRAFFIC, FALSE);
+    PutPane(IDP_RECOMMEND, TRUE);
+  } else {
+    PutPane(pane, FALSE);
+    PutPane(IDP_DOMAINLIST, TRUE);
+  }
+  m_nDomainPane = static_cast<short>(pane);
   return 1;
 }
 
@@ -202,6 +245,17 @@ void CMainFrame::BackToPortStatistics() {
 void CMainFrame::DestroyViews() {
   korvel::Documents& d = korvel::Docs();
   const bool window = m_hWnd && ::IsWindow(m_hWnd);
+  // The on-demand views taken out of their panes are windows of their own;
+  // those in a pane go with the splitter.
+  for (int view = 0; view < 3; ++view) {
+    CSplitterWnd* sp = m_views[view].splitter;
+    for (PANEENTRY& p : m_panes[view]) {
+      if (!p.wId || !p.onDemand || !p.view) continue;
+      const bool inPane = sp && sp->GetSafeHwnd() && sp->GetPane(p.row, p.col) == p.view;
+      if (!inPane && ::IsWindow(p.view->GetSafeHwnd())) p.view->DestroyWindow();
+      p.view = nullptr;
+    }
+  }
   for (VIEWREC& v : m_views) {
     if (v.menu) {
       if (window && GetMenu() == v.menu->GetSafeHmenu()) SetMenu(HMENU{});
@@ -377,6 +431,76 @@ void CMainFrame::OnUpdateShowNodes(CCmdUI* ui) {
   ui->Enable(m_wCurrentView != 2 && !(m_wCurrentView == 1 && m_nDomainPane == IDP_RECOMMEND));
 }
 
+// ---- The load balance results' sheets ------------------------------------------------------
+
+namespace {
+
+CVlanViewDoc* DomainDoc() { return dynamic_cast<CVlanViewDoc*>(korvel::Docs().domain); }
+
+}  // namespace
+
+void CMainFrame::OnPrintTraffic() {
+  if (auto* v = dynamic_cast<CTrafView*>(GetPaneView(1, IDP_TRAFFIC))) v->Print();
+}
+void CMainFrame::OnSaveTraffic() {
+  if (auto* v = dynamic_cast<CTrafView*>(GetPaneView(1, IDP_TRAFFIC))) v->SaveAsTab(this);
+}
+void CMainFrame::OnPrintRecommend() {
+  if (auto* v = dynamic_cast<CRecommendView*>(GetPaneView(1, IDP_RECOMMEND))) v->Print();
+}
+void CMainFrame::OnSaveRecommend() {
+  if (auto* v = dynamic_cast<CRecommendView*>(GetPaneView(1, IDP_RECOMMEND))) v->SaveAsTab(this);
+}
+
+void CMainFrame::OnStatTraffic() {
+  const CVlanViewDoc* doc = DomainDoc();
+  if (doc && doc->m_wTrafficFilled) ShowDomainPanes(IDP_TRAFFIC);
+}
+
+void CMainFrame::OnStatRecommend() {
+  const CVlanViewDoc* doc = DomainDoc();
+  if (m_wCurrentView == 1 && doc && doc->m_wRecommendFilled) ShowDomainPanes(IDP_RECOMMEND);
+}
+
+void CMainFrame::OnStatPreTraffic() {
+  CVlanViewDoc* doc = DomainDoc();
+  if (KorvelApp()->m_pLbmAnalysis && doc && doc->m_wTrafficFilled) doc->ShowTraffic(1);
+}
+
+void CMainFrame::OnStatPostTraffic() {
+  CVlanViewDoc* doc = DomainDoc();
+  if (KorvelApp()->m_pLbmAnalysis && doc && doc->m_wTrafficFilled) doc->ShowTraffic(0);
+}
+
+void CMainFrame::OnUpdateTrafficFile(CCmdUI* ui) {
+  const CVlanViewDoc* doc = DomainDoc();
+  ui->Enable(m_wCurrentView == 1 && doc && doc->m_wTrafficFilled);
+}
+
+void CMainFrame::OnUpdateRecommendFile(CCmdUI* ui) {
+  const CVlanViewDoc* doc = DomainDoc();
+  ui->Enable(m_wCurrentView == 1 && doc && doc->m_wRecommendFilled);
+}
+
+void CMainFrame::OnUpdateStatTraffic(CCmdUI* ui) {
+  const CVlanViewDoc* doc = DomainDoc();
+  ui->Enable(m_wCurrentView == 1 && m_nDomainPane != IDP_TRAFFIC && doc && doc->m_wTrafficFilled &&
+             !doc->m_wRecommendFilled);
+}
+
+void CMainFrame::OnUpdateStatRecommend(CCmdUI* ui) {
+  const CVlanViewDoc* doc = DomainDoc();
+  ui->Enable(m_wCurrentView == 1 && m_nDomainPane != IDP_RECOMMEND && doc && doc->m_wRecommendFilled);
+}
+
+void CMainFrame::OnUpdateStatSnapshot(CCmdUI* ui) {
+  const bool pre = ui->m_nID == ID_STAT_PRETRAFFIC;
+  const CLbmAnalysis* a = KorvelApp()->m_pLbmAnalysis;
+  ui->Enable(a && (pre ? a->hPreTraffic() : a->hPostTraffic()));
+  const CVlanViewDoc* doc = DomainDoc();
+  const bool shown = doc && doc->m_wTrafficFilled && (doc->m_wPreShown != 0) == pre;
+  ui->SetCheck(a && shown ? 1 : 0);
+}
 
 // Commands whose state (a manager, traffic or recommendation) cannot be
 // reached yet.

@@ -369,6 +369,18 @@ void CPssSheet::SetColumnText(LONG firstRow, LONG col, const char* text) {
   }
 }
 
+void CPssSheet::SetCellText(LONG row, LONG col, const char* text) {
+  EnsureRows(row);
+  const std::size_t n = text ? strnlen(text, kTextMax - 1) : 0;
+  if (n != 0) {
+    SetPaddedText(row, col, text, n);
+    return;
+  }
+  m_adapter.Col().SetNum(col);
+  m_adapter.Row().SetNum(row);
+  m_adapter.Text().SetText("");
+}
+
 char* CPssSheet::GetCellText(LONG row, LONG col, char* buf, int size) {
   if (!buf || size <= 0) return buf;
   buf[0] = '\0';

@@ -127,6 +127,8 @@ class CPssSheet : public CObject {
   void SetCellColors(LONG row, LONG col, COLORREF text, COLORREF back);
   void SetRowText(LONG row, LONG firstCol, const char* text);
   void SetColumnText(LONG firstRow, LONG col, const char* text);
+  // One cell, padded as its column is; an empty text clears the cell.
+  void SetCellText(LONG row, LONG col, const char* text);
   char* GetCellText(LONG row, LONG col, char* buf, int size);
   LONG FindRow(const char* text, LONG col);
   LONG GetDataRowCount();

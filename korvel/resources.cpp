@@ -20,6 +20,7 @@
 #include "korvel/viewdoc.h"
 #include "korvel/resource.h"
 #include "korvel/ssform.h"
+#include "korvel/trafview.h"
 #include "korvel/util.h"
 #include "korvel/vlantopo.h"
 #include "platform/afx/afxres.h"
@@ -502,6 +503,7 @@ win::StringTable ProgramStrings() {
   s.merge(ObjSetStrings());
   s.merge(SheetStrings());
   s.merge(ListStrings());
+  s.merge(TrafViewStrings());
   s.merge(VlanTopoStrings());
   s.merge(CmdTemplateStrings());
   return s;

@@ -13,12 +13,15 @@
 #include "korvel/frameutil.h"
 #include "korvel/graphvw.h"
 #include "korvel/korvel.h"
+#include "korvel/lbmblk.h"
+#include "korvel/lbmext.h"
 #include "korvel/listview.h"
 #include "korvel/mainfrm.h"
 #include "korvel/maputil.h"
 #include "include/varhop.h"
 #include "korvel/objset.h"
 #include "korvel/resource.h"
+#include "korvel/trafview.h"
 #include "korvel/util.h"
 #include "korvel/viewdoc.h"
 #include "korvel/vlantopo.h"
@@ -521,10 +524,33 @@ void CVlanViewDoc::PhaseChanged(int phase) {
                                        "Analyzing - Traffic Matrix Available", "Balancing...",
                                        "Recommendation Available", "Completed", "Unknown"};
   CMainFrame* frame = Frame();
-  // The traffic and recommendation sheets come with their panes; until
-  // then there is nothing to fill, and a flag is set only by a fill that
-  // succeeded.
-  if (phase == 4 && frame && frame->GetPaneView(1, IDP_TRAFFIC)) m_wPreShown = 1;
+  const CLbmAnalysis* analysis = KorvelApp()->m_pLbmAnalysis;
+  // A flag is set only by a fill that succeeded: a sheet that could not be
+  // filled is neither shown nor printed.
+  if (phase == 4 && frame && analysis) {
+    if (auto* view = dynamic_cast<CTrafView*>(frame->GetPaneView(1, IDP_TRAFFIC))) {
+      vBeginBusy();
+      int filled = 0;
+      {
+        win::GlobalLockGuard info(analysis->hBalInfo());
+        if (info.data() && info.size() >= lbmblk::kBalInfoSize) filled = view->FillTraffic(info.data(), IDS_PRETRAFFIC);
+      }
+      vEndBusy();
+      if (filled) m_wTrafficFilled = m_wPreShown = 1;
+    }
+  }
+  if (phase == 6 && frame && analysis) {
+    if (auto* view = dynamic_cast<CRecommendView*>(frame->GetPaneView(1, IDP_RECOMMEND))) {
+      vBeginBusy();
+      const int filled = view->FillRecommend(analysis->RecommendCount(), analysis->hRecommend());
+      if (filled) view->RenderRecommend();
+      vEndBusy();
+      if (filled) {
+        m_wRecommendFilled = 1;
+        if (frame->m_wCurrentView == 1) frame->ShowDomainPanes(IDP_RECOMMEND);
+      }
+    }
+  }
   if (phase == 8) ShowTraffic(0);
   int k;
   if (phase >= 1 && phase <= 7)
@@ -538,8 +564,22 @@ void CVlanViewDoc::PhaseChanged(int phase) {
 
 int CVlanViewDoc::ShowTraffic(int pre) {
   CMainFrame* frame = Frame();
-  if (!frame || !frame->GetPaneView(1, IDP_TRAFFIC)) return 0;
-  // The manager's snapshots come with it: without one nothing changes.
-  (void)pre;
-  return 0;
+  auto* view = frame ? dynamic_cast<CTrafView*>(frame->GetPaneView(1, IDP_TRAFFIC)) : nullptr;
+  if (!view) return 0;
+  const CLbmAnalysis* analysis = KorvelApp()->m_pLbmAnalysis;
+  const HGLOBAL snapshot = analysis ? (pre ? analysis->hPreTraffic() : analysis->hPostTraffic()) : HGLOBAL{};
+  // Without the snapshot nothing changes.
+  if (!snapshot) return 0;
+  vBeginBusy();
+  int filled = 0;
+  {
+    win::GlobalLockGuard info(snapshot);
+    if (info.data() && info.size() >= lbmblk::kBalInfoSize)
+      filled = view->FillTraffic(info.data(), pre ? IDS_PRETRAFFIC : IDS_POSTTRAFFIC);
+  }
+  vEndBusy();
+  if (!filled) return 0;
+  m_wPreShown = pre ? 1 : 0;
+  m_wTrafficFilled = 1;
+  return 1;
 }

@@ -11,70 +11,25 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "drelmax/cmdres.h"
 #include "drelmax/devcfg.h"
-#include "drelmax/iniprof.h"
-#include "drelmax/mainfrm.h"
-#include "drelmax/resource.h"
 #include "drelmax/seclist.h"
+#include "drelmax/snodetbl.h"
 #include "drelmax/wizres.h"
-#include "platform/win/controls.h"
-#include "platform/win/nullhost.h"
-#include "tests/drelmax/framedrive.h"
-#include "tests/platform/win/wintest.h"
+#include "tests/drelmax/wizdrive.h"
 
 namespace {
 
 using namespace drelmax;
 
-std::string T(const BYTE* r, le::Field f) { return std::string(le::get_text(r, f)); }
-WORD W(const BYTE* r, le::Field f) { return static_cast<WORD>(le::get(r, f)); }
+using drelmaxtest::T;
+using drelmaxtest::W;
 
-class NodeWizard : public drelmaxtest::FrameTest {
+class NodeWizard : public drelmaxtest::WizardTest {
  protected:
-  CEnetNodeAccessWizard* Open(CMainFrame* f) {
-    CIniProfile().WriteString(f->m_szProfileSection, "HardwareSupport", "0", IDS_INI_FILE);
-    f->SendMessage(WM_COMMAND, ID_CONFIG_WIZARD_ADD);
-    win::PumpMessages();
-    return f->m_pWizard ? dynamic_cast<CEnetNodeAccessWizard*>(f->m_pWizard->Window()) : nullptr;
-  }
-  static HWND Item(CWnd* page, UINT id) { return ::GetDlgItem(page->m_hWnd, static_cast<int>(id)); }
-  static void Click(CWnd* page, UINT id) {
-    ASSERT_TRUE(IsWindowVisible(Item(page, id))) << id;
-    wintest::Click(Item(page, id));
-    win::PumpMessages();
-  }
-  // Selects the combo item of that data (or text) as a person would.
-  static bool Pick(CWnd* page, UINT id, DWORD data) {
-    const HWND combo = Item(page, id);
-    const auto n = ::SendMessage(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      if (static_cast<DWORD>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) != data) continue;
-      ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-      page->SendMessage(WM_COMMAND, id, MAKELPARAM(combo.raw(), CBN_SELCHANGE));
-      return true;
-    }
-    return false;
-  }
-  static bool PickText(CWnd* page, UINT id, const char* text) {
-    const HWND combo = Item(page, id);
-    const auto i = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
-    if (i < 0) return false;
-    ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    page->SendMessage(WM_COMMAND, id, MAKELPARAM(combo.raw(), CBN_SELCHANGE));
-    return true;
-  }
-  static std::string Shown(CWnd* page, UINT id) {
-    const HWND combo = Item(page, id);
-    const auto sel = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
-    char buf[128] = {};
-    if (sel >= 0) ::SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf));
-    return buf;
-  }
+  CEnetNodeAccessWizard* Open(CMainFrame* f) { return OpenWizard<CEnetNodeAccessWizard>(f, "0"); }
   static void TypeMac(CWnd* page, const char* mac) {
     ::SetWindowText(Item(page, IDC_MAC_EDIT), mac);
   }
@@ -89,50 +44,27 @@ class NodeWizard : public drelmaxtest::FrameTest {
     Click(w->ActionPage(), IDC_ACT_NEXT);
     ASSERT_EQ(w->GetActiveIndex(), 2);
   }
-  static BYTE* At(CMainFrame* f, WORD slot, WORD port) {
-    for (int i = 0; i < f->m_tables.entries().count; ++i) {
-      BYTE* e = f->m_tables.Entry(i);
-      if (W(e, secentry::nSlot) == slot && W(e, secentry::nPort) == port &&
-          W(e, secentry::nEntryState) != SE_STATE_REMOVED)
-        return e;
+  // Until the MAC page's show-node chain is at rest.
+  static bool SettleShowNodes(CNodeMacPage* page) {
+    const auto done = [page] { return page->ShowNodes() && page->ShowNodes()->RequestId() == 0; };
+    for (int i = 0; i < 600 && !done(); ++i) {
+      win::PumpUntil(done, 100);
+      win::AdvanceClock(20);
     }
-    return nullptr;
+    return done();
   }
-  static int CountAt(CMainFrame* f, WORD slot, WORD port) {
-    int n = 0;
-    for (int i = 0; i < f->m_tables.entries().count; ++i) {
-      const BYTE* e = f->m_tables.Entry(i);
-      n += W(e, secentry::nSlot) == slot && W(e, secentry::nPort) == port &&
-           W(e, secentry::nEntryState) != SE_STATE_REMOVED;
-    }
-    return n;
+  static std::string RecordMac(CShowNodeTable* t, WORD r) {
+    BYTE rec[shownode::kSize] = {};
+    return t->Record(r, rec) ? T(rec, shownode::szMACAddr) : std::string();
   }
-  static std::vector<std::string> NodesAt(CMainFrame* f, WORD slot, WORD port) {
+  // The MACs of the location's nodes in table order.
+  static std::vector<std::string> NodesInOrder(CMainFrame* f, WORD slot, WORD port) {
     std::vector<std::string> out;
     for (int i = 0; i < f->m_tables.nodes().count; ++i) {
       const BYTE* n = f->m_tables.Node(i);
-      if (W(n, nodeentry::nSlot) == slot && W(n, nodeentry::nPort) == port &&
-          W(n, nodeentry::nEntryState) != SE_STATE_REMOVED)
-        out.push_back(T(n, nodeentry::szMACAddr));
+      if (W(n, nodeentry::nSlot) == slot && W(n, nodeentry::nPort) == port) out.push_back(T(n, nodeentry::szMACAddr));
     }
-    std::sort(out.begin(), out.end());
     return out;
-  }
-  bool RunApply(CMainFrame* f) {
-    f->OnApplyChanges();
-    return RunUntil(f, [f] {
-      return f->m_bReady == 1 &&
-             (f->m_nApplyState == 4 || (f->m_nApplyState == 1 && f->m_nReadState == 1 && f->m_nReadStep == 1));
-    });
-  }
-  static void Delete(BYTE* r, le::Field saved_mark, le::Field mark, le::Field saved_state, le::Field state) {
-    le::put(r, saved_mark, W(r, mark));
-    le::put(r, saved_state, W(r, state));
-    le::put(r, state, SE_STATE_DELETE);
-  }
-  std::string LastBox() {
-    const auto& boxes = win::TheNullHost().Boxes();
-    return boxes.empty() ? std::string() : boxes.back().text;
   }
 };
 
@@ -219,6 +151,81 @@ TEST_F(NodeWizard, EntriesAddedThroughThePagesReachTheAgent) {
   ASSERT_TRUE(RunApply(f));
   EXPECT_EQ(Walk("127.0.0.21", "q7GxpAuthCfgSecurType").count("8.2"), 0u);
   EXPECT_EQ(Walk("127.0.0.21", "q7GxpAuthCfgSecurType").count("8.3"), 0u);
+}
+
+TEST_F(NodeWizard, ShowNodeRowsAndEveryActionGoToOneEntry) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  ASSERT_EQ(At(f, 8, 6), nullptr);
+  CEnetNodeAccessWizard* w = Open(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ToMacPage(w, 8, 6, "None"));
+  EXPECT_EQ(Items(w->ActionPage(), IDC_ACT_COMBO),
+            (std::vector<std::string>{"None", "Send a trap", "Partition the port", "Partition and send trap"}));
+
+  // The page reads the hub's show-node list at once; two rows clicked and
+  // a typed MAC give three nodes, the rows in the order the sheet reports
+  // its selection (row order), the typed one last.
+  CNodeMacPage* mac = w->MacPage();
+  ASSERT_TRUE(SettleShowNodes(mac));
+  CShowNodeTable* table = mac->ShowNodes();
+  const auto shown = Walk("127.0.0.21", "q7CmSNodeMacAddr");
+  ASSERT_EQ(table->RecordCount(), shown.size());
+  ASSERT_GE(table->RecordCount(), 3);
+  CSpreadGrid& grid = table->Grid();
+  for (LONG row : {1L, 3L}) {
+    grid.Row().SetNum(row);
+    grid.SelModeSelected().SetNum(1);
+  }
+  const std::string first = RecordMac(table, 0), second = RecordMac(table, 2);
+  ASSERT_FALSE(first.empty());
+  ASSERT_NE(first, second);
+  TypeMac(mac, "02aa000000f1");
+
+  // The four actions, each with Add: one row, its secure type each time
+  // (soft intrusion: ids 3 to 6), still new, no node twice.
+  const struct {
+    const char* action;
+    WORD id;
+  } actions[] = {{"None", 3}, {"Send a trap", 4}, {"Partition the port", 5}, {"Partition and send trap", 6}};
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.action);
+    if (w->GetActiveIndex() == 2 && a.id != 3) {
+      Click(mac, IDC_MAC_BACK);
+      ASSERT_EQ(w->GetActiveIndex(), 1);
+      ASSERT_TRUE(PickText(w->ActionPage(), IDC_ACT_COMBO, a.action));
+      Click(w->ActionPage(), IDC_ACT_NEXT);
+    }
+    ASSERT_EQ(w->GetActiveIndex(), 2);
+    Click(mac, IDC_MAC_ADD);
+    EXPECT_EQ(CountAt(f, 8, 6), 1);
+    const BYTE* e = At(f, 8, 6);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(W(e, secentry::nSecureTypeID), a.id);
+    EXPECT_STREQ(MarkText(W(e, secentry::nEntryState), W(e, secentry::nEditMark), true), "+");
+    EXPECT_EQ(NodesInOrder(f, 8, 6), (std::vector<std::string>{first, second, "02AA000000F1"}));
+  }
+
+  // Another target: KT006 for text that is no address, nothing for none; an
+  // address reads that hub's list (q4) in place of the first.
+  const HWND target = Item(mac, IDC_MAC_TARGET);
+  const std::size_t boxes = win::TheNullHost().Boxes().size();
+  ::SetWindowText(target, "");
+  Click(mac, IDC_MAC_VALIDATE);
+  EXPECT_EQ(win::TheNullHost().Boxes().size(), boxes);
+  ::SetWindowText(target, "hub22");
+  Click(mac, IDC_MAC_VALIDATE);
+  EXPECT_EQ(LastBox(), "Enter Address as xxx.xxx.xxx.xxx where xxx is 000 - 255 (KT006)");
+  EXPECT_EQ(table->AgentKind(), SN_KIND_Q7);
+  ::SetWindowText(target, "127.0.0.22");
+  Click(mac, IDC_MAC_VALIDATE);
+  ASSERT_TRUE(SettleShowNodes(mac));
+  EXPECT_EQ(table->AgentKind(), SN_KIND_Q4);
+  EXPECT_EQ(table->RecordCount(), Walk("127.0.0.22", "q4EnetShowNodesMacAddress").size());
+  Click(mac, IDC_MAC_EXIT);
+  win::PumpMessages();
+  EXPECT_EQ(f->m_pWizard, nullptr);
 }
 
 TEST_F(NodeWizard, RefusalsAndBadMacsHandNothingOver) {

@@ -14,36 +14,19 @@
 #include <regex>
 #include <string>
 
-#include "include/glyfset.h"
-#include "platform/qt/qthost.h"
-#include "platform/qt/qtwindow.h"
-#include "platform/win/input.h"
+#include "tests/korvel/formqt.h"
 #include "tests/korvel/listtest.h"
-#include "tests/platform/qt/qttest.h"
 
 namespace {
 
 using namespace listtest;
 
-std::string PdfText(const std::string& file) {
-  std::string text;
-  FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-  if (!p) return text;
-  char buf[512];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  EXPECT_EQ(pclose(p), 0) << "pdftotext read " << file;
-  return text;
-}
+using formqt::PdfText;
 
-class ListQtTest : public psstest::SheetFixture {
+class ListQtTest : public formqt::FormFixture {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(qttest::InstallOffscreenHost()); }
   void SetUp() override {
-    psstest::SheetFixture::SetUp();
-    host_ = win::qt::CurrentQtHost();
-    ASSERT_NE(host_, nullptr);
-    glyfset::RegisterGlyfsetModule();
+    formqt::FormFixture::SetUp();
     win::StringTable strings = korvel::UtilStrings();
     strings.merge(korvel::SheetStrings());
     strings.merge(korvel::ListStrings());
@@ -55,16 +38,7 @@ class ListQtTest : public psstest::SheetFixture {
     suite_.WriteCorvanIni("[Registration]\nCompany Name=Corvan Networks\n");
     for (int p = 1; p <= 24; ++p)
       doc.Add("127.0.0.11", 1, p, p == 3 ? PortInfo{"core-sw", "10.0.0.3", "Ethernet Switch", 1} : PortInfo{});
-    auto* document = new CTestDoc;
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CSwitchListView);
-    context.m_pCurrentDoc = document;
-    frame_ = new CFrameWnd;
-    ASSERT_TRUE(frame_->Create(nullptr, "Lanvigil", WS_OVERLAPPEDWINDOW, CRect(20, 20, 720, 620), nullptr, nullptr, 0,
-                               &context));
-    app_.m_pMainWnd = frame_;
-    frame_->InitialUpdateFrame(document, TRUE);
-    view_ = dynamic_cast<CPortListView*>(CWnd::FromHandlePermanent(::GetDlgItem(frame_->m_hWnd, AFX_IDW_PANE_FIRST)));
+    view_ = dynamic_cast<CPortListView*>(MakeFrame(RUNTIME_CLASS(CSwitchListView), new CTestDoc));
     ASSERT_NE(view_, nullptr);
     view_->SetDocLink(&doc);
     view_->SetUpSheet();
@@ -80,39 +54,9 @@ class ListQtTest : public psstest::SheetFixture {
     Block c("127.0.0.11", cfg), s("127.0.0.11", stats);
     ASSERT_EQ(view_->OnConfigBlock(c.handle()), 1);
     ASSERT_EQ(view_->OnStatsBlock(s.handle()), 1);
-    frame_->ShowWindow(SW_SHOW);
-    qttest::Settle();
-  }
-  void TearDown() override {
-    if (frame_ && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
-    app_.m_pMainWnd = nullptr;
-    qttest::Settle();
-    psstest::SheetFixture::TearDown();
-  }
-  HWND Control() const { return view_->m_pSheetCtl->m_hWnd; }
-  // The frame's image and a point of a window (its window rectangle's
-  // coordinates with `window`, else its client's) in it.
-  QImage Image() {
-    ::InvalidateRect(frame_->m_hWnd, nullptr, TRUE);
-    ::RedrawWindow(view_->m_hWnd, nullptr, HRGN{}, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-    qttest::Settle();
-    return host_->WindowOf(frame_->m_hWnd)->image();
-  }
-  QPoint At(HWND hwnd, POINT p, bool window = false) {
-    if (window) {
-      RECT r;
-      ::GetWindowRect(hwnd, &r);
-      p.x += r.left;
-      p.y += r.top;
-    } else {
-      ::ClientToScreen(hwnd, &p);
-    }
-    return QPoint(p.x, p.y) - host_->WindowOf(frame_->m_hWnd)->CanvasScreenOrigin();
+    Show();
   }
 
-  win::qt::QtHost* host_ = nullptr;
-  CWinApp app_{"ListQtTest"};
-  CFrameWnd* frame_ = nullptr;
   CPortListView* view_ = nullptr;
   CTestPortDoc doc;
 };
@@ -164,50 +108,10 @@ TEST_F(ListQtTest, TheCommunityPrintHasNoDeviceLine) {
 }
 
 TEST_F(ListQtTest, TheCaptionBarSelectedRowAndSymbolsAtKnownPixels) {
-  const int caption = GetSystemMetrics(SM_CYCAPTION);
-  QImage image = Image();
+  const QImage image = Image();
   ASSERT_FALSE(image.isNull());
-  // The caption bar: grey, with the title in white over it.
-  EXPECT_EQ(image.pixel(At(view_->m_hWnd, POINT{4, 3}, true)), qttest::Rgb(RGB(128, 128, 128)));
-  RECT w;
-  ::GetWindowRect(view_->m_hWnd, &w);
-  const int width = w.right - w.left;
-  int white = 0;
-  for (int x = width / 2 - 80; x < width / 2 + 80; ++x)
-    for (int y = 2; y < caption - 2; ++y)
-      white += image.pixel(At(view_->m_hWnd, POINT{x, y}, true)) == qttest::Rgb(RGB(255, 255, 255));
-  EXPECT_GT(white, 20) << "the title's text";
-
-  // Rows are 16 pixels: row 4 (port 3) at y 48 to 64, row 20 (port 19) at
-  // 304 to 320; the symbol column starts after column 1's 56 pixels.
-  auto symbol = [&](const QImage& im, int row) {
-    std::vector<QRgb> px;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) px.push_back(im.pixel(At(Control(), POINT{56 + x, (row - 1) * 16 + y})));
-    return px;
-  };
-  const auto port3 = symbol(image, 4), port19 = symbol(image, 20);
-  EXPECT_NE(port3, port19) << "a switch and nothing attached differ";
-
-  const LPARAM at = MAKELPARAM(200, 4 * 16 - 8);  // row 4, the Name column
-  ::SendMessage(Control(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  ::SendMessage(Control(), WM_LBUTTONUP, 0, at);
-  qttest::Settle();
-  ASSERT_EQ(view_->m_pSheet->GetSelectedRow(nullptr), 4);
-  image = Image();
-  ASSERT_TRUE(host_->Grab(frame_->m_hWnd).save("korvel_listview.png"));
-  EXPECT_EQ(image.pixel(At(Control(), POINT{300, 4 * 16 - 3})), qttest::Rgb(RGB(0x9B, 0x9B, 0x9B)))
-      << "the clicked row";
-  int whiteText = 0;
-  for (int x = 60 + 16; x < 200; ++x)
-    for (int y = 3 * 16; y < 4 * 16; ++y) whiteText += image.pixel(At(Control(), POINT{x, y})) == qttest::Rgb(RGB(255, 255, 255));
-  EXPECT_GT(whiteText, 5) << "its text in white";
-  const auto selected = symbol(image, 4);
-  int inverted = 0;
-  for (std::size_t i = 0; i < selected.size(); ++i)
-    inverted += (selected[i] & 0xFFFFFF) == ((port3[i] ^ 0xFFFFFF) & 0xFFFFFF);
-  EXPECT_GT(inverted, 150) << "the selected row's symbol is inverted";
-  EXPECT_EQ(symbol(image, 20), port19) << "the other rows keep theirs";
+  ExpectCaptionBar(image);
+  ExpectClickedRowAndSymbols("korvel_listview.png");
 }
 
 }  // namespace
