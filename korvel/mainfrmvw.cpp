@@ -249,8 +249,12 @@ void CMainFrame::DestroyViews() {
   // those in a pane go with the splitter.
   for (int view = 0; view < 3; ++view) {
     CSplitterWnd* sp = m_views[view].splitter;
+    // While the splitter stands, the port graph and list that the traffic
+    // and recommendation sheets took the place of are windows of their own
+    // too.
+    const bool standing = sp && sp->GetSafeHwnd() && ::IsWindow(sp->GetSafeHwnd());
     for (PANEENTRY& p : m_panes[view]) {
-      if (!p.wId || !p.onDemand || !p.view) continue;
+      if (!p.wId || !p.view || !(p.onDemand || standing)) continue;
       const bool inPane = sp && sp->GetSafeHwnd() && sp->GetPane(p.row, p.col) == p.view;
       if (!inPane && ::IsWindow(p.view->GetSafeHwnd())) p.view->DestroyWindow();
       p.view = nullptr;

@@ -178,6 +178,32 @@ TEST_F(LbmOnTheNetwork, DetectionWithoutImbalanceEndsAfterOneMinute) {
   EXPECT_TRUE(lbm->bStopped());
   EXPECT_FALSE(lbm->bRunning());
   EXPECT_EQ(texts_, (std::vector<std::string>{"", "Detection Phase...", "Completed"}));
+
+  // A second run after one that ran: LV-041, Yes: the domain collects
+  // anew and its end starts the manager on the new engine.
+  win::TheNullHost().QueueAnswer(IDYES);
+  dialogs_ = 0;
+  win::TheNullHost().SetModalScript([this](HWND dlg) {
+    ++dialogs_;
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  Frame()->SendMessage(WM_COMMAND, ID_VIEW_LBM);
+  EXPECT_EQ(Boxes("LV-041"), 1);
+  EXPECT_EQ(Frame()->m_pLbm, nullptr) << "the old manager went before the restart";
+  EXPECT_EQ(app_->m_pLbm, nullptr);
+  EXPECT_EQ(app_->m_pLbmAnalysis, nullptr);
+  EXPECT_EQ(Frame()->m_wStartLbmAfterRestart, 1);
+  for (int i = 0; i < 400 && Frame() && !Lbm(); ++i) {
+    Settle();
+    WriteClock();
+    win::AdvanceClock(500);
+  }
+  win::TheNullHost().SetModalScript(nullptr);
+  ASSERT_NE(Lbm(), nullptr) << "the restart did not start the manager";
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(Frame()->m_wStartLbmAfterRestart, 0);
+  EXPECT_TRUE(Lbm()->bRunning());
+  EXPECT_EQ(Lbm()->Engine(), Frame()->m_pTopoEng) << "on the new engine";
 }
 
 // Detection finds the imbalance of switch24's ports 1-12; the configuration
