@@ -17,8 +17,12 @@
 #pragma once
 
 #include "platform/win/windef.h"
+#include "platform/win/module.h"
 
 class CVlanTopoEng;
+class CStrMap;
+
+constexpr UINT IDS_LV010 = 7010;  // "LV-010: Low memory condition. ..."
 
 // What the analysis needs of the manager that runs it.
 class ILbmHost {
@@ -70,14 +74,41 @@ class CLbmAnalysis {
   // The end of a run: frees the working data, keeps the results.
   void Release();
 
+  // ---- The computations balancing works on ----------------------------------------
+  // Station keys are MACs as twelve lower-case hex digits.
+  // The utilisation of a port's segment (current placement), every
+  // conversation touching it counted once; answers the status code.
+  BYTE SegmentUtil(WORD port, float& out) const;
+  // The traffic between the stations of ports a and b (a = b: within the
+  // segment) in a placement; answers the status code of lbmblk.h.
+  BYTE PortPairTraffic(WORD a, WORD b, float& out, Placement placement) const;
+  // A station's mean utilisation with the stations of `with` (null: with
+  // anyone); sourceOnly counts only conversations it is the source of.
+  float TrafficWith(const char* station, const CStrMap* with, BOOL sourceOnly) const;
+  // The sum of a station's conversations: kAsSource, kAsDest or kAll (once each).
+  enum TrafficType { kAsSource = 1, kAsDest = 2, kAll = 3 };
+  float TotalTraffic(const char* station, int type) const;
+  // A recommendation's priority for a station's total traffic.
+  static DWORD Priority(float totalTraffic);
+  // The port a station is on in a placement, -1 when it is on none.
+  int PortOf(const char* station, Placement placement) const;
+
   // ---- Results, read by the domain view ---------------------------------------------
   HGLOBAL hBalInfo() const;
   HGLOBAL hPreTraffic() const;
   HGLOBAL hPostTraffic() const;
   WORD RecommendCount() const;
   HGLOBAL hRecommend() const;
+  // The group block (34308 bytes: internal traffic, group numbers, group
+  // count, utilisations, pairs balanced); null after Release.
+  HGLOBAL hGroups() const;
 
  private:
   struct Impl;
   Impl* m_p = nullptr;
 };
+
+namespace korvel {
+// The analysis's strings, for the program's string table.
+win::StringTable LbmAnalysisStrings();
+}  // namespace korvel

@@ -35,6 +35,7 @@ struct PANEENTRY {
   int col;
   CWnd* view;
   BOOL onDemand;
+  HWND hwnd{};  // the view's window when it was recorded, to tell whether it still lives
 };
 
 // What the frame keeps of each view (0 switch, 1 domain, 2 community).
@@ -118,6 +119,8 @@ class CMainFrame : public CFrameWndEx {
   int ShowDomainPanes(WORD pane);
   void PutPane(WORD pane, BOOL relayout);
   CWnd* GetPaneView(int view, WORD pane);
+  // A pane's view whose window is going: the pane tables let go of it.
+  void PaneViewGone(CWnd* view);
   // The domain view back to port statistics; the on-demand panes that are
   // not shown are destroyed.
   void BackToPortStatistics();

@@ -106,6 +106,7 @@ void CMainFrame::CreateViewPanes(int view) {
   for (PANEENTRY& p : m_panes[view]) {
     if (p.wId == v.upperId) p.view = v.graph;
     if (p.wId == v.lowerId) p.view = v.list;
+    if (p.view) p.hwnd = p.view->GetSafeHwnd();
   }
   RecalcLayout();
 }
@@ -210,6 +211,7 @@ CWnd* CMainFrame::GetPaneView(int view, WORD pane) {
     made->ShowWindow(SW_HIDE);
     ::SetParent(made->GetSafeHwnd(), HWND{});
     e->view = made;
+    e->hwnd = made->GetSafeHwnd();
   }
   if (held) {
     ::SetParent(held->GetSafeHwnd(), sp->GetSafeHwnd());
@@ -231,6 +233,12 @@ int CMainFrame::ShowDomainPanes(WORD pane) {
   return 1;
 }
 
+void CMainFrame::PaneViewGone(CWnd* view) {
+  for (auto& table : m_panes)
+    for (PANEENTRY& p : table)
+      if (p.view == view) p.view = nullptr;
+}
+
 void CMainFrame::BackToPortStatistics() {
   ShowDomainPanes(IDP_DOMAINGRAPH);
   CSplitterWnd* sp = m_views[1].splitter;
@@ -245,19 +253,17 @@ void CMainFrame::BackToPortStatistics() {
 void CMainFrame::DestroyViews() {
   korvel::Documents& d = korvel::Docs();
   const bool window = m_hWnd && ::IsWindow(m_hWnd);
-  // The on-demand views taken out of their panes are windows of their own;
-  // those in a pane go with the splitter.
+  // The views taken out of their panes are windows of their own; those in
+  // a pane go with the splitter, and those whose window went already are
+  // left alone.
   for (int view = 0; view < 3; ++view) {
     CSplitterWnd* sp = m_views[view].splitter;
-    // While the splitter stands, the port graph and list that the traffic
-    // and recommendation sheets took the place of are windows of their own
-    // too.
-    const bool standing = sp && sp->GetSafeHwnd() && ::IsWindow(sp->GetSafeHwnd());
     for (PANEENTRY& p : m_panes[view]) {
-      if (!p.wId || !p.view || !(p.onDemand || standing)) continue;
-      const bool inPane = sp && sp->GetSafeHwnd() && sp->GetPane(p.row, p.col) == p.view;
-      if (!inPane && ::IsWindow(p.view->GetSafeHwnd())) p.view->DestroyWindow();
+      CWnd* live = p.view && p.hwnd && CWnd::FromHandlePermanent(p.hwnd) == p.view ? p.view : nullptr;
       p.view = nullptr;
+      if (!live) continue;
+      const bool inPane = sp && sp->GetSafeHwnd() && sp->GetPane(p.row, p.col) == live;
+      if (!inPane) live->DestroyWindow();
     }
   }
   for (VIEWREC& v : m_views) {

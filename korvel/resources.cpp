@@ -13,6 +13,7 @@
 #include "korvel/cmdtmpl.h"
 #include "korvel/graphvw.h"
 #include "korvel/lbm.h"
+#include "korvel/lbmext.h"
 #include "korvel/lbmdlg.h"
 #include "korvel/listview.h"
 #include "korvel/objset.h"
@@ -506,6 +507,7 @@ win::StringTable ProgramStrings() {
   s.merge(TrafViewStrings());
   s.merge(VlanTopoStrings());
   s.merge(CmdTemplateStrings());
+  s.merge(LbmAnalysisStrings());
   return s;
 }
 

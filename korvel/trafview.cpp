@@ -19,6 +19,7 @@
 #include "platform/afx/app.h"
 #include "platform/afx/msgbox.h"
 #include "platform/win/memory.h"
+#include "platform/win/wndpos.h"
 
 IMPLEMENT_DYNCREATE(CTrafView, CSSForm)
 IMPLEMENT_DYNCREATE(CRecommendView, CSSForm)
@@ -100,6 +101,15 @@ std::string Format(const char* format, auto... args) {
   return buf;
 }
 
+// The sheet's control sized to the view's client area, as a size change
+// does: a view made before its control was bound got none.
+void FitSheet(CSSForm& view) {
+  if (!view.m_hWnd) return;
+  RECT r{};
+  ::GetClientRect(view.m_hWnd, &r);
+  view.OnSize(0, r.right - r.left, r.bottom - r.top);
+}
+
 // A view's PRINTINFO: zero, with the title.
 void TitledInfo(BYTE* info, const std::string& title) {
   std::memset(info, 0, PRINTINFO_SIZE);
@@ -111,6 +121,11 @@ void TitledInfo(BYTE* info, const std::string& title) {
 // ---- The traffic view ---------------------------------------------------------------------------
 
 CTrafView::~CTrafView() { FreeLocked(m_hCopy, m_pCopy); }
+
+void CTrafView::OnDestroy() {
+  if (CMainFrame* f = Frame()) f->PaneViewGone(this);
+  CSSForm::OnDestroy();
+}
 
 void CTrafView::SetTitle(UINT stringId) {
   m_wTitle = stringId;
@@ -126,6 +141,7 @@ void CTrafView::InitTrafficSheet() {
   if (n == 0) n = kDefaultPorts;
   SetUpSheet(n);
   SetTitle(IDS_PRETRAFFIC);
+  FitSheet(*this);
 }
 
 void CTrafView::SetUpSheet(WORD n) {
@@ -176,7 +192,10 @@ void CTrafView::Render() {
   const BYTE* status = m_pCopy + trafcopy::kStatusAt;
   const BYTE* traffic = m_pCopy + trafcopy::TrafficAt(m_wCapacity);
   // A block of another port count gets the columns of its own.
-  if (n != m_wSheetPorts) SetUpSheet(n);
+  if (n != m_wSheetPorts) {
+    SetUpSheet(n);
+    FitSheet(*this);
+  }
   sheet.Resize(n + 1, n + 1);
   sheet.SetRowText(1, 1, "Port to Port");
 
@@ -283,6 +302,11 @@ std::string AttachmentText(short attachment) {
 
 CRecommendView::~CRecommendView() { FreeLocked(m_hRows, m_pRows); }
 
+void CRecommendView::OnDestroy() {
+  if (CMainFrame* f = Frame()) f->PaneViewGone(this);
+  CSSForm::OnDestroy();
+}
+
 void CRecommendView::InitRecommendSheet() {
   if (!m_pSheet) return;
   if (!m_pSheetCtl && m_hWnd) UpdateData(FALSE);
@@ -298,6 +322,7 @@ void CRecommendView::InitRecommendSheet() {
   sheet.DefineColumns(kRecommendCols, cols, 0, nullptr, nullptr, nullptr);
   sheet.AddRow();
   UpdateCaption();
+  FitSheet(*this);
 }
 
 void CRecommendView::UpdateCaption() { SetCaption(IDS_TV_RECOMMEND); }
@@ -380,6 +405,7 @@ int CRecommendView::RenderRecommend() {
   }
   namer.Unlock();
   sheet.SortByColumn(1, 0);
+  FitSheet(*this);
   return 1;
 }
 

@@ -49,6 +49,7 @@ class CTrafView : public CSSForm {
 
   void Print() override;
   void SaveAsTab(CWnd* parent) override;
+  void OnDestroy() override;
 
   UINT TitleId() const { return m_wTitle; }
   // The ports the own copy has room for (0 before the first fill).
@@ -86,6 +87,7 @@ class CRecommendView : public CSSForm {
 
   void Print() override;
   void SaveAsTab(CWnd* parent) override;
+  void OnDestroy() override;
 
   WORD RowCount() const { return m_wCount; }
   // The rows the own copy has room for (0 before the first copy).

@@ -36,6 +36,7 @@ struct Watch {
 struct Loop {
   bool manual = false;
   std::uint64_t manual_now = 0;
+  std::uint64_t manual_epoch_ms = 0;  // the system's time when the manual clock was switched on
   std::vector<Timer> timers;  // in order of setting
   std::uint64_t next_serial = 1;
   std::map<int, std::shared_ptr<Watch>> watches;
@@ -48,6 +49,12 @@ struct Loop {
 Loop& loop() {
   static Loop l;
   return l;
+}
+
+std::uint64_t system_now() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
 }
 
 std::uint64_t real_now() {
@@ -130,6 +137,7 @@ std::uint64_t Now() {
 
 void UseManualClock(std::uint64_t start_ms) {
   Loop& l = loop();
+  l.manual_epoch_ms = system_now();
   l.manual = true;
   l.manual_now = start_ms;
   restart_timers();
@@ -143,6 +151,11 @@ void UseRealClock() {
 }
 
 bool ManualClock() { return loop().manual; }
+
+std::uint64_t WallClockMs() {
+  const Loop& l = loop();
+  return l.manual ? l.manual_epoch_ms + l.manual_now : system_now();
+}
 
 void AdvanceClock(std::uint64_t ms) {
   Loop& l = loop();

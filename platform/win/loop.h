@@ -30,6 +30,10 @@ void UseManualClock(std::uint64_t start_ms = 0);
 // Back to the real clock (timers start their period over).
 void UseRealClock();
 bool ManualClock();
+// Milliseconds since 1 January 1970 (UTC) that follow the loop's clock: the
+// system's time on the real clock; on the manual one, the system's time when
+// it was switched on plus the manual time.
+std::uint64_t WallClockMs();
 // Manual clock only. Steps the time to each timer expiry up to now + ms, in
 // order (equal times: the timer set first), posts that timer's WM_TIMER and
 // dispatches every pending message at that moment; then stands at now + ms and

@@ -27,98 +27,23 @@
 #include "platform/afx/splitter.h"
 #include "platform/win/menu.h"
 #include "tests/korvel/framejob.h"
-
-// The engine's rows as the collection leaves them.
-struct VtAccess {
-  static void SetRows(CVlanTopoEng& e, HGLOBAL rows, WORD count) {
-    e.m_hRows = rows;
-    e.m_wPorts = count;
-  }
-};
+#include "tests/korvel/traftest.h"
 
 namespace {
 
 using korveltest::Result;
+using namespace traftest;
 
-NETADDR Addr(const char* text) {
-  NETADDR a{};
-  if (text && *text) {
-    EXPECT_TRUE(bTextToAddr(&a, text)) << text;
-  }
-  return a;
-}
-
-// A balance information block: N, the status and traffic matrices (the
-// second float matrix equal to the first). The caller frees it with Free.
-struct BalInfo {
-  explicit BalInfo(WORD ports) : n(ports) {
-    const DWORD cells = static_cast<DWORD>(n) * n;
-    block = hAllocBlock(UT_BLOCK_FLAGS, lbmblk::kBalInfoSize);
-    status = hAllocBlock(UT_BLOCK_FLAGS, cells ? cells : 1);
-    traffic = hAllocBlock(UT_BLOCK_FLAGS, cells ? 4 * cells : 4);
-    traffic2 = hAllocBlock(UT_BLOCK_FLAGS, cells ? 4 * cells : 4);
-    win::GlobalLockGuard b(block);
-    le::put(b.data(), lbmblk::wPorts, n);
-    le::put(b.data(), lbmblk::hStatus, status.raw());
-    le::put(b.data(), lbmblk::hTraffic, traffic.raw());
-    le::put(b.data(), lbmblk::hTraffic2, traffic2.raw());
-  }
-  ~BalInfo() {
-    for (HGLOBAL h : {block, status, traffic, traffic2}) vFreeBlock(h);
-  }
-  // Element (a, b) and (b, a).
-  void Set(WORD a, WORD b, BYTE code, float value) {
-    win::GlobalLockGuard s(status), t(traffic), t2(traffic2);
-    for (std::size_t at : {static_cast<std::size_t>(a) * n + b, static_cast<std::size_t>(b) * n + a}) {
-      s.data()[at] = code;
-      le::wr32(t.data(), 4 * at, std::bit_cast<DWORD>(value));
-      le::wr32(t2.data(), 4 * at, std::bit_cast<DWORD>(value));
-    }
-  }
-  WORD n;
-  HGLOBAL block, status, traffic, traffic2;
-};
-
-// A recommendation row: station (MAC, hub, slot, port, units, station
-// count), home and new port, the new segment's agent and attachment, the
-// priority.
-struct Move {
-  BYTE macLast;
-  const char* hub;
-  WORD slot, port, units, stations;
-  WORD home, to;
-  const char* agent;
-  short attachment;
-  DWORD priority;
-};
-HGLOBAL MoveRows(const std::vector<Move>& moves) {
-  const HGLOBAL h = hAllocBlock(UT_BLOCK_FLAGS, static_cast<DWORD>(std::max<std::size_t>(moves.size(), 1) * 48));
-  win::GlobalLockGuard g(h);
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    const Move& m = moves[i];
-    BYTE* r = g.data() + i * lbmblk::kRecommendSize;
-    BYTE* st = r + lbmblk::station.offset;
-    const BYTE mac[6] = {0x02, 0x32, 0x47, 0x00, 0x00, m.macLast};
-    std::memcpy(st + vtstation::mac.offset, mac, 6);
-    corvan::WriteAddr(st, vtstation::hub.offset, Addr(m.hub));
-    le::put(st, vtstation::wSlot, m.slot);
-    le::put(st, vtstation::wPort, m.port);
-    le::put(st, vtstation::wUnits, m.units);
-    le::put(st, vtstation::wGroup, m.stations);
-    le::put(r, lbmblk::wHomePort, m.home);
-    le::put(r, lbmblk::wNewPort, m.to);
-    corvan::WriteAddr(r, lbmblk::newAgent.offset, Addr(m.agent));
-    le::put(r, lbmblk::wAttachment, static_cast<WORD>(m.attachment));
-    le::put(r, lbmblk::dwPriority, m.priority);
-  }
-  return h;
-}
-
+// The manager's side as the analysis sees it: phase 8 goes to the domain
+// document as the frame's phase callback hands it on.
 class NoHost : public ILbmHost {
  public:
   BOOL PumpMessages(DWORD) override { return 1; }
   void LbmBox(UINT) override {}
-  void EnterPhase(WORD) override {}
+  void EnterPhase(WORD phase) override {
+    if (doc) doc->PhaseChanged(phase);
+  }
+  CVlanViewDoc* doc = nullptr;
   WORD Phase() const override { return 2; }
   float Threshold() const override { return 1.0f; }
 };
@@ -148,8 +73,7 @@ class TrafViewTest : public korveltest::FrameJobFixture {
     FrameJobFixture::TearDown();
   }
   // The frame started and showing the domain view, with a domain document
-  // and an engine of `ports` ports: port i on switch 127.0.0.11 (slot 1,
-  // port i + 1), the last one on 127.0.0.14 (slot 2, port 7).
+  // and an engine of `ports` ports (traftest::GiveRows).
   void Start(WORD ports) {
     Script({1}, [] { return Result({{"engineering", 12}}); });
     app_->EnableVBX();
@@ -165,18 +89,7 @@ class TrafViewTest : public korveltest::FrameJobFixture {
     korvel::Docs().domain = doc;
     doc_ = doc;
     auto* engine = new CVlanTopoEng;
-    const HGLOBAL rows = hAllocBlock(UT_BLOCK_FLAGS, static_cast<DWORD>(ports) * vtrow::kSize);
-    {
-      win::GlobalLockGuard g(rows);
-      for (WORD i = 0; i < ports; ++i) {
-        BYTE* r = g.data() + i * vtrow::kSize;
-        const bool last = i + 1 == ports;
-        corvan::WriteAddr(r, vtrow::agent.offset, Addr(last ? "127.0.0.14" : "127.0.0.11"));
-        le::put(r, vtrow::wSlot, last ? 2 : 1);
-        le::put(r, vtrow::wPort, last ? 7 : i + 1);
-      }
-    }
-    VtAccess::SetRows(*engine, rows, ports);
+    GiveRows(*engine, ports);
     frame_->m_pTopoEng = engine;
     win::TheNullHost().Reset();
   }
@@ -219,6 +132,7 @@ class TrafViewTest : public korveltest::FrameJobFixture {
     return out;
   }
   void StartAnalysis() {
+    host_.doc = doc_;
     analysis_ = new CLbmAnalysis(*frame_->m_pTopoEng, frame_->m_pTopoEng->PortCount(), host_);
     ASSERT_TRUE(analysis_->bReady());
     KorvelApp()->m_pLbmAnalysis = analysis_;
@@ -429,6 +343,16 @@ TEST_F(TrafViewTest, ASecondRenderingWritesEveryCellAndARefusedNamerChangesNothi
   frame_->m_dwDevDb = db;
   EXPECT_EQ(Rows(r), 2);
   EXPECT_EQ(Cell(r, 2, 1), "900");
+
+  // No memory for a larger copy: the fill answers 0 and keeps its copy.
+  const std::vector<Move> five(5, Move{1, "127.0.0.21", 1, 5, 0, 3, 0, 1, "127.0.0.21", 3, 70});
+  const HGLOBAL many = MoveRows(five);
+  win::SetGlobalMemoryLimit(win::GlobalBytesInUse());
+  EXPECT_EQ(r->FillRecommend(5, many), 0);
+  win::SetGlobalMemoryLimit(0);
+  vFreeBlock(many);
+  EXPECT_EQ(r->CopyCapacity(), 3);
+  EXPECT_EQ(r->RowCount(), 2);
 }
 
 // The domain document fills the sheets at phases 4 and 6; the commands
@@ -481,12 +405,67 @@ TEST_F(TrafViewTest, PhaseFillsEnableTheirCommands) {
   EXPECT_EQ(sp->GetPane(1, 0), Recommend());
   EXPECT_EQ(Rows(Recommend()), 1) << "no rows";
   EXPECT_EQ(StatesOf(ids), "eeeedd");
+
+  // In another view the sheets' commands are off; back in the domain view
+  // the recommendation is shown again.
+  ASSERT_EQ(frame_->ShowView(2), 1);
+  EXPECT_EQ(StatesOf({ID_FILE_PRINTTRAFFIC, ID_STAT_RECOMMEND}), "--");
+  frame_->SendMessage(WM_COMMAND, ID_VIEW_DOMAIN);
+  ASSERT_EQ(frame_->m_wCurrentView, 1);
+  EXPECT_EQ(sp->GetPane(0, 0), t);
+  EXPECT_EQ(sp->GetPane(1, 0), Recommend());
   frame_->SendMessage(WM_COMMAND, ID_STAT_DOMAINPORTS);
   EXPECT_EQ(StatesOf(ids), "eeeede") << "Traffic Between Segments off once there is a recommendation";
+  frame_->SendMessage(WM_COMMAND, ID_STAT_RECOMMEND);
+  EXPECT_EQ(sp->GetPane(1, 0), Recommend());
+}
 
-  // In another view the sheets' commands are off.
-  ASSERT_EQ(frame_->ShowView(2), 1);
-  EXPECT_EQ(StatesOf({ID_FILE_PRINTTRAFFIC}), "-");
+// Pre- and Post-Traffic Between Segments fill the traffic sheet from the
+// manager's snapshots, each once it exists, with the check on the one
+// shown; the end of balancing (phase 8) shows the post-traffic.
+TEST_F(TrafViewTest, SnapshotsFillTheTrafficSheetByTheirCommands) {
+  ASSERT_NO_FATAL_FAILURE(Start(4));
+  ASSERT_NO_FATAL_FAILURE(StartAnalysis());
+  const auto ids = {ID_STAT_PRETRAFFIC, ID_STAT_POSTTRAFFIC};
+  EXPECT_EQ(StatesOf(ids), "dd");
+  {
+    win::GlobalLockGuard info(analysis_->hBalInfo());
+    win::GlobalLockGuard st(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hStatus))});
+    win::GlobalLockGuard f(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
+    st.data()[1] = lbmblk::kComputed;
+    le::wr32(f.data(), 4, std::bit_cast<DWORD>(7.5f));
+  }
+  doc_->PhaseChanged(4);
+  ASSERT_EQ(doc_->m_wTrafficFilled, 1);
+  CTrafView* t = Traffic();
+  ASSERT_TRUE(analysis_->SnapshotPreTraffic());
+  EXPECT_EQ(StatesOf(ids), "cd") << "the pre-traffic shown, no post-traffic yet";
+
+  // Before balancing there is no post-traffic: nothing changes.
+  frame_->SendMessage(WM_COMMAND, ID_STAT_POSTTRAFFIC);
+  EXPECT_EQ(doc_->m_wPreShown, 1);
+  EXPECT_EQ(t->TitleId(), IDS_PRETRAFFIC);
+
+  // The live block moves on; Pre-Traffic shows the snapshot.
+  {
+    win::GlobalLockGuard info(analysis_->hBalInfo());
+    win::GlobalLockGuard f(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
+    le::wr32(f.data(), 4, std::bit_cast<DWORD>(1.0f));
+  }
+  frame_->SendMessage(WM_COMMAND, ID_STAT_PRETRAFFIC);
+  EXPECT_EQ(Cell(t, 2, 3), "7.5000%");
+  EXPECT_EQ(Caption(t), "Pre-Traffic Between Segments");
+
+  analysis_->Balance();  // ends with phase 8
+  ASSERT_NE(analysis_->hPostTraffic(), HGLOBAL{});
+  EXPECT_EQ(doc_->m_wPreShown, 0);
+  EXPECT_EQ(t->TitleId(), IDS_POSTTRAFFIC);
+  EXPECT_EQ(Caption(t), "Post-Traffic Between Segments");
+  EXPECT_EQ(doc_->m_strStatus, "Analyzing - Traffic Matrix Available");
+  EXPECT_EQ(StatesOf(ids), "ec");
+  frame_->SendMessage(WM_COMMAND, ID_STAT_PRETRAFFIC);
+  EXPECT_EQ(Caption(t), "Pre-Traffic Between Segments");
+  EXPECT_EQ(StatesOf(ids), "ce");
 }
 
 // Save Traffic and Save Recommendation write the sheet as a .TAB file:
