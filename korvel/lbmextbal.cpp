@@ -250,7 +250,7 @@ WORD CLbmAnalysis::Impl::MoveByCandidates(WORD busy, WORD quiet, float amount) {
       const Candidate& c = list[i];
       const float with = TrafficWith(c.key.c_str(), currentAt[busy], false) +
                          TrafficWith(c.key.c_str(), currentAt[quiet], false);
-      if (with != 0.0f && c.util <= 1.2f * m.still) {
+      if (with != 0.0f && c.util <= 1.2 * m.still) {
         pick = &c;
         break;
       }

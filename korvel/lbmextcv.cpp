@@ -90,8 +90,8 @@ void CLbmAnalysis::Impl::UpdatePort(WORD port) {
       const DWORD last = le::get(rec, conv::dwLastOctets);
       if (last != 0 && octets >= last) {
         const DWORD delta = octets - last;
-        const float util = elapsed ? static_cast<float>(8e-5 / elapsed * delta) : 0.0f;
-        putf(rec, conv::fAccUtil, getf(rec, conv::fAccUtil) + util);
+        const double util = elapsed ? 8e-5 / elapsed * delta : 0.0;
+        putf(rec, conv::fAccUtil, static_cast<float>(getf(rec, conv::fAccUtil) + util));
         le::put(rec, conv::wDeltas, le::get(rec, conv::wDeltas) + 1);
         le::put(rec, conv::dwOctetsAcc, le::get(rec, conv::dwOctetsAcc) + delta);
       }

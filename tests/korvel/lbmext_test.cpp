@@ -56,6 +56,7 @@ struct PortSpec {
   WORD nodes = 0;        // nodes the switch itself saw on it
   WORD speed = 1;
   bool matrix = true;    // its segment has a matrix agent
+  std::string ignored{};  // further entries flagged -1 (the engine's other entries of a MAC)
 };
 
 // A conversation at `util` percent, seen in the matrices of `ports`.
@@ -129,7 +130,7 @@ class LbmAnalysis : public KorvelFixture {
       le::put(r, vtrow::wNodes, ports[p].nodes);
       le::put(r, vtrow::wSpeed, ports[p].speed);
       le::put(r, vtrow::wSegmentFound, ports[p].hubs ? 1 : 0);
-      const std::string& st = ports[p].stations;
+      const std::string st = ports[p].stations + ports[p].ignored;
       if (!st.empty()) {
         const HGLOBAL h = hAllocBlock(UT_BLOCK_FLAGS, static_cast<DWORD>(st.size() * vtstation::kSize));
         win::GlobalLockGuard g(h);
@@ -144,6 +145,7 @@ class LbmAnalysis : public KorvelFixture {
           le::put(s, vtstation::wSlot, 2);
           le::put(s, vtstation::wPort, static_cast<DWORD>(i + 1));
           le::put(s, vtstation::wGroup, 1);
+          if (i >= ports[p].stations.size()) le::put(s, vtstation::wPlace, 0xFFFF);
         }
         le::put(r, vtrow::wStations, static_cast<DWORD>(st.size()));
         le::put(r, vtrow::hStations, h.raw());
@@ -520,6 +522,16 @@ TEST_F(LbmAnalysis, StationTalkingToItself) {
   EXPECT_EQ(analysis_->TotalTraffic(Key('a').c_str(), CLbmAnalysis::kAll), 3.0f);
   EXPECT_EQ(analysis_->TrafficWith(Key('a').c_str(), nullptr, 0), 5.0f);  // a>a from either role
   EXPECT_EQ(Utils(), (std::vector<float>{3.0f, 0.5f}));
+}
+
+// An entry flagged -1 (a MAC the engine found on another port too) places
+// no station: c stays port 1's only, so a>c crosses the switch.
+TEST_F(LbmAnalysis, EntriesFlaggedIgnoredPlaceNoStation) {
+  Domain({{"ab", 1, 0, 1, true, "c"}, {"cd"}});
+  Analyse({{'a', 'c', 2.0f, {0, 1}}, {'c', 'd', 1.0f, {1}}});
+  EXPECT_EQ(analysis_->PortOf(Key('c').c_str(), CLbmAnalysis::kHome), 1);
+  EXPECT_EQ(Utils(), (std::vector<float>{2.0f, 3.0f}));
+  ExpectCells(analysis_->hBalInfo(), {{0, 0, C, 0.0f}, {1, 1, C, 1.0f}, {0, 1, C, 2.0f}}, "cells");
 }
 
 // The pre-traffic snapshot keeps its values while the live block moves on;
