@@ -236,9 +236,10 @@ def encode(kind, text, where):
         rate = _number(grow.group(2), kind, where)
         if rate == 0:
             return tag, str(initial)
-        # snmpsim's numeric module: initial + rate * (seconds since start),
-        # wrapping like a real counter.
-        return tag + ':numeric', 'initial=%d,rate=%d,wrap=1' % (initial, rate)
+        # sim/variation/growth.py: initial + rate * (seconds since start, or
+        # the seconds of the run directory's clock file), wrapping like a
+        # real counter.
+        return tag + ':growth', 'initial=%d,rate=%d,wrap=1' % (initial, rate)
     return tag, str(_number(text, kind, where))
 
 

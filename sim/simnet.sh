@@ -64,6 +64,8 @@ device_answers() {
 start() {
   umask 022
   stop_earlier
+  # A clock file a test left behind would stop the growing values.
+  rm -f "$run/simclock"
 
   local files=() d
   if ((${#devices[@]} == 0)); then
@@ -114,7 +116,8 @@ start() {
   # first), which is the order of the endpoints file; --v2c-arch is the
   # responder variant that selects data files by community and transport ID.
   # The variation modules are the project's own (sim/variation): the
-  # writable hub tables are served by hubset.py.
+  # writable hub tables are served by hubset.py, the growing values by
+  # growth.py.
   HOME=$run setsid snmpsimd --v2c-arch --data-dir="$run/data" --cache-dir="$run/cache" \
     --variation-modules-dir="$here/variation" \
     "${endpoint_args[@]}" "${user_args[@]}" </dev/null >"$run/snmpsimd.log" 2>&1 &

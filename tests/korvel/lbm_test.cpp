@@ -20,6 +20,7 @@
 #include "korvel/lbm.h"
 #include "korvel/lbmdlg.h"
 #include "korvel/objset.h"
+#include "korvel/pss.h"
 #include "korvel/viewdoc.h"
 #include "korvel/vlantopo.h"
 #include "platform/win/dialog.h"
@@ -299,14 +300,19 @@ TEST_F(LbmFrameTest, StartSetsTheRunFromTheDialogAndTheTables) {
   // The shipped tables: DETECTINTV=300,10,900,30, ANALYSISINTV=600,40,1800,60.
   struct Case {
     const char *detect, *analysis;
+    const char* analysisKey;  // null: the shipped one
     WORD detectIntv, analysisIntv, expected;
   } cases[] = {
-      {"1", "2", 10, 40, 3},     // below every entry: the defaults, both countdowns at them
-      {"5", "10", 10, 40, 15},   // 300 s and 600 s: the first entries
-      {"15", "30", 30, 60, 30},  // 900 s and 1800 s
+      {"1", "2", nullptr, 10, 40, 3},     // below every entry: the defaults, both countdowns at them
+      {"5", "10", nullptr, 10, 40, 15},   // 300 s and 600 s: the first entries
+      {"15", "30", nullptr, 30, 60, 30},  // 900 s and 1800 s
+      {"15", "30", "600,40", 30, 40, 45},  // 30 minutes at 40 s: 45 samples
   };
+  const std::string ini = suite_.dir() + "/lvgil.ini";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.detect);
+    SCOPED_TRACE(std::string(c.detect) + (c.analysisKey ? c.analysisKey : ""));
+    korvel::lbm::ForgetKeptValues();
+    WritePrivateProfileString("LBM", "ANALYSISINTV", c.analysisKey ? c.analysisKey : "600,40,1800,60", ini.c_str());
     MakeEngine({{"10.0.0.1", 1, 1, 2, 0}, {"10.0.0.1", 1, 2, 1, 0}, {"10.0.0.1", 1, 3, 0, 0}});
     phases_.clear();
     ASSERT_EQ(Start(c.detect, "7.5", c.analysis), 1);
@@ -332,7 +338,11 @@ TEST_F(LbmFrameTest, StartSetsTheRunFromTheDialogAndTheTables) {
     engine_ = nullptr;
   }
   // The next start offers the kept values, the threshold with two decimals.
+  korvel::lbm::ForgetKeptValues();
   MakeTwoPorts();
+  ASSERT_EQ(Start("1", "7.5", "2"), 1);
+  delete lbm_;
+  lbm_ = nullptr;
   ASSERT_EQ(Start("1", "5", "2"), 1);
   EXPECT_EQ(shownThreshold_, "7.50");
   EXPECT_FALSE(noteShown_);
@@ -536,8 +546,10 @@ TEST_F(LbmFrameTest, AStopWaitsForWhatDispatchesMessages) {
   const HWND helper = CreateWindow("LbmStopAction", "", WS_OVERLAPPED, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
   struct Case {
     const char* what;
-    int where;  // 0 detection, 1 configuration, 2 the engine in an agent call, 3 inside the manager's pump
-  } cases[] = {{"in detection", 0}, {"in configuration", 1}, {"the engine in a call", 2}, {"while pumping", 3}};
+    int where;  // 0 detection, 1 configuration, 2 the engine in an agent call, 3 inside the manager's pump,
+                // 4 inside a sheet's pump (a fill in the owner's callback)
+  } cases[] = {{"in detection", 0},    {"in configuration", 1},     {"the engine in a call", 2},
+               {"while pumping", 3},   {"during a sheet's pump", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeTwoPorts();
@@ -560,6 +572,17 @@ TEST_F(LbmFrameTest, AStopWaitsForWhatDispatchesMessages) {
       EXPECT_EQ(lbm_->PumpMessages(LBM_PUMP_MS), 0) << "the pump gives up once a stop is asked for";
       EXPECT_FALSE(atRestInside) << "not at rest while the pump runs";
       EXPECT_EQ(lbm_->PumpMessages(LBM_PUMP_MS), 0);
+    } else if (c.where == 4) {
+      bool atRestInside = true;
+      g_action = [&] {
+        lbm_->Stop(0);
+        lbm_->PollStop();
+        atRestInside = lbm_->bStopped();
+      };
+      PostMessage(helper, WM_USER + 7, 0, 0);
+      CPssSheet sheet;
+      sheet.PumpMessages();
+      EXPECT_FALSE(atRestInside) << "not at rest while a sheet pumps";
     } else {
       lbm_->Stop(0);
     }

@@ -86,6 +86,39 @@ TEST_F(SimulatedSwitch, AnswersItsSystemGroupInOrder) {
   EXPECT_EQ(rows[6].value, "2");                        // sysServices: a bridge
 }
 
+// The growing values follow the run directory's clock file while it is
+// there (a test on the manual clock writes its time into it), else the
+// real time.
+TEST_F(SimulatedSwitch, GrowingValuesFollowTheRunClock) {
+  const std::string run = envOr("CORVAN_SIM_RUN");
+  ASSERT_FALSE(run.empty()) << "CORVAN_SIM_RUN is not set: run this test through CTest";
+  const std::string clock = run + "/simclock";
+  auto setClock = [&](const char* seconds) {
+    { std::ofstream(clock + ".new") << seconds << "\n"; }
+    fs::rename(clock + ".new", clock);
+  };
+  auto read = [&] {
+    const Output get = snmp("snmpget", "public", target_, {"1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.2.2.1.10.1"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    const auto rows = bindings(get.out);
+    EXPECT_EQ(rows.size(), 2u) << get.out;
+    return rows.size() == 2 ? std::make_pair(std::stoll(rows[0].value), std::stoll(rows[1].value))
+                            : std::make_pair(0LL, 0LL);
+  };
+  setClock("1000");
+  const auto at1000 = read();
+  EXPECT_EQ(at1000.first, 4320000 + 100 * 1000) << "sysUpTime grows 100 ticks a second";
+  setClock("1010.5");
+  const auto later = read();
+  EXPECT_EQ(later.first - at1000.first, 1050);
+  EXPECT_EQ(later.second - at1000.second, 315000) << "port 1's octets over 10.5 s of the clock";
+  EXPECT_EQ(read(), later) << "nothing moves while the clock stands";
+  fs::remove(clock);
+  const auto real = read();
+  EXPECT_GE(real.first, 4320000);
+  EXPECT_LT(real.first, at1000.first) << "the real time since the responder started";
+}
+
 TEST_F(SimulatedSwitch, AnswersItsReadAndWriteCommunityButNoOther) {
   for (const char* community : {"public", "private"}) {
     const Output get = snmp("snmpget", community, target_, {"1.3.6.1.2.1.1.5.0"});
