@@ -32,82 +32,19 @@
 #include "platform/win/syscolor.h"
 #include "platform/win/wndpos.h"
 #include "tests/drelmax/drelmaxtest.h"
+#include "tests/drelmax/hubqt.h"
 #include "tests/platform/qt/qttest.h"
 #include "tests/platform/win/wintest.h"
 
 namespace {
 
-int PixelsOf(const QImage& image, const QRect& r, COLORREF c) {
-  const QRgb want = qttest::Rgb(c);
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF)) ++n;
-  return n;
-}
+using drelmaxtest::PixelsOf;
 
-class WizardsQt : public drelmaxtest::DrelmaxTest {
+class WizardsQt : public drelmaxtest::HubQtTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(qttest::InstallOffscreenHost()); }
-  void TearDown() override {
-    if (CWnd* f = app_->m_pMainWnd) {
-      if (::IsWindow(f->GetSafeHwnd())) f->SendMessage(WM_CLOSE);
-    }
-    qttest::Settle();
-    app_->m_pMainWnd = nullptr;
-    win::ipc::Stop();
-    DrelmaxTest::TearDown();
-  }
-  CMainFrame* StartHub() {
-    const char* port = std::getenv("CORVAN_SIM_PORT");
-    EXPECT_NE(port, nullptr) << "run this test through CTest";
-    if (!port) return nullptr;
-    suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nNetworkDefaultTimeout=25\nAgentPort=") +
-                          port + "\n");
-    unsetenv("XDG_RUNTIME_DIR");
-    std::string error;
-    EXPECT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
-    EXPECT_EQ(mib::LoadShippedDefinitions(&error), 0) << error;
-    plenor::Db db;
-    EXPECT_EQ(db.Open(plenor::DbPath()), PL_OK);
-    plenor::Device d;
-    EXPECT_TRUE(bTextToAddr(&d.addr, "127.0.0.21"));
-    d.name = "hub21";
-    d.read_community = "public";
-    d.write_community = "private";
-    d.timeout_ms = 2000;
-    DWORD key = 0;
-    EXPECT_EQ(db.Add(d, &key), PL_OK);
-    app_->m_lpCmdLine = "-n127.0.0.21";
-    app_->InitInstance();
-    auto* f = dynamic_cast<CMainFrame*>(app_->m_pMainWnd);
-    if (f) Run([f] { return f->m_nReadState == 1 && f->m_nReadStep == 1 && f->m_bReady == 1; });
-    return f;
-  }
-  bool Run(const std::function<bool()>& done) {
-    for (int i = 0; i < 600 && !done(); ++i) {
-      win::AdvanceClock(100);
-      win::PumpUntil(done, 200);
-      QCoreApplication::processEvents();
-    }
-    return done();
-  }
   static void Press(CWnd* page, UINT id) {
     page->SendMessage(WM_COMMAND, id, MAKELPARAM(::GetDlgItem(page->m_hWnd, static_cast<int>(id)).raw(), BN_CLICKED));
     win::PumpMessages();
-  }
-  // A child's client rectangle in the PNG of its top-level window.
-  static QRect InPng(HWND top_window, HWND child, const RECT& r) {
-    win::qt::TopWindow* top = win::qt::CurrentQtHost()->WindowOf(top_window);
-    POINT a{r.left, r.top};
-    ::ClientToScreen(child, &a);
-    const QPoint p = QPoint(a.x, a.y) - top->CanvasScreenOrigin() + top->canvas()->pos();
-    return QRect(p, QSize(r.right - r.left, r.bottom - r.top));
-  }
-  QImage Shot(HWND w, const char* name) {
-    const std::string file = suite_.dir() + "/" + name;
-    EXPECT_TRUE(win::qt::WriteWindowPng(w, file));
-    return QImage(QString::fromStdString(file));
   }
 };
 

@@ -25,17 +25,7 @@
 
 namespace formqt {
 
-// What pdftotext -layout reads from a PDF file.
-inline std::string PdfText(const std::string& file) {
-  std::string text;
-  FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-  if (!p) return text;
-  char buf[512];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  EXPECT_EQ(pclose(p), 0) << "pdftotext read " << file;
-  return text;
-}
+using qttest::PdfText;
 
 class FormFixture : public psstest::SheetFixture {
  protected:

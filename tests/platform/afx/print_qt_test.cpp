@@ -108,13 +108,8 @@ TEST_F(PrintQtTest, ThePrintCommandWritesTheViewToAPdf) {
   qttest::Settle();
   host_->SetPdfOutput("");
 
-  std::string text;
-  FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  ASSERT_EQ(pclose(p), 0) << "pdftotext read " << file;
+  const std::string text = qttest::PdfText(file);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   EXPECT_NE(text.find("Switch Port Statistics"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << "one page";
   EXPECT_FALSE(AfxPrintingWindow());

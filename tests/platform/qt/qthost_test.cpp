@@ -302,13 +302,8 @@ TEST_F(QtHostTest, APagePrintedToThePdfPrinterReadsBack) {
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
 
-  std::string text;
-  FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  ASSERT_EQ(pclose(p), 0);
+  const std::string text = qttest::PdfText(file);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const auto first = text.find("Quarterly Utilization");
   const auto page_break = text.find('\f');
   const auto second = text.find("Second page");

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -25,6 +27,21 @@
 #include "platform/win/wndpos.h"
 
 namespace qttest {
+
+// What pdftotext -layout reads from a PDF file; a failed read fails the test.
+inline std::string PdfText(const std::string& file) {
+  std::string text;
+  FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "pdftotext did not start for " << file;
+    return text;
+  }
+  char buf[512];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  if (pclose(p) != 0) ADD_FAILURE() << "pdftotext read " << file;
+  return text;
+}
 
 // Installs the Qt host on the offscreen platform (no display needed); FALSE
 // when it cannot start.

@@ -176,16 +176,7 @@ TEST_F(SpreadQtTest, ASheetRendersToAPngWithItsLooks) {
   EXPECT_EQ(after.pixel(At(after, 2 * kColPx + 32, kRowPx + 8)), Rgb(kOwn));
 }
 
-std::string PdfText(const std::string& file) {
-  std::string text;
-  FILE* p = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-  if (!p) return text;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  pclose(p);
-  return text;
-}
+using qttest::PdfText;
 
 TEST_F(SpreadQtTest, APrintedSheetsHeaderAndFooterReadBackFromThePdf) {
   BuildSheet(30);
