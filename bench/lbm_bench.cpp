@@ -34,7 +34,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -168,7 +167,7 @@ HGLOBAL UtilBlock(const NETADDR& sw, const std::vector<float>& util) {
     BYTE* r = d.data() + i * stride;
     le::put_text(r, popuprow::Text(0), "1");
     le::put_text(r, popuprow::Text(1), std::to_string(i + 1));
-    le::wr32(r, popuprow::Float(2).offset, std::bit_cast<DWORD>(util[i]));
+    le::wrf32(r, popuprow::Float(2).offset, util[i]);
   }
   return block;
 }
@@ -298,7 +297,7 @@ int main() {
     if (!rc) {
       SetState(*lbm, lbmstate::bStopped, 0);
       SetState(*lbm, lbmstate::wPhase, 2);
-      le::wr32(lbm->State(), lbmstate::fThreshold.offset, std::bit_cast<DWORD>(threshold));
+      le::wrf32(lbm->State(), lbmstate::fThreshold.offset, threshold);
       SetState(*lbm, lbmstate::wConfigCountdown, static_cast<WORD>(countdown));
       SetState(*lbm, lbmstate::nExpected, static_cast<DWORD>(nSamples));
     }
