@@ -104,10 +104,10 @@ inline DWORD SampleCount(const BYTE* b, std::size_t size) {
   return n > inside ? static_cast<DWORD>(inside) : n;
 }
 inline float ReadValue(const BYTE* b, std::size_t n, std::size_t i) {
-  return std::bit_cast<float>(le::rd32(b, ValueOffset(n, i)));
+  return le::rdf32(b, ValueOffset(n, i));
 }
 inline void WriteValue(BYTE* b, std::size_t n, std::size_t i, float v) {
-  le::wr32(b, ValueOffset(n, i), std::bit_cast<DWORD>(v));
+  le::wrf32(b, ValueOffset(n, i), v);
 }
 inline DWORD ReadTime(const BYTE* b, std::size_t n) { return le::get(b + SampleOffset(n), kSampleTime); }
 

@@ -126,9 +126,9 @@ LRESULT CLbmFrame::OnUtilSample(WPARAM block, LPARAM) {
           static_cast<long>(le::get(pr, vtrow::wPort)) != port)
         continue;
       BYTE* d = m_pDetect + p * lbmdetect::kSize;
-      const float util = std::bit_cast<float>(le::rd32(row, popuprow::Float(2).offset));
-      const float sum = std::bit_cast<float>(le::rd32(d, lbmdetect::fUtilSum.offset)) + util;
-      le::wr32(d, lbmdetect::fUtilSum.offset, std::bit_cast<DWORD>(sum));
+      const float util = le::rdf32(row, popuprow::Float(2).offset);
+      const float sum = le::rdf32(d, lbmdetect::fUtilSum.offset) + util;
+      le::wrf32(d, lbmdetect::fUtilSum.offset, sum);
       le::put(d, lbmdetect::wSamples, le::get(d, lbmdetect::wSamples) + 1u);
       break;
     }
@@ -178,8 +178,8 @@ void CLbmFrame::CheckImbalance() {
       missing = true;
       continue;
     }
-    means[p] = std::bit_cast<float>(le::rd32(d, lbmdetect::fUtilSum.offset)) / static_cast<float>(samples);
-    le::wr32(d, lbmdetect::fUtilMean.offset, std::bit_cast<DWORD>(means[p]));
+    means[p] = le::rdf32(d, lbmdetect::fUtilSum.offset) / static_cast<float>(samples);
+    le::wrf32(d, lbmdetect::fUtilMean.offset, means[p]);
   }
   if (missing || !m_pDetect) {
     LbmBox(IDS_LV017);

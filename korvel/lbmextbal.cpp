@@ -36,12 +36,12 @@ struct GroupView {
 
 void CLbmAnalysis::Impl::SetUtil(WORD port, float u) const {
   GroupView g(hGroups);
-  if (g.data() && port < kMaxPorts) wrf(g.data(), grp::kUtilAt + std::size_t{port} * 4, u);
+  if (g.data() && port < kMaxPorts) le::wrf32(g.data(), grp::kUtilAt + std::size_t{port} * 4, u);
 }
 
 void CLbmAnalysis::Impl::SetInternal(WORD port, float t) const {
   GroupView g(hGroups);
-  if (g.data() && port < kMaxPorts) wrf(g.data(), grp::kInternalAt + std::size_t{port} * 4, t);
+  if (g.data() && port < kMaxPorts) le::wrf32(g.data(), grp::kInternalAt + std::size_t{port} * 4, t);
 }
 
 bool CLbmAnalysis::Impl::Balanced(WORD x, WORD y) const {

@@ -492,8 +492,8 @@ bool CLbmAnalysis::Impl::BalanceInformation(Placement placement) {
       const BYTE code = table.Traffic(b, i, out);
       for (const std::size_t cell : {std::size_t{b} * ports + i, std::size_t{i} * ports + b}) {
         status.data()[cell] = code;
-        wrf(traffic.data(), cell * 4, out);
-        wrf(traffic2.data(), cell * 4, out);
+        le::wrf32(traffic.data(), cell * 4, out);
+        le::wrf32(traffic2.data(), cell * 4, out);
       }
       le::wr16(pd, (std::size_t{b} * n + i) * 2, 1);
       le::wr16(pd, (std::size_t{i} * n + b) * 2, 1);

@@ -26,10 +26,8 @@ inline constexpr WORD kMaxPorts = 128;
 inline constexpr int kKeySize = 25;
 inline constexpr DWORD kPumpMs = 20000;
 
-inline float rdf(const void* b, std::size_t off) { return std::bit_cast<float>(le::rd32(b, off)); }
-inline void wrf(void* b, std::size_t off, float v) { le::wr32(b, off, std::bit_cast<DWORD>(v)); }
-inline float getf(const void* b, le::Field f) { return rdf(b, f.offset); }
-inline void putf(void* b, le::Field f, float v) { wrf(b, f.offset, v); }
+inline float getf(const void* b, le::Field f) { return le::rdf32(b, f.offset); }
+inline void putf(void* b, le::Field f, float v) { le::wrf32(b, f.offset, v); }
 
 // Timing record of a port (14 bytes): sample times in seconds since 1970.
 namespace timing {

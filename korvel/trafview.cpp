@@ -230,7 +230,7 @@ void CTrafView::Render() {
       if (i % kRunColumns != 0) run += '\t';
       if (i >= r) {
         const std::size_t at = static_cast<std::size_t>(r) * n + i;
-        const double value = std::bit_cast<float>(le::rd32(traffic, 4 * at));
+        const double value = le::rdf32(traffic, 4 * at);
         switch (status[at]) {
           case lbmblk::kComputed: run += Format("%0.4f%%", value); break;
           case lbmblk::kLowerBound: run += Format(">%0.4f%%", value); break;

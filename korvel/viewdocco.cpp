@@ -132,7 +132,7 @@ std::vector<float> CCommunityViewDoc::Values(int record) const {
   win::GlobalLockGuard v(H(r, commrec::hValues));
   const WORD n = static_cast<WORD>(le::get(r, commrec::wValues));
   for (WORD i = 0; v && i < n && (i + 1u) * 8 <= v.size(); ++i)
-    out.push_back(std::bit_cast<float>(le::rd32(v.data(), 8u * i)));
+    out.push_back(le::rdf32(v.data(), 8u * i));
   return out;
 }
 
@@ -144,7 +144,7 @@ float CCommunityViewDoc::PortValue(int record, WORD port) const {
   win::GlobalLockGuard v(H(r, commrec::hValues));
   const WORD n = static_cast<WORD>(le::get(r, commrec::wValues));
   for (WORD i = 0; v && i < n && (i + 1u) * 8 <= v.size(); ++i)
-    if (le::rd32(v.data(), 8u * i + 4) == port) return std::bit_cast<float>(le::rd32(v.data(), 8u * i));
+    if (le::rd32(v.data(), 8u * i + 4) == port) return le::rdf32(v.data(), 8u * i);
   return 0;
 }
 

@@ -101,7 +101,7 @@ void FreeBlock(DataBlock& b) {
 }
 
 void PutFloat(BYTE* row, std::size_t i, double v) {
-  le::put(row, popuprow::Float(i), std::bit_cast<DWORD>(static_cast<float>(v)));
+  le::wrf32(row, popuprow::Float(i).offset, static_cast<float>(v));
 }
 
 // Rewrites one block: its header and, when the rows exist, every row.

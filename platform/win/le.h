@@ -7,6 +7,7 @@
 // answer false for a field that does not lie inside it.
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -41,6 +42,10 @@ inline void wr32(void* b, std::size_t off, DWORD v) {
   BYTE* p = static_cast<BYTE*>(b) + off;
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
+
+// A 32-bit IEEE float kept as the four little-endian bytes of its bits.
+inline float rdf32(const void* b, std::size_t off) { return std::bit_cast<float>(rd32(b, off)); }
+inline void wrf32(void* b, std::size_t off, float v) { wr32(b, off, std::bit_cast<DWORD>(v)); }
 
 // Unsigned value of a field of 1, 2 or 4 bytes (the only sizes integers have
 // in blocks); other sizes are a caller's bug.

@@ -280,7 +280,7 @@ class StatBlock {
     le::put(h, popupdata::wStride, 5);
     BYTE* r = static_cast<BYTE*>(GlobalLock(rows_));
     for (std::size_t i = 0; i < values.size(); ++i)
-      le::put(r + i * stride, popuprow::Float(0), std::bit_cast<std::uint32_t>(values[i]));
+      le::wrf32(r + i * stride, popuprow::Float(0).offset, values[i]);
     GlobalUnlock(rows_);
     GlobalUnlock(head_);
   }

@@ -230,7 +230,7 @@ class LbmAnalysis : public KorvelFixture {
     win::GlobalLockGuard t(HGLOBAL{static_cast<WORD>(le::get(g.data(), lbmblk::hTraffic))});
     win::GlobalLockGuard t2(HGLOBAL{static_cast<WORD>(le::get(g.data(), lbmblk::hTraffic2))});
     const std::size_t i = std::size_t{a} * n + b;
-    const float v = std::bit_cast<float>(le::rd32(t.data(), i * 4));
+    const float v = le::rdf32(t.data(), i * 4);
     EXPECT_EQ(le::rd32(t.data(), i * 4), le::rd32(t2.data(), i * 4)) << "both traffic matrices";
     return {a, b, s.data()[i], v};
   }

@@ -55,8 +55,8 @@ struct BalInfo {
     win::GlobalLockGuard s(status), t(traffic), t2(traffic2);
     for (std::size_t at : {static_cast<std::size_t>(a) * n + b, static_cast<std::size_t>(b) * n + a}) {
       s.data()[at] = code;
-      le::wr32(t.data(), 4 * at, std::bit_cast<DWORD>(value));
-      le::wr32(t2.data(), 4 * at, std::bit_cast<DWORD>(value));
+      le::wrf32(t.data(), 4 * at, value);
+      le::wrf32(t2.data(), 4 * at, value);
     }
   }
   WORD n;

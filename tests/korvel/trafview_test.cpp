@@ -382,7 +382,7 @@ TEST_F(TrafViewTest, PhaseFillsEnableTheirCommands) {
     win::GlobalLockGuard s(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hStatus))});
     win::GlobalLockGuard f(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
     s.data()[1] = lbmblk::kLowerBound;
-    le::wr32(f.data(), 4, std::bit_cast<DWORD>(2.25f));
+    le::wrf32(f.data(), 4, 2.25f);
   }
   doc_->PhaseChanged(4);
   EXPECT_EQ(doc_->m_wTrafficFilled, 1);
@@ -433,7 +433,7 @@ TEST_F(TrafViewTest, SnapshotsFillTheTrafficSheetByTheirCommands) {
     win::GlobalLockGuard st(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hStatus))});
     win::GlobalLockGuard f(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
     st.data()[1] = lbmblk::kComputed;
-    le::wr32(f.data(), 4, std::bit_cast<DWORD>(7.5f));
+    le::wrf32(f.data(), 4, 7.5f);
   }
   doc_->PhaseChanged(4);
   ASSERT_EQ(doc_->m_wTrafficFilled, 1);
@@ -450,7 +450,7 @@ TEST_F(TrafViewTest, SnapshotsFillTheTrafficSheetByTheirCommands) {
   {
     win::GlobalLockGuard info(analysis_->hBalInfo());
     win::GlobalLockGuard f(HGLOBAL{static_cast<WORD>(le::get(info.data(), lbmblk::hTraffic))});
-    le::wr32(f.data(), 4, std::bit_cast<DWORD>(1.0f));
+    le::wrf32(f.data(), 4, 1.0f);
   }
   frame_->SendMessage(WM_COMMAND, ID_STAT_PRETRAFFIC);
   EXPECT_EQ(Cell(t, 2, 3), "7.5000%");

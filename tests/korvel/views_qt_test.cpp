@@ -182,7 +182,7 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
       le::put(h, popupdata::wStride, 5);
       BYTE* r = static_cast<BYTE*>(GlobalLock(rows));
       for (int k = 0; k < 8; ++k)
-        le::put(r + k * stride, popuprow::Float(0), std::bit_cast<std::uint32_t>(static_cast<float>(50 + 400 * cycle)));
+        le::wrf32(r + k * stride, popuprow::Float(0).offset, static_cast<float>(50 + 400 * cycle));
       GlobalUnlock(rows);
       GlobalUnlock(head);
       ::SendMessage(comm->GetSafeHwnd(), CCommunityViewDoc::s_wmCommunityStat, head.raw(), 0);

@@ -66,7 +66,7 @@ Block Read(HGLOBAL h) {
     Row out;
     for (WORD i = 0; i < v; ++i) {
       out.texts.emplace_back(le::get_text(row, le::Field{30u + 20u * i, 20}));
-      out.floats.push_back(std::bit_cast<float>(le::rd32(row, 270u + 4u * i)));
+      out.floats.push_back(le::rdf32(row, 270u + 4u * i));
     }
     b.rows.push_back(std::move(out));
   }
