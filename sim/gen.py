@@ -1762,14 +1762,6 @@ def campus_matrix(conversations, segment):
     return sorted(rows, key=lambda r: (r[0], r[1]))
 
 
-def _campus_page(records, page):
-    """The value of one packed matrix page (static)."""
-    data = ''
-    for a, b, pkts, _, octets, _ in records:
-        data += (a + b).replace(':', '') + '%08x%08x%08x' % (pkts, octets, page)
-    return 'hex ' + data
-
-
 def describe_campus_matrix(rows):
     """The matrix control entry and the packed pages of a campus hub."""
     out = ['# RMON matrix: control entry 1 (valid) and the %d conversations of the\n'
@@ -1786,7 +1778,7 @@ def describe_campus_matrix(rows):
         out.append(_row('swMatrixBulkTable', '1.%d' % page, [
             ('swMatrixBulkIndex', 'integer 1'),
             ('swMatrixBulkPage', 'integer %d' % page),
-            ('swMatrixBulkData', _campus_page(rows[first:first + MATRIX_PAGE], page))]))
+            ('swMatrixBulkData', matrix_page(page, rows[first:first + MATRIX_PAGE]))]))
     return out
 
 
