@@ -1763,7 +1763,9 @@ def campus_matrix(conversations, segment):
 
 
 def describe_campus_matrix(rows):
-    """The matrix control entry and the packed pages of a campus hub."""
+    """The matrix control entry and the packed pages of a campus hub (the
+    pages only, which is what the topology engine reads: no matrixSDTable,
+    whose 280,000 objects would only slow the responder's start)."""
     out = ['# RMON matrix: control entry 1 (valid) and the %d conversations of the\n'
            '# segment in pages of %d records of %d bytes, each growing at its rate.\n'
            % (len(rows), MATRIX_PAGE, MATRIX_RECORD)]
