@@ -107,6 +107,8 @@ TYPES = {
     'gauge': ('66', 0, 2**32 - 1),
     'ticks': ('67', 0, 2**32 - 1),
     'counter64': ('70', 0, 2**64 - 1),
+    # A packed RMON matrix page: "PAGE: record; record; ..." (matrix_page).
+    'matrix': ('4', None, None),
 }
 # Types whose value may grow with time ("VALUE grows RATE/s").
 GROWING = ('counter', 'ticks', 'counter64')
@@ -228,6 +230,8 @@ def encode(kind, text, where):
             return tag, str(ipaddress.IPv4Address(text))
         except ValueError:
             raise DescriptionError(where, 'bad IP address "%s"' % text)
+    if kind == 'matrix':
+        return _encode_page(text, where)
     grow = re.fullmatch(r'(\S+)\s+grows\s+(\S+)/s', text)
     if grow:
         if kind not in GROWING:
@@ -241,6 +245,44 @@ def encode(kind, text, where):
         # real counter.
         return tag + ':growth', 'initial=%d,rate=%d,wrap=1' % (initial, rate)
     return tag, str(_number(text, kind, where))
+
+
+MAC = re.compile(r'^[0-9A-Fa-f]{2}([:.-]?[0-9A-Fa-f]{2}){5}$')
+PAGE_RECORD = re.compile(r'^(\S+)\s+(\S+)\s+(\S+)(?:\s+grows\s+(\S+)/s)?\s+(\S+)(?:\s+grows\s+(\S+)/s)?$')
+
+
+def _encode_page(text, where):
+    """A packed matrix page "PAGE: SRC DST PKTS [grows R/s] OCTETS [grows
+    R/s]; ..." as snmprec: the packed bytes when nothing grows, else the
+    page form of sim/variation/growth.py."""
+    head, colon, body = text.partition(':')
+    if not colon:
+        raise DescriptionError(where, 'a matrix page is "PAGE: records"')
+    page = _number(head.strip(), 'gauge', where)
+    records = []
+    for part in filter(None, (p.strip() for p in body.split(';'))):
+        m = PAGE_RECORD.match(part)
+        if not m or not MAC.match(m.group(1)) or not MAC.match(m.group(2)):
+            raise DescriptionError(where, 'bad matrix record "%s"' % part)
+        macs = re.sub(r'[:.-]', '', m.group(1) + m.group(2)).lower()
+        records.append((macs,) + tuple(_number(m.group(k) or '0', 'counter', where) for k in (3, 4, 5, 6)))
+    if not any(pkt_rate or octet_rate for _, _, pkt_rate, _, octet_rate in records):
+        return '4x', ''.join('%s%08x%08x%08x' % (macs, pkts, octets, page)
+                             for macs, pkts, _, octets, _ in records)
+    return '4:growth', 'page=%d,records=%s' % (page, '/'.join('%s:%d:%d:%d:%d' % r for r in records))
+
+
+def matrix_page(page, records):
+    """The description value of one packed matrix page (swMatrixBulkData):
+    its number and its records (source MAC, destination MAC, packets, packet
+    rate, octets, octet rate; the rates per second, 0 for a counter that
+    stands). Each record's counters grow at their own rates, packed at
+    request time (sim/variation/growth.py)."""
+    def counter(value, rate):
+        return '%d grows %d/s' % (value, rate) if rate else '%d' % value
+    return 'matrix %d: %s' % (page, '; '.join(
+        '%s %s %s %s' % (src, dst, counter(pkts, pkt_rate), counter(octets, octet_rate))
+        for src, dst, pkts, pkt_rate, octets, octet_rate in records))
 
 
 # --- descriptions ---------------------------------------------------------
@@ -677,9 +719,22 @@ def _pairs(m):
 
 
 def pair_traffic(a, b):
-    """Packets and octets of the pair of stations a -> b."""
+    """Packets and octets of the pair of stations a -> b when the responder
+    starts."""
     pkts = (a * 7 + b * 3) % 1000 + 1
     return pkts, pkts * 64 + (a + b) % 512
+
+
+def pair_rates(a, b):
+    """Packets and octets a second of the pair of stations a -> b: 1 to 4
+    packets of 64 octets."""
+    pkts = (a * 5 + b * 3) % 4 + 1
+    return pkts, pkts * 64
+
+
+def _counters(start, rates):
+    """(packets, packet rate, octets, octet rate) of a pair."""
+    return start[0], rates[0], start[1], rates[1]
 
 
 def _row(name, index, values):
@@ -951,14 +1006,12 @@ def describe_switch(sw):
     for m in sw.matrices:
         pairs = _pairs(m)
         for page in range(1, (len(pairs) + MATRIX_PAGE - 1) // MATRIX_PAGE + 1):
-            data = ''
-            for a, b in pairs[(page - 1) * MATRIX_PAGE:page * MATRIX_PAGE]:
-                pkts, octets = pair_traffic(a, b)
-                data += (_mac(a) + _mac(b)).replace(':', '') + '%08x%08x%08x' % (pkts, octets, page)
+            records = [(_mac(a), _mac(b)) + _counters(pair_traffic(a, b), pair_rates(a, b))
+                       for a, b in pairs[(page - 1) * MATRIX_PAGE:page * MATRIX_PAGE]]
             out.append(_row('swMatrixBulkTable', '%d.%d' % (m.index, page), [
                 ('swMatrixBulkEntry.1', 'integer %d' % m.index),
                 ('swMatrixBulkEntry.2', 'integer %d' % page),
-                ('swMatrixBulkEntry.3', 'hex ' + data)]))
+                ('swMatrixBulkEntry.3', matrix_page(page, records))]))
     if getattr(sw, 'boards', None):
         out.append("# The M3X switch's chassis: its type, its ports on hub segments.\n"
                    "[scalars]\nq7ChasType = oid %s\n" % sw.chassis)
@@ -1318,29 +1371,29 @@ def _hub_matrix(hub):
 
     def octets(mac):
         return '.'.join(str(int(x, 16)) for x in mac.split(':'))
+    def counters(k):
+        return _counters(pair_traffic(k + 1, len(pairs) - k), pair_rates(k + 1, len(pairs) - k))
+
+    def grows(value, rate):
+        return 'counter %d grows %d/s' % (value, rate) if rate else 'counter %d' % value
     for k, (a, b) in enumerate(pairs):
-        pkts, octs = pair_traffic(k + 1, len(pairs) - k)
+        pkts, pkt_rate, octs, octet_rate = counters(k)
         out.append(_row('matrixSDTable', '%d.6.%s.6.%s' % (m.index, octets(a), octets(b)), [
             ('matrixSDSourceAddress', 'hex ' + a),
             ('matrixSDDestAddress', 'hex ' + b),
             ('matrixSDIndex', 'integer %d' % m.index),
-            ('matrixSDPkts', 'counter %d' % pkts),
-            ('matrixSDOctets', 'counter %d' % octs),
+            ('matrixSDPkts', grows(pkts, pkt_rate)),
+            ('matrixSDOctets', grows(octs, octet_rate)),
             ('matrixSDErrors', 'counter 0')]))
     size = m.page
     pages = [list(range(k, min(k + size, len(pairs)))) for k in range(0, len(pairs), size)]
     if m.restart:
         pages.insert(1, pages[0])
     for page, records in enumerate(pages, 1):
-        data = ''
-        for k in records:
-            a, b = pairs[k]
-            pkts, octs = pair_traffic(k + 1, len(pairs) - k)
-            data += (a + b).replace(':', '') + '%08x%08x%08x' % (pkts, octs, page)
         out.append(_row('swMatrixBulkTable', '%d.%d' % (m.index, page), [
             ('swMatrixBulkIndex', 'integer %d' % m.index),
             ('swMatrixBulkPage', 'integer %d' % page),
-            ('swMatrixBulkData', 'hex ' + data)]))
+            ('swMatrixBulkData', matrix_page(page, [pairs[k] + counters(k) for k in records]))]))
     return out
 
 

@@ -7,38 +7,27 @@
 // switch identified with its own communities; detection ends by the
 // threshold, the configuration and analysis requests go to the topology
 // engine with the countdown, the phases reach the domain document in
-// order; the close path waits for the stop; nothing stays allocated.
+// order; a switch that does not answer gets no pop-up; the close path waits
+// for the stop, also while the pop-ups are made; nothing stays allocated.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "include/corvan.h"
-#include "include/flomen.h"
 #include "include/kelpie.h"
-#include "include/snmpcli.h"
-#include "include/varkel.h"
-#include "korvel/lbm.h"
-#include "korvel/lbmdlg.h"
-#include "korvel/viewdoc.h"
-#include "korvel/vlantopo.h"
 #include "snmp/agentsrv.h"
-#include "snmp/xltr.h"
-#include "tests/korvel/korveltest.h"
-#include "tests/korvel/plenortool.h"
+#include "tests/korvel/lbmpeer.h"
 
 namespace {
 
-using korveltest::KorvelFixture;
 using korveltest::Plenor;
+using lbmpeer::LbmOnTheNetwork;
 
 // The phases the manager's window hears ("wm_LBMNotify"), in order.
 std::vector<WORD> g_phases;
@@ -48,110 +37,13 @@ LRESULT PhaseSpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return CallWindowProc(g_lbmProc, hwnd, message, wParam, lParam);
 }
 
-class LbmOnTheNetwork : public KorvelFixture {
+// The fixture with what the manager's window hears and the turns of the
+// identification's own loop.
+class LbmWatched : public LbmOnTheNetwork {
  protected:
-  void SetUp() override {
-    KorvelFixture::SetUp();
-    const char* port = std::getenv("CORVAN_SIM_PORT");
-    const char* run = std::getenv("CORVAN_SIM_RUN");
-    ASSERT_NE(port, nullptr) << "run through CTest (fixture simnet)";
-    ASSERT_NE(run, nullptr);
-    clock_ = std::string(run) + "/simclock";
-    suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") + port +
-                          "\n[Command Line]\nMATRIXCTLON=matrixctl -n%s -t%s -s%s -I%s\n"
-                          "MATRIXCTLOFF=matrixctl -n%s -t%s -s%s -I%s -S\n");
-    for (const char* f : {"swstat.ini", "kvport.ini", "concdb.ini", "family.ini"})
-      ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
-    unsetenv("XDG_RUNTIME_DIR");
-    path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (std::string(MATRIXCTL_DIR) + ":" + path_).c_str(), 1);
-    std::string error;
-    ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
-    const std::string dir = suite_.dir();
-    ASSERT_EQ(Plenor({"add", "127.0.0.11", "--name", "sw24-lab", "--timeout", "3000"}, dir, "public\nprivate\n"), 0);
-    // The simulated switches answer reads with their write community too.
-    ASSERT_EQ(Plenor({"add", "127.0.0.14", "--name", "sw16-lab", "--timeout", "2500"}, dir, "private\nprivate\n"), 0);
-    korvel::ResetPopupIntervals();
-    korvel::ForgetPopupDescs();
-    korvel::lbm::ForgetKeptValues();
-    win::UseManualClock(1000);
-    WriteClock();
-  }
   void TearDown() override {
     EndTurns();
-    if (CMainFrame* f = Frame()) {
-      f->PostMessage(WM_CLOSE);
-      // The close waits for the manager's stop: a second or two.
-      for (int i = 0; i < 5 && Frame(); ++i) Seconds(1);
-    }
-    EXPECT_EQ(Frame(), nullptr) << "the close did not end";
-    app_->m_pMainWnd = nullptr;
-    app_->ExitInstance();
-    EXPECT_EQ(flomen::LivePopups(), 0u);
-    korvel::lbm::ForgetKeptValues();
-    win::TheNullHost().SetModalScript(nullptr);
-    std::filesystem::remove(clock_);
-    setenv("PATH", path_.c_str(), 1);
-    KorvelFixture::TearDown();
-  }
-  // The simulated time: the manual clock's seconds.
-  void WriteClock() {
-    { std::ofstream(clock_ + ".new") << win::Now() / 1000.0 << "\n"; }
-    std::filesystem::rename(clock_ + ".new", clock_);
-  }
-  CMainFrame* Frame() {
-    return app_->m_pMainWnd && ::IsWindow(app_->m_pMainWnd->GetSafeHwnd()) ? static_cast<CMainFrame*>(app_->m_pMainWnd)
-                                                                            : nullptr;
-  }
-  CVlanViewDoc* Doc() { return static_cast<CVlanViewDoc*>(korvel::Docs().domain); }
-  CLbmFrame* Lbm() { return Frame() ? Frame()->m_pLbm : nullptr; }
-  static bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; }
-  static void Settle() {
-    win::PumpUntil(Idle, 8000);
-    win::PumpMessages();
-  }
-  // Seconds of the manual clock, one at a time, the simulated time going
-  // with it, each followed by what the network answers.
-  void Seconds(int n) {
-    for (int i = 0; i < n && Frame(); ++i) {
-      std::ofstream(clock_ + ".new") << (win::Now() + 1000) / 1000.0 << "\n";
-      std::filesystem::rename(clock_ + ".new", clock_);
-      win::AdvanceClock(1000);
-      Settle();
-      Watch();
-    }
-  }
-  // What the domain document shows at each second.
-  void Watch() {
-    if (Doc() && (texts_.empty() || texts_.back() != Doc()->m_strStatus)) texts_.push_back(Doc()->m_strStatus);
-  }
-  // The configuration job, the trunk list and the engine's collection up to
-  // the pop-ups of `switches` switches.
-  void RunToPopups(int switches) {
-    for (int i = 0; i < 400 && Frame() && !(Frame()->m_nTrunkComplete >= 1 && Doc() && Doc()->Popup(switches - 1));
-         ++i) {
-      Settle();
-      WriteClock();
-      win::AdvanceClock(500);
-    }
-    ASSERT_NE(Frame(), nullptr) << (BoxTexts().empty() ? "closed" : BoxTexts()[0]);
-    ASSERT_NE(Doc()->Popup(switches - 1), 0u) << "no collection" << (BoxTexts().empty() ? "" : ": " + BoxTexts()[0]);
-    Settle();
-  }
-  // "Load Balance Manager" with the dialog answered.
-  void StartLbm(const char* detect, const char* threshold, const char* analysis) {
-    dialogs_ = 0;
-    win::TheNullHost().SetModalScript([=, this](HWND dlg) {
-      ++dialogs_;
-      SetDlgItemText(dlg, static_cast<int>(IDC_LBM_DETECT), detect);
-      SetDlgItemText(dlg, static_cast<int>(IDC_LBM_THRESHOLD), threshold);
-      SetDlgItemText(dlg, static_cast<int>(IDC_LBM_ANALYSIS), analysis);
-      SendMessage(dlg, WM_COMMAND, IDOK, 0);
-    });
-    korvel::ForgetPopupDescs();
-    Frame()->SendMessage(WM_COMMAND, ID_VIEW_LBM);
-    win::TheNullHost().SetModalScript(nullptr);
-    Watch();
+    LbmOnTheNetwork::TearDown();
   }
   // The phases from now on, as the manager's window hears them.
   void SpyPhases() {
@@ -182,16 +74,8 @@ class LbmOnTheNetwork : public KorvelFixture {
     close(pipe_[1]);
     pipe_[0] = pipe_[1] = -1;
   }
-  int Boxes(const std::string& code) {
-    int n = 0;
-    for (const std::string& t : BoxTexts()) n += t.rfind(code, 0) == 0 ? 1 : 0;
-    return n;
-  }
-  std::string clock_, path_;
-  int dialogs_ = 0;
   int pipe_[2] = {-1, -1};
   std::function<void(const std::string&)> turn_;
-  std::vector<std::string> texts_;
 };
 
 TEST_F(LbmOnTheNetwork, DetectionWithoutImbalanceEndsAfterOneMinute) {
@@ -342,7 +226,7 @@ std::string Threshold(double v) {
 // reply; the phases in order; the bars. hub27 keeps no matrix control
 // entry: the first sample asks about it on its two ports (LV-028), the user
 // gives it up there, and the later samples go without it.
-TEST_F(LbmOnTheNetwork, TheRunOnDomainTwosThreeSwitches) {
+TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
   app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
   ASSERT_TRUE(app_->InitInstance());
   ASSERT_NO_FATAL_FAILURE(RunToPopups(3));
@@ -461,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, LbmDomainTwoBalanced, ::testing::Values(0.0
 // the clock, the retry is declined, it gets no pop-up; its ports collect
 // nothing, so the minimum-sample rule ends detection at the second
 // interval with LV-017.
-TEST_F(LbmOnTheNetwork, ASwitchThatDoesNotAnswerGetsNoPopupAndDetectionEndsWithLv017) {
+TEST_F(LbmWatched, ASwitchThatDoesNotAnswerGetsNoPopupAndDetectionEndsWithLv017) {
   app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
   ASSERT_TRUE(app_->InitInstance());
   ASSERT_NO_FATAL_FAILURE(RunToPopups(3));
@@ -512,7 +396,7 @@ TEST_F(LbmOnTheNetwork, ASwitchThatDoesNotAnswerGetsNoPopupAndDetectionEndsWithL
 // would dispatch them): the close path asks for the stop but waits while
 // the creation runs; the creation stops there (the M3X is never asked);
 // the next tick completes the stop and the close; nothing is left.
-TEST_F(LbmOnTheNetwork, ACloseDuringPopupCreationWaitsForIt) {
+TEST_F(LbmWatched, ACloseDuringPopupCreationWaitsForIt) {
   app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
   ASSERT_TRUE(app_->InitInstance());
   ASSERT_NO_FATAL_FAILURE(RunToPopups(3));

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,9 +45,16 @@ std::array<BYTE, 6> Station(int s) {
   return {0x02, 0x32, 0x47, 0x00, static_cast<BYTE>(s / 256), static_cast<BYTE>(s % 256)};
 }
 
-// The traffic the simulated matrix gives the pair of stations a -> b.
-DWORD Pkts(int a, int b) { return static_cast<DWORD>((a * 7 + b * 3) % 1000 + 1); }
-DWORD Octets(int a, int b) { return Pkts(a, b) * 64 + static_cast<DWORD>((a + b) % 512); }
+// The traffic the simulated matrix gives the pair of stations a -> b at
+// kSimSeconds of the run clock: its counters as the responder starts, and
+// (5a + 3b) % 4 + 1 packets of 64 octets a second since.
+constexpr DWORD kSimSeconds = 1000;
+DWORD PktRate(int a, int b) { return static_cast<DWORD>((a * 5 + b * 3) % 4 + 1); }
+DWORD Pkts(int a, int b) { return static_cast<DWORD>((a * 7 + b * 3) % 1000 + 1) + PktRate(a, b) * kSimSeconds; }
+DWORD Octets(int a, int b) {
+  return static_cast<DWORD>((a * 7 + b * 3) % 1000 + 1) * 64 + static_cast<DWORD>((a + b) % 512) +
+         PktRate(a, b) * 64 * kSimSeconds;
+}
 
 // A request as the reply handlers make it.
 struct Ask {
@@ -72,6 +81,12 @@ class SwitchSets : public ::testing::Test {
   void SetUp() override {
     const char* port = std::getenv("CORVAN_SIM_PORT");
     ASSERT_TRUE(port && *port) << "CORVAN_SIM_PORT is not set: run this test through CTest";
+    const char* run = std::getenv("CORVAN_SIM_RUN");
+    ASSERT_TRUE(run && *run) << "CORVAN_SIM_RUN is not set: run this test through CTest";
+    // The simulated time stands at kSimSeconds.
+    clock_ = std::string(run) + "/simclock";
+    { std::ofstream(clock_ + ".new") << kSimSeconds << "\n"; }
+    std::filesystem::rename(clock_ + ".new", clock_);
     suite::RegisterBuiltinModules();
     ASSERT_NO_FATAL_FAILURE(suite_.Make("objset-peer-XXXXXX"));
     ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
@@ -100,6 +115,7 @@ class SwitchSets : public ::testing::Test {
     ASSERT_EQ(agentId_, 1u) << "the K6400 profile";
   }
   void TearDown() override {
+    if (!clock_.empty()) std::filesystem::remove(clock_);
     srv_.reset();
     vFreeKeyBuffer();
     iDestroyXltr();
@@ -200,6 +216,7 @@ class SwitchSets : public ::testing::Test {
   corvan::test::TempSuite suite_;
   std::size_t blocks_ = 0;
   HWND frame_;
+  std::string clock_;
   UINT msg_ = 0;
   DWORD agentId_ = 0;
   std::unique_ptr<CAgentSrv> srv_;

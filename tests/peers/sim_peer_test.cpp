@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +120,98 @@ TEST_F(SimulatedSwitch, GrowingValuesFollowTheRunClock) {
   const auto real = read();
   EXPECT_GE(real.first, 4320000);
   EXPECT_LT(real.first, at1000.first) << "the real time since the responder started";
+}
+
+// A packed matrix page grows as its pairs do: each record's packets and
+// octets at that pair's own rate on the run clock, as the pair's
+// matrixSDTable counters, each wrapping at 32 bits. hub23's first page
+// holds pairs 1 and 2 of its 840 (station 15 to 33 and to 51), whose
+// counters are those of the pairs (1, 840) and (2, 839) of sim/gen.py:
+// packets (7a + 3b) % 1000 + 1, octets 64 a packet + (a + b) % 512,
+// growing (5a + 3b) % 4 + 1 packets of 64 octets a second.
+TEST_F(SimulatedSwitch, MatrixPagesGrowEachPairAtItsOwnRate) {
+  const std::string run = envOr("CORVAN_SIM_RUN");
+  ASSERT_FALSE(run.empty()) << "CORVAN_SIM_RUN is not set: run this test through CTest";
+  const std::string clock = run + "/simclock";
+  // The clock file goes at the end, whatever fails.
+  const std::unique_ptr<const std::string, void (*)(const std::string*)> removeClock(
+      &clock, [](const std::string* path) { fs::remove(*path); });
+  const std::string hub = "127.0.0.23:" + envOr("CORVAN_SIM_PORT");
+  const std::string page = "1.3.6.1.4.1.32473.1.2.7.1.3.1.1";
+  const std::string sd = "1.3.6.1.2.1.16.6.2.1.5.1.6.2.50.71.0.0.15.6.2.50.71.0.0.";
+  struct Record {
+    std::uint32_t pkts, octets, page;
+  };
+  struct Read {
+    std::vector<Record> records;
+    std::vector<long long> sdOctets;
+  };
+  auto read = [&](const char* seconds) {
+    { std::ofstream(clock + ".new") << seconds << "\n"; }
+    fs::rename(clock + ".new", clock);
+    Read r;
+    const Output get = snmp("snmpget", "public", hub, {page, sd + "33", sd + "51"}, {"-r", "1", "-t", "2", "-Ox"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    // The page's bytes: the hexadecimal pairs after its OID, up to the next binding.
+    const std::size_t from = get.out.find(' '), to = get.out.find("\n.");
+    std::vector<unsigned> bytes;
+    std::string text = get.out.substr(from, to - from);
+    std::replace(text.begin(), text.end(), '"', ' ');
+    std::istringstream hex(text);
+    for (std::string b; hex >> b;) bytes.push_back(static_cast<unsigned>(std::stoul(b, nullptr, 16)));
+    EXPECT_EQ(bytes.size(), 42u * 24) << "a full page of 42 records";
+    auto be32 = [&](std::size_t at) { return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
+    for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) r.records.push_back({be32(at + 12), be32(at + 16), be32(at + 20)});
+    for (const auto& b : bindings(get.out.substr(to + 1))) r.sdOctets.push_back(std::stoll(b.value));
+    EXPECT_EQ(r.sdOctets.size(), 2u) << get.out;
+    return r;
+  };
+  struct Want {
+    const char* seconds;
+    std::uint32_t pkts0, octets0, pkts1, octets1;
+  } wants[] = {
+      {"0", 528, 34121, 532, 34377},
+      {"100", 528 + 2 * 100, 34121 + 128 * 100, 532 + 4 * 100, 34377 + 256 * 100},
+      // 2^25 s: 128 and 256 octets a second make 2^32 and 2^33, wrapped.
+      {"33554432", 528 + 2 * 33554432u, 34121, 532 + 4 * 33554432u, 34377},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(std::string("at ") + w.seconds + " s");
+    const Read r = read(w.seconds);
+    ASSERT_EQ(r.records.size(), 42u);
+    ASSERT_EQ(r.sdOctets.size(), 2u);
+    EXPECT_EQ(r.records[0].pkts, w.pkts0);
+    EXPECT_EQ(r.records[0].octets, w.octets0);
+    EXPECT_EQ(r.records[1].pkts, w.pkts1);
+    EXPECT_EQ(r.records[1].octets, w.octets1);
+    EXPECT_EQ(r.sdOctets[0], w.octets0) << "the page agrees with the pair's own counter";
+    EXPECT_EQ(r.sdOctets[1], w.octets1);
+    for (const Record& rec : r.records) EXPECT_EQ(rec.page, 1u);
+  }
+}
+
+// What the variation module cannot read answers the error status of the
+// request (snmpsimd turns it into genErr); it never raises into snmpsimd.
+TEST(SimGrowth, AValueItCannotReadAnswersTheErrorStatus) {
+  const std::string dir = envOr("CORVAN_SOURCE_DIR") + "/sim/variation";
+  const std::string script =
+      "import sys\n"
+      "sys.path.insert(0, sys.argv[1])\n"
+      "import growth\n"
+      "context = dict(nextFlag=False, exactMatch=True, setFlag=False, origOid='o', errorStatus='E',\n"
+      "               dataFile='/nonexistent/data/public/x.snmprec')\n"
+      "for tag, value in [('4', 'page=1,records=0232470000010232470000'),\n"
+      "                   ('4', 'page=1,records=023247000001023247000002:1:2:3'),\n"
+      "                   ('4', 'page=x,records='),\n"
+      "                   ('4', 'page=-1,records='),\n"
+      "                   ('4', 'page=1,records=02324700000102324700000g:1:2:3:4'),\n"
+      "                   ('65', 'page=1,records=023247000001023247000002:1:2:3:4'),\n"
+      "                   ('65', 'initial=x,rate=1'), ('4', b'\\xff')]:\n"
+      "    print(growth.variate('oid', tag, value, **context)[2])\n"
+      "print(len(growth.variate('oid', '4', 'page=7,records=023247000001023247000002:1:2:3:4', **context)[2]))\n";
+  const Output out = run({"/usr/bin/python3", "-c", script, dir});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, "E\nE\nE\nE\nE\nE\nE\nE\n24\n") << out.err;
 }
 
 TEST_F(SimulatedSwitch, AnswersItsReadAndWriteCommunityButNoOther) {
@@ -320,6 +415,9 @@ TEST(SimGen, RefusesBrokenOrUnsafeDescriptions) {
       {"expression beyond arithmetic",
        device + "[table t]\nrows = 1..2\nifDescr = string {__import__('os')}\n", "dev.txt:7: only integers"},
       {"growing integer", device + "[scalars]\nsysServices = integer 1 grows 5/s\n", "integer value cannot grow"},
+      {"matrix record without its octets",
+       device + "[scalars]\nsysName = matrix 1: 02:32:47:00:00:01 02:32:47:00:00:02 5 grows 1/s\n",
+       "dev.txt:6: bad matrix record"},
       {"writable table without writable columns", device + "writable = q7CmSNodeTable\n",
        "table \"q7CmSNodeTable\" has no writable column"},
       {"writable read-only scalar", device + "writable = q7ChasType\n", "scalar \"q7ChasType\" is not writable"},
