@@ -905,8 +905,6 @@ def describe_switch(sw):
                '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s;\n'
                '# IfIndex the port\'s row of ifTable.\n')
     for p in range(1, sw.ports + 1):
-        if p in getattr(sw, 'nocfg', ()):
-            continue
         out.append(_row('swPortCfgTable', '%d.%d' % (sw.slot, p), [
             ('swPortCfgEntry.1', 'integer %d' % sw.slot),
             ('swPortCfgEntry.2', 'integer %d' % p),
@@ -1180,8 +1178,6 @@ NETWORK += [
         name='switchm3x', address='127.0.0.15', read='public', write='private',
         descr='Corvan M3X-800 switching chassis, 8 ports, software 1.2.0',
         objid='1.3.6.1.4.1.32473.1.1.5',
-        # Port 4 has no port configuration row.
-        nocfg=[4],
         sysname='m3x-lab', location='Lab, rack 3, unit 16',
         bridge='02:32:47:05:00:00', slot=1, ports=8, stations=180, access=4, mac3=5,
         uplinks=range(7, 9), nolink=[5], admin_down=[6],
