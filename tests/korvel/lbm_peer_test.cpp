@@ -275,8 +275,9 @@ TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
   std::uint64_t configEnd = 0;
   WORD lastRequests = 0, lastReplies = 0;
   auto seen = [&] {
-    return Seen{static_cast<WORD>(le::get(engine, vtstate::wBits)), static_cast<short>(le::get(engine, vtstate::wGlobal)),
-                win::Now(), status->BarPercent(IDC_LBM_BAR_ANALYSIS)};
+    return Seen{static_cast<WORD>(le::get(engine, vtstate::wBits)),
+                static_cast<short>(le::get(engine, vtstate::wGlobal)), win::Now(),
+                status->BarPercent(IDC_LBM_BAR_ANALYSIS)};
   };
   for (int i = 0; i < 600 && Frame() && !lbm->bStopped(); ++i) {
     Seconds(1);
@@ -292,8 +293,9 @@ TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
     }
   }
   ASSERT_TRUE(lbm->bStopped()) << (BoxTexts().empty() ? "still running" : BoxTexts().back());
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "LV-028: Cannot enable matrix table for device "
-                                                               "(127.0.0.27)!\nRetry Count = 2\n\nTry Again?"));
+  const std::string lv028 =
+      "LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, lv028));
   EXPECT_EQ(win::TheNullHost().PendingAnswers(), 0u);
   ASSERT_EQ(requests.size(), 1u + kSamples) << "the configuration and the samples";
   ASSERT_EQ(replies.size(), 1u * kSamples);
