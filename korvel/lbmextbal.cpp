@@ -54,6 +54,27 @@ void CLbmAnalysis::Impl::SetBalanced(WORD x, WORD y) const {
   if (g.data()) le::wr16(g.data(), grp::kBalancedAt + (std::size_t{x} * kMaxPorts + y) * 2, 1);
 }
 
+namespace {
+
+// A port's speed class from the speed value of its domain port row: the
+// port configuration gives the speed in Mbit/s (10 or 100), a port without
+// a configuration row has 1. 10 Mbit/s is class 1, 100 Mbit/s class 2;
+// any other speed is in no class (0).
+WORD SpeedClass(DWORD speed) {
+  switch (speed) {
+    case 1:
+    case 10:
+      return 1;
+    case 2:
+    case 100:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void CLbmAnalysis::FormGroups() {
   Impl& m = *m_p;
   GroupView g(m.hGroups);
@@ -68,7 +89,7 @@ void CLbmAnalysis::FormGroups() {
     for (WORD p = 0; p < m.n; ++p) {
       BYTE row[vtrow::kSize];
       m.Row(p, row);
-      if (le::get(row, vtrow::wSpeed) != speed || le::get(row, vtrow::wHubAgents) == 0) continue;
+      if (SpeedClass(le::get(row, vtrow::wSpeed)) != speed || le::get(row, vtrow::wHubAgents) == 0) continue;
       if (le::rd16(b, grp::kGroupAt + 2 * p) != 0) continue;
       le::wr16(b, grp::kGroupAt + 2 * p, number);
       ++members;
