@@ -54,6 +54,11 @@ void CLbmAnalysis::Impl::SetBalanced(WORD x, WORD y) const {
   if (g.data()) le::wr16(g.data(), grp::kBalancedAt + (std::size_t{x} * kMaxPorts + y) * 2, 1);
 }
 
+// The speed class of a port's speed value: 1 and 2 are classes already (1
+// also for a port without configuration row); switches that give their
+// ports' speed in Mbit/s have 10 Mbit/s ports in class 1, faster ones in 2.
+WORD CLbmAnalysis::SpeedClass(DWORD speed) { return speed == 2 || speed > 10 ? 2 : 1; }
+
 void CLbmAnalysis::FormGroups() {
   Impl& m = *m_p;
   GroupView g(m.hGroups);
@@ -68,7 +73,7 @@ void CLbmAnalysis::FormGroups() {
     for (WORD p = 0; p < m.n; ++p) {
       BYTE row[vtrow::kSize];
       m.Row(p, row);
-      if (le::get(row, vtrow::wSpeed) != speed || le::get(row, vtrow::wHubAgents) == 0) continue;
+      if (SpeedClass(le::get(row, vtrow::wSpeed)) != speed || le::get(row, vtrow::wHubAgents) == 0) continue;
       if (le::rd16(b, grp::kGroupAt + 2 * p) != 0) continue;
       le::wr16(b, grp::kGroupAt + 2 * p, number);
       ++members;

@@ -613,6 +613,40 @@ TEST_F(LbmAnalysis, FullConversationStore) {
   }
 }
 
+// The groups by speed class: the classes 1 and 2 themselves, and speeds in
+// Mbit/s as the switches give them (10 in class 1, 100 in class 2); a port
+// without hub agents joins none, a class with one port forms no group.
+TEST_F(LbmAnalysis, GroupsBySpeedClass) {
+  struct Case {
+    const char* what;
+    std::vector<WORD> speeds;
+    std::vector<WORD> hubs;
+    std::vector<WORD> groups;
+    WORD count;
+  } cases[] = {
+      {"classes", {1, 2, 1, 2}, {1, 1, 1, 1}, {1, 2, 1, 2}, 2},
+      {"Mbit/s", {10, 100, 10, 100, 10}, {1, 1, 1, 1, 0}, {1, 2, 1, 2, 0}, 2},
+      {"one port of each", {10, 100}, {1, 1}, {0, 0}, 0},
+      {"the faster ones only", {10, 100, 1000}, {1, 1, 1}, {0, 1, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PortSpec> ports;
+    for (std::size_t p = 0; p < c.speeds.size(); ++p) {
+      PortSpec spec{std::string(1, static_cast<char>('a' + p)), c.hubs[p]};
+      spec.speed = c.speeds[p];
+      ports.push_back(spec);
+    }
+    Domain(ports);
+    NewAnalysis();
+    analysis_->FormGroups();
+    win::GlobalLockGuard g(analysis_->hGroups());
+    ASSERT_TRUE(g);
+    for (std::size_t p = 0; p < c.groups.size(); ++p) EXPECT_EQ(le::rd16(g.data(), 512 + 2 * p), c.groups[p]) << p;
+    EXPECT_EQ(le::rd16(g.data(), 1024), c.count);
+  }
+}
+
 TEST_F(LbmAnalysis, Priorities) {
   // A total whose scaled value shifted right by 10 bits is u.
   auto total = [](DWORD u) { return static_cast<float>((u * 1024.0 + 512.0) / 100000.0); };
