@@ -1,6 +1,6 @@
 // The topology engine collecting the 128-port domain of the "campus"
-// network (sim/gen.py --campus: 36 switches, 64 hubs, about 5,000 nodes, a
-// 120-pair matrix on each hub segment) as the domain view and the load
+// network (sim/gen.py --campus: 36 switches, 128 hubs, about 5,000 nodes,
+// 47,000 matrix records over the hub segments) as the domain view and the load
 // balance manager ask it: 0x43, 0x34, Reset, 0x08, on the real clock, under
 // the real main frame (null host). Beside it, in the same run, net-snmp's
 // snmpget -v1 and snmpwalk -v1 read the same objects of the same agents
@@ -52,7 +52,9 @@
 namespace {
 
 int g_port = 16176;
-constexpr int kSwitches = 36, kHubs = 64;
+constexpr int kSwitches = 36, kHubs = 128;
+// Hub agents on the domain ports: one on each, 8 of them on a second port.
+constexpr int kHubAgents = 136;
 
 // ---- Our timing: the engine's trace and the jobs' own ends ------------------------------
 
@@ -249,7 +251,7 @@ int main(int, char** argv) {
       ok = ok && (eng->Submit(&r), wait(2));
       eng->Reset();
       // The manager's countdown: CFGTIMEOUT x the domain's hub agents.
-      r = request(0x08, 0, static_cast<short>(30 * 72));
+      r = request(0x08, 0, static_cast<short>(30 * kHubAgents));
       ok = ok && (eng->Submit(&r), wait(3));
       if (!ok) {
         std::fprintf(stderr, "topo_bench: the collection ended with status %d\n", g_done.empty() ? -1 : g_done.back().first);

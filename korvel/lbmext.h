@@ -90,8 +90,6 @@ class CLbmAnalysis {
   float TotalTraffic(const char* station, int type) const;
   // A recommendation's priority for a station's total traffic.
   static DWORD Priority(float totalTraffic);
-  // The speed class (1 or 2) that groups a port by its speed value.
-  static WORD SpeedClass(DWORD speed);
   // The port a station is on in a placement, -1 when it is on none.
   int PortOf(const char* station, Placement placement) const;
 

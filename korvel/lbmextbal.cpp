@@ -54,10 +54,26 @@ void CLbmAnalysis::Impl::SetBalanced(WORD x, WORD y) const {
   if (g.data()) le::wr16(g.data(), grp::kBalancedAt + (std::size_t{x} * kMaxPorts + y) * 2, 1);
 }
 
-// The speed class of a port's speed value: 1 and 2 are classes already (1
-// also for a port without configuration row); switches that give their
-// ports' speed in Mbit/s have 10 Mbit/s ports in class 1, faster ones in 2.
-WORD CLbmAnalysis::SpeedClass(DWORD speed) { return speed == 2 || speed > 10 ? 2 : 1; }
+namespace {
+
+// A port's speed class from the speed value of its domain port row: the
+// port configuration gives the speed in Mbit/s (10 or 100), a port without
+// a configuration row has 1. 10 Mbit/s is class 1, 100 Mbit/s class 2;
+// any other speed is in no class (0).
+WORD SpeedClass(DWORD speed) {
+  switch (speed) {
+    case 1:
+    case 10:
+      return 1;
+    case 2:
+    case 100:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
 
 void CLbmAnalysis::FormGroups() {
   Impl& m = *m_p;

@@ -1000,8 +1000,6 @@ def describe_switch(sw):
                '# Media 2 twisted pair, 3 fibre; Link 1 access, 2 trunk; Speed in Mbit/s;\n'
                '# IfIndex the port\'s row of ifTable.\n')
     for p in range(1, sw.ports + 1):
-        if p in getattr(sw, 'nocfg', ()):
-            continue
         out.append(_row('swPortCfgTable', '%d.%d' % (sw.slot, p), [
             ('swPortCfgEntry.1', 'integer %d' % sw.slot),
             ('swPortCfgEntry.2', 'integer %d' % p),
@@ -1293,8 +1291,6 @@ NETWORK += [
         name='switchm3x', address='127.0.0.15', read='public', write='private',
         descr='Corvan M3X-800 switching chassis, 8 ports, software 1.2.0',
         objid='1.3.6.1.4.1.32473.1.1.5',
-        # Port 4 has no port configuration row.
-        nocfg=[4],
         sysname='m3x-lab', location='Lab, rack 3, unit 16',
         bridge='02:32:47:05:00:00', slot=1, ports=8, stations=180, access=4, mac3=5,
         uplinks=range(7, 9), nolink=[5], admin_down=[6],
@@ -1787,37 +1783,138 @@ def describe(device):
 # 36 switches of 24 ports (127.0.2.1-36; the first carries the configuration
 # tables of all of them, the last is an M3X switching chassis), VLAN domain
 # 1 ("campus") on ports 1-3 of every switch and port 4 of the first 20 (128
-# ports), 140 stations a switch (30 on each of ports 1-4, the rest behind
-# the uplinks 21-24: 5,040 nodes), 64 hubs (127.0.3.1-64, q7 and q4 in
-# turn), each on a domain port of its own and 8 of them on a second one, each
-# seeing its switch's agent, showing four of the port's stations and keeping
-# a valid RMON matrix control entry with 120 pairs of the port's stations.
+# ports, all of 10 Mbit/s: one speed class), 140 stations a switch (30 on
+# each of ports 1-4, the rest behind the uplinks 21-24: 5,040 nodes), 128
+# hubs (127.0.3.1-128, q7 and q4 in turn), one on each domain port, and the
+# first 8 also seen on a second port (the last 8, after that port's own
+# hub). Each hub sees its switch's agent, shows four of the port's stations
+# and keeps a valid RMON matrix control entry; its packed matrix pages
+# (swMatrixBulkTable) hold the conversations its segment carries: those
+# between the port's own stations and those with the stations of the next
+# domain port and of the one before, 47,000 records over the 128 segments
+# (a conversation between two segments is seen on both). Each conversation
+# grows at a rate of its own; the rates give the segments utilisations
+# spread from 1 % to 20 % (campus_utilisation) over the domain ports in an
+# interleaved order, so that neighbouring segments differ.
 # Written by gen.py --campus DIR, started with sim/simnet.sh start DIR/*.txt.
 
 CAMPUS_SWITCHES = 36
-CAMPUS_HUBS = 64
 CAMPUS_TWICE = 8
+CAMPUS_STATIONS = 30            # on each access port
+CAMPUS_RECORDS = 47000          # matrix records over all segments
+CAMPUS_CROSS = 67               # conversations from a segment to the next one
+CAMPUS_CROSS_SHARE = 0.15       # of the quieter of the two segments' utilisation
+
+
+def campus_ports():
+    """The domain's ports in the order of the domain: (switch, port)."""
+    return [(k, p) for k in range(1, CAMPUS_SWITCHES + 1) for p in [1, 2, 3] + ([4] if k <= 20 else [])]
+
+
+def campus_utilisation(i, n):
+    """The utilisation (percent of 10 Mbit/s) of the i-th of n segments:
+    1 % to 20 % in steps of 19 / (n - 1), in the order i x 37 mod n."""
+    return 1.0 + 19.0 * ((i * 37) % n) / (n - 1)
+
+
+def campus_station(k, port, n):
+    """The MAC of the n-th station (from 0) on a switch k's access port."""
+    return _mac(port + 4 * n, 0x40 + k)
+
+
+def campus_conversations():
+    """Every conversation of the campus domain: (segment of the source,
+    source MAC, segment of the destination, destination MAC, packets per
+    second, octets per second), the segments as indexes of campus_ports()."""
+    ports = campus_ports()
+    n = len(ports)
+    crossing = 2 * CAMPUS_CROSS * n
+    internal, extra = divmod(CAMPUS_RECORDS - crossing, n)
+    util = [campus_utilisation(i, n) for i in range(n)]
+    octets = [u / 8e-5 for u in util]        # octets per second of each segment
+    station = lambda i, s: campus_station(ports[i][0], ports[i][1], s)
+    out = []
+    # Conversations with the next segment: from station k % 30 to a station
+    # of the next port, each at its own share of the cross traffic.
+    cross = []
+    for i in range(n):
+        j = (i + 1) % n
+        budget = CAMPUS_CROSS_SHARE * min(octets[i], octets[j])
+        weights = [1 + k % 4 for k in range(CAMPUS_CROSS)]
+        for k in range(CAMPUS_CROSS):
+            a = k % CAMPUS_STATIONS
+            b = (k * 7 + k // CAMPUS_STATIONS) % CAMPUS_STATIONS
+            rate = max(1, round(budget * weights[k] / sum(weights)))
+            cross.append((i, station(i, a), j, station(j, b), rate))
+    seen = [0.0] * n
+    for i, _, j, _, rate in cross:
+        seen[i] += rate
+        seen[j] += rate
+    # Within each segment: ordered pairs of its stations, the rest of the
+    # segment's traffic shared by weight.
+    for i in range(n):
+        count = internal + (1 if i < extra else 0)
+        weights = [1 + k % 5 for k in range(count)]
+        budget = octets[i] - seen[i]
+        for k in range(count):
+            a = k % CAMPUS_STATIONS
+            b = (a + 1 + k // CAMPUS_STATIONS) % CAMPUS_STATIONS
+            rate = max(1, round(budget * weights[k] / sum(weights)))
+            out.append((i, station(i, a), i, station(i, b), rate))
+    out += cross
+    return [(i, a, j, b, max(1, rate // 100), rate) for i, a, j, b, rate in out]
+
+
+def campus_matrix(conversations, segment):
+    """A hub's matrix rows: the conversations its segment carries, sorted
+    by source and destination, as (source, destination, packets, packets
+    per second, octets, octets per second)."""
+    rows = []
+    for i, a, j, b, pkts, octets in conversations:
+        if segment in (i, j):
+            rows.append((a, b, 100 + pkts, pkts, 4096 + octets, octets))
+    return sorted(rows, key=lambda r: (r[0], r[1]))
+
+
+def describe_campus_matrix(rows):
+    """The matrix control entry and the packed pages of a campus hub (the
+    pages only, which is what the topology engine reads: no matrixSDTable,
+    whose 280,000 objects would only slow the responder's start)."""
+    out = ['# RMON matrix: control entry 1 (valid) and the %d conversations of the\n'
+           '# segment in pages of %d records of %d bytes, each growing at its rate.\n'
+           % (len(rows), MATRIX_PAGE, MATRIX_RECORD)]
+    out.append(_row('matrixControlTable', '1', [
+        ('matrixControlIndex', 'integer 1'),
+        ('matrixControlDataSource', 'oid 1.3.6.1.2.1.2.2.1.1.1'),
+        ('matrixControlTableSize', 'integer %d' % len(rows)),
+        ('matrixControlLastDeleteTime', 'ticks 0'),
+        ('matrixControlOwner', 'string monitor'),
+        ('matrixControlStatus', 'integer 1')]))
+    for page, first in enumerate(range(0, len(rows), MATRIX_PAGE), 1):
+        out.append(_row('swMatrixBulkTable', '1.%d' % page, [
+            ('swMatrixBulkIndex', 'integer 1'),
+            ('swMatrixBulkPage', 'integer %d' % page),
+            ('swMatrixBulkData', matrix_page(page, rows[first:first + MATRIX_PAGE]))]))
+    return out
 
 
 def campus():
     switches = []
+    domain_ports = campus_ports()
     ports_of = {}
-    for k in range(1, CAMPUS_SWITCHES + 1):
-        ports_of[k] = [1, 2, 3] + ([4] if k <= 20 else [])
-    # Domain ports with hubs: the first 64 in switch order, then 8 of them
-    # again for the hubs on two ports (their second port: the next switch's
-    # port 4 or 3).
-    domain_ports = [(k, p) for k in range(1, CAMPUS_SWITCHES + 1) for p in ports_of[k]]
-    hub_at = {}
-    for h in range(1, CAMPUS_HUBS + 1):
-        hub_at[h] = [domain_ports[h - 1]]
-    spare = domain_ports[CAMPUS_HUBS:]
+    for k, p in domain_ports:
+        ports_of.setdefault(k, []).append(p)
+    # One hub on each domain port; the first CAMPUS_TWICE also on one of
+    # the last ports, after that port's own hub.
+    hub_at = {h: [place] for h, place in enumerate(domain_ports, 1)}
     for h in range(1, CAMPUS_TWICE + 1):
-        hub_at[h].append(spare[h - 1])
+        hub_at[h].append(domain_ports[-CAMPUS_TWICE - 1 + h])
     on_port = {}
-    for h, places in hub_at.items():
+    for h, places in sorted(hub_at.items(), key=lambda hp: (len(hp[1]) > 1, hp[0])):
         for place in places:
             on_port.setdefault(place, []).append(h)
+    for place in on_port:
+        on_port[place].sort(key=lambda h: hub_at[h][0] != place)
     bridge = lambda k: '02:32:48:%02x:00:00' % k
     agent = lambda k: '127.0.2.%d' % k
     hub_addr = lambda h: '127.0.3.%d' % h
@@ -1844,18 +1941,16 @@ def campus():
             sw.segments = [(2, 40, 0, 'Hub segment 40')]
             sw.agents = [(1, 1, agent(k))]
         switches.append(sw)
+    conversations = campus_conversations()
     hubs = []
-    for h in range(1, CAMPUS_HUBS + 1):
+    for h in range(1, len(domain_ports) + 1):
         k, port = hub_at[h][0]
-        mac3 = 0x40 + k
-        # The port's 30 stations: s with (s - 1) % 4 + 1 == port.
-        stations = [s for s in range(1, 121) if (s - 1) % 4 + 1 == port]
-        pairs = HubMatrix(1, 1, 1, [(s, mac3) for s in stations[:12]], 120)
         topo = [(2, 1, agent(kk), 1, (1 << 8) + pp) for kk, pp in hub_at[h]]
-        shown = [(2, 1 + n, _mac(stations[n], mac3)) for n in range(4)]
-        common = dict(name='campus-hub%02d' % h, address=hub_addr(h), read='public', write='private',
-                      switch_port=port, behind='campus-sw%02d' % k, sysname='campus-hub%02d' % h,
-                      location='Campus, closet %d' % k, topo=topo, matrix=pairs, shown=shown, nodes=[])
+        shown = [(2, 1 + n, campus_station(k, port, n)) for n in range(4)]
+        common = dict(name='campus-hub%03d' % h, address=hub_addr(h), read='public', write='private',
+                      switch_port=port, behind='campus-sw%02d' % k, sysname='campus-hub%03d' % h,
+                      location='Campus, closet %d' % k, topo=topo, matrix=None, shown=shown, nodes=[],
+                      campus_rows=campus_matrix(conversations, h - 1))
         if h % 2:
             hubs.append(Hub7(descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1', chassis='1.3.6.1.4.1.32473.2.9.10.6',
                              groups={1: 1, 3: 1}, part_time=0,
@@ -1881,8 +1976,11 @@ def write_campus(out_dir):
     try:
         os.makedirs(out_dir, exist_ok=True)
         for d in devices:
+            text = describe(d)
+            if getattr(d, 'campus_rows', None):
+                text += '\n' + '\n'.join(describe_campus_matrix(d.campus_rows))
             with open(os.path.join(out_dir, d.name + '.txt'), 'w', encoding='ascii') as f:
-                f.write(describe(d))
+                f.write(text)
     finally:
         NETWORK = saved
     print('%s: %d campus devices written' % (out_dir, len(devices)))

@@ -182,19 +182,19 @@ TEST_F(DomainViewOnTheNetwork, ListsTheDomainsPortsOnAllItsSwitchesAndWatchesIts
   }
   EXPECT_EQ(flomen::LivePopups(), 5u);
 
-  // The list: every switch's block delivered, exactly the domain's ports
-  // that their pop-ups report (the M3X has no port configuration for port
-  // 4, so its pop-up has no row for it), sorted; later blocks append nothing.
+  // The list: every switch's block delivered, exactly the domain's 20 ports
+  // (switch24's 13-24, switch16's 5-8, the M3X's 1-4), sorted; later blocks
+  // append nothing.
   auto* list = doc->m_pListView;
   ASSERT_NE(list, nullptr);
   for (int i = 0; i < 30 && list->ConfigBlocks() < 3; ++i) Seconds(1);
   ASSERT_GE(list->ConfigBlocks(), 3) << "each switch delivered";
   const std::vector<std::string> labels = Column(list, 1);
-  ASSERT_EQ(labels.size(), 19u);
+  ASSERT_EQ(labels.size(), 20u);
   EXPECT_EQ(labels.front(), "127.000.000.011, S01 P13");
   EXPECT_EQ(labels[11], "127.000.000.011, S01 P24");
   EXPECT_EQ(labels[12], "127.000.000.014, S01 P05");
-  EXPECT_EQ(labels.back(), "127.000.000.015, S01 P03");
+  EXPECT_EQ(labels.back(), "127.000.000.015, S01 P04");
   EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end()));
   const int blocks = list->ConfigBlocks();
 
@@ -245,8 +245,8 @@ TEST_F(DomainViewOnTheNetwork, ListsTheDomainsPortsOnAllItsSwitchesAndWatchesIts
   ASSERT_NO_FATAL_FAILURE(RunToPopups(trunks + 1));
   EXPECT_EQ(Doc()->EntryCount(), 20);
   EXPECT_EQ(flomen::LivePopups(), 5u);
-  for (int i = 0; i < 30 && list->GetRowCount() < 19; ++i) Seconds(1);
-  EXPECT_EQ(list->GetRowCount(), 19);
+  for (int i = 0; i < 30 && list->GetRowCount() < 20; ++i) Seconds(1);
+  EXPECT_EQ(list->GetRowCount(), 20);
 }
 
 TEST_F(DomainViewOnTheNetwork, AnUnknownDomainEndsTheProgram) {
@@ -487,9 +487,7 @@ TEST_F(CommunityViewOnTheNetwork, SeriesFollowTheSwitchesDescribedPacketRates) {
   for (int p = 1; p <= 24; ++p) sw24 += DescribedRate(p, 19, 20, 21);
   for (int p = 13; p <= 24; ++p) domain += DescribedRate(p, 19, 20, 21);
   for (int p = 5; p <= 8; ++p) domain += DescribedRate(p, 13, 14, 15);
-  // The M3X's port 4 has no port configuration, so its pop-up reports no
-  // value for it: that member adds nothing.
-  for (int p = 1; p <= 3; ++p) domain += DescribedRate(p, 5, 6, 7);
+  for (int p = 1; p <= 4; ++p) domain += DescribedRate(p, 5, 6, 7);
   auto near = [](double got, double want) { return std::abs(got - want) <= want * 0.02 + 1; };
   // A point once every switch has a rate; the averages, then the sums.
   ASSERT_TRUE(win::PumpUntil([&] { return flomen::SeriesPoints(g, 1).size() >= 1; }, 30000)) << "never fed";

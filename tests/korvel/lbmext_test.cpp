@@ -17,6 +17,7 @@
 
 #include "korvel/lbmblk.h"
 #include "korvel/lbmext.h"
+#include "korvel/lbmextimpl.h"
 #include "korvel/maputil.h"
 #include "korvel/util.h"
 #include "korvel/vlantopo.h"
@@ -613,40 +614,6 @@ TEST_F(LbmAnalysis, FullConversationStore) {
   }
 }
 
-// The groups by speed class: the classes 1 and 2 themselves, and speeds in
-// Mbit/s as the switches give them (10 in class 1, 100 in class 2); a port
-// without hub agents joins none, a class with one port forms no group.
-TEST_F(LbmAnalysis, GroupsBySpeedClass) {
-  struct Case {
-    const char* what;
-    std::vector<WORD> speeds;
-    std::vector<WORD> hubs;
-    std::vector<WORD> groups;
-    WORD count;
-  } cases[] = {
-      {"classes", {1, 2, 1, 2}, {1, 1, 1, 1}, {1, 2, 1, 2}, 2},
-      {"Mbit/s", {10, 100, 10, 100, 10}, {1, 1, 1, 1, 0}, {1, 2, 1, 2, 0}, 2},
-      {"one port of each", {10, 100}, {1, 1}, {0, 0}, 0},
-      {"the faster ones only", {10, 100, 1000}, {1, 1, 1}, {0, 1, 1}, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<PortSpec> ports;
-    for (std::size_t p = 0; p < c.speeds.size(); ++p) {
-      PortSpec spec{std::string(1, static_cast<char>('a' + p)), c.hubs[p]};
-      spec.speed = c.speeds[p];
-      ports.push_back(spec);
-    }
-    Domain(ports);
-    NewAnalysis();
-    analysis_->FormGroups();
-    win::GlobalLockGuard g(analysis_->hGroups());
-    ASSERT_TRUE(g);
-    for (std::size_t p = 0; p < c.groups.size(); ++p) EXPECT_EQ(le::rd16(g.data(), 512 + 2 * p), c.groups[p]) << p;
-    EXPECT_EQ(le::rd16(g.data(), 1024), c.count);
-  }
-}
-
 TEST_F(LbmAnalysis, Priorities) {
   // A total whose scaled value shifted right by 10 bits is u.
   auto total = [](DWORD u) { return static_cast<float>((u * 1024.0 + 512.0) / 100000.0); };
@@ -656,6 +623,44 @@ TEST_F(LbmAnalysis, Priorities) {
       {1e30f, 4195000},  // saturated at 4294967295 before the shift
   };
   for (const auto& [t, priority] : cases) EXPECT_EQ(CLbmAnalysis::Priority(t), priority) << t;
+}
+
+// Groups by speed class from the speed values the port configuration gives
+// (in Mbit/s; 1 for a port without a configuration row): 10 Mbit/s ports
+// with hub agents form class 1, 100 Mbit/s class 2, other speeds and ports
+// without hub agents stay out, and a class of one port is no group.
+TEST_F(LbmAnalysis, GroupsBySpeedClass) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<WORD, WORD>> ports;  // (speed, hub agents)
+    std::vector<WORD> groups;
+    WORD count;
+  } cases[] = {
+      {"10 and 100 Mbit/s", {{10, 1}, {100, 1}, {10, 2}, {100, 1}}, {1, 2, 1, 2}, 2},
+      {"no configuration row counts as 10 Mbit/s", {{1, 1}, {10, 1}, {100, 1}}, {1, 1, 0}, 1},
+      {"another speed, no hub agent", {{1000, 1}, {10, 0}, {10, 1}, {10, 1}}, {0, 0, 1, 1}, 1},
+      {"only 100 Mbit/s", {{100, 1}, {100, 1}}, {1, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PortSpec> ports;
+    for (const auto& [speed, hubs] : c.ports) {
+      PortSpec p;
+      p.stations = std::string(1, static_cast<char>('a' + ports.size()));
+      p.hubs = hubs;
+      p.speed = speed;
+      ports.push_back(p);
+    }
+    Domain(ports);
+    NewAnalysis();
+    analysis_->FormGroups();
+    win::GlobalLockGuard g(analysis_->hGroups());
+    ASSERT_TRUE(g);
+    std::vector<WORD> groups;
+    for (std::size_t p = 0; p < ports.size(); ++p) groups.push_back(le::rd16(g.data(), lbmx::grp::kGroupAt + 2 * p));
+    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(le::get(g.data(), lbmx::grp::wGroups), c.count);
+  }
 }
 
 // Releasing frees every working block, the station lists too, and keeps the

@@ -136,9 +136,8 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
     win::AdvanceClock(500);
   }
   ASSERT_NE(Frame(), nullptr);
-  // The domain's ports that the pop-ups report (not the M3X's port 4,
-  // which has no port configuration).
-  ASSERT_EQ(doc->m_pListView->GetRowCount(), 19);
+  // The domain's 20 ports that the pop-ups report.
+  ASSERT_EQ(doc->m_pListView->GetRowCount(), 20);
 
   // The domain view's utilisation graph: the pop-up library samples the
   // first port over SNMP on the manual clock until the graph has points.

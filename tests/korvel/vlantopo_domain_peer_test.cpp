@@ -172,7 +172,7 @@ class DomainCollection : public KorvelFixture {
 
 // Row indexes of domain 2: switch24's ports 13-24 (0-11), switch16's 5-8
 // (12-15), the M3X switch's 1-4 (16-19).
-constexpr WORD kSw24P15 = 2, kSw24P21 = 8, kSw16P5 = 12, kSw16P6 = 13, kSw16P7 = 14, kM3xP1 = 16, kM3xP4 = 19;
+constexpr WORD kSw24P15 = 2, kSw24P21 = 8, kSw16P5 = 12, kSw16P6 = 13, kSw16P7 = 14, kM3xP1 = 16;
 
 TEST_F(DomainCollection, CollectsDomainTwoAsTheDomainViewAndTheManagerAskIt) {
   eng_ = new CVlanTopoEng;
@@ -264,10 +264,11 @@ TEST_F(DomainCollection, CollectsDomainTwoAsTheDomainViewAndTheManagerAskIt) {
     EXPECT_NE(le::get(e.data() + vthub::kSize, vthub::dwIdent), 0u) << "the agent's profile id";
     Unrow();
   }
-  // Step 4: the speeds; the M3X switch's port 4 has no configuration row.
+  // Step 4: the speeds of the port configuration (switch24's uplinks 21-24
+  // at 100 Mbit/s).
   for (WORD i = 0; i < eng_->PortCount(); ++i) {
     const BYTE* row = Row(i);
-    const WORD want = i == kM3xP4 ? 1 : (i >= 8 && i <= 11) ? 100 : 10;
+    const WORD want = (i >= 8 && i <= 11) ? 100 : 10;
     EXPECT_EQ(le::get(row, vtrow::wSpeed), want) << "row " << i;
     Unrow();
   }
