@@ -29,11 +29,16 @@ namespace {
 using korveltest::Plenor;
 using lbmpeer::LbmOnTheNetwork;
 
-// The phases the manager's window hears ("wm_LBMNotify"), in order.
+// The phases the manager's window hears ("wm_LBMNotify"), in order, and
+// how many message boxes had been shown when each came.
 std::vector<WORD> g_phases;
+std::vector<std::size_t> g_boxesAt;
 WNDPROC g_lbmProc = nullptr;
 LRESULT PhaseSpy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == CLbmFrame::s_wmNotify) g_phases.push_back(static_cast<WORD>(wParam));
+  if (message == CLbmFrame::s_wmNotify) {
+    g_phases.push_back(static_cast<WORD>(wParam));
+    g_boxesAt.push_back(win::TheNullHost().Boxes().size());
+  }
   return CallWindowProc(g_lbmProc, hwnd, message, wParam, lParam);
 }
 
@@ -48,6 +53,7 @@ class LbmWatched : public LbmOnTheNetwork {
   // The phases from now on, as the manager's window hears them.
   void SpyPhases() {
     g_phases.clear();
+    g_boxesAt.clear();
     ASSERT_NE(Lbm(), nullptr);
     g_lbmProc = win::SetWindowProc(Lbm()->GetSafeHwnd(), PhaseSpy);
   }
@@ -269,8 +275,9 @@ TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
   std::uint64_t configEnd = 0;
   WORD lastRequests = 0, lastReplies = 0;
   auto seen = [&] {
-    return Seen{static_cast<WORD>(le::get(engine, vtstate::wBits)), static_cast<short>(le::get(engine, vtstate::wGlobal)),
-                win::Now(), status->BarPercent(IDC_LBM_BAR_ANALYSIS)};
+    return Seen{static_cast<WORD>(le::get(engine, vtstate::wBits)),
+                static_cast<short>(le::get(engine, vtstate::wGlobal)), win::Now(),
+                status->BarPercent(IDC_LBM_BAR_ANALYSIS)};
   };
   for (int i = 0; i < 600 && Frame() && !lbm->bStopped(); ++i) {
     Seconds(1);
@@ -286,8 +293,9 @@ TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
     }
   }
   ASSERT_TRUE(lbm->bStopped()) << (BoxTexts().empty() ? "still running" : BoxTexts().back());
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "LV-028: Cannot enable matrix table for device "
-                                                               "(127.0.0.27)!\nRetry Count = 2\n\nTry Again?"));
+  const std::string lv028 =
+      "LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, lv028));
   EXPECT_EQ(win::TheNullHost().PendingAnswers(), 0u);
   ASSERT_EQ(requests.size(), 1u + kSamples) << "the configuration and the samples";
   ASSERT_EQ(replies.size(), 1u * kSamples);
@@ -315,8 +323,9 @@ TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
 }
 
 // Domain 2 with a threshold above the spread of the rates, or the highest
-// the dialog takes: no imbalance, LV-021 once the minute is over.
-class LbmDomainTwoBalanced : public LbmOnTheNetwork, public ::testing::WithParamInterface<double> {};
+// the dialog takes: no imbalance; once the minute is over the run ends
+// (phase 7), then LV-021 tells so.
+class LbmDomainTwoBalanced : public LbmWatched, public ::testing::WithParamInterface<double> {};
 
 TEST_P(LbmDomainTwoBalanced, EndsWithLv021AfterOneMinute) {
   app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
@@ -326,12 +335,15 @@ TEST_P(LbmDomainTwoBalanced, EndsWithLv021AfterOneMinute) {
   StartLbm("1", Threshold(threshold).c_str(), "2");
   CLbmFrame* lbm = Lbm();
   ASSERT_NE(lbm, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SpyPhases());
   Seconds(59);
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
   for (WORD p = 0; p < lbm->Word(lbmstate::nPorts); ++p)
     EXPECT_GE(le::get(lbm->DetectSample(p), lbmdetect::wSamples), 3u) << "domain port " << p;
   Seconds(2);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-021: Detection completed.\nNo imbalance condition found."});
+  EXPECT_EQ(g_phases, (std::vector<WORD>{1, 7}));
+  EXPECT_EQ(g_boxesAt, (std::vector<std::size_t>{0, 0})) << "the end before the box";
   EXPECT_TRUE(lbm->bStopped());
   EXPECT_EQ(lbm->Popup(0), 0u) << "the pop-ups went";
   EXPECT_EQ(texts_, (std::vector<std::string>{"", "Detection Phase...", "Completed"}));
@@ -366,6 +378,7 @@ TEST_F(LbmWatched, ASwitchThatDoesNotAnswerGetsNoPopupAndDetectionEndsWithLv017)
   EndTurns();
   CLbmFrame* lbm = Lbm();
   ASSERT_NE(lbm, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SpyPhases());
   EXPECT_EQ(asked, (std::vector<std::string>{"127.0.0.11", "127.0.0.14", "127.0.0.15"}));
   EXPECT_GE(turns, 61);
   EXPECT_LE(turns, 63);
@@ -384,6 +397,8 @@ TEST_F(LbmWatched, ASwitchThatDoesNotAnswerGetsNoPopupAndDetectionEndsWithLv017)
   Seconds(1);
   EXPECT_EQ(Boxes("LV-017"), 1);
   EXPECT_EQ(BoxTexts().back(), "LV-017: Timeout. Insufficient detection samples.\nTerminate load balancing.");
+  EXPECT_EQ(g_phases, (std::vector<WORD>{1, 7}));
+  EXPECT_EQ(g_boxesAt, (std::vector<std::size_t>{1, 1})) << "the run ends, then LV-017 follows LV-004";
   EXPECT_EQ(flomen::LivePopups(), before) << "the pop-ups went";
   Seconds(1);
   EXPECT_TRUE(lbm->bStopped());
