@@ -633,7 +633,9 @@ def generate(out_dir, paths):
 # RMON traffic matrices. The forwarding table holds `stations` stations
 # 02:32:47:00:hh:ll: station s sits on port (s - 1) % 18 + 1 for s up to
 # 540, the others behind the uplinks; stations 1-18 are the nodes shown on
-# ports 1-18. Later devices (the hubs' own agents) join NETWORK.
+# ports 1-18; `extra_stations` (address, port) follow them. The ifTable
+# traffic of the ports `flow_ports` is the sum of the conversations `flows`
+# that cross them. Later devices (the hubs' own agents) join NETWORK.
 
 class Hub:
     def __init__(self, port, agent, mac, local=True, segid=None):
@@ -650,9 +652,12 @@ class Trunk:
 class Matrix:
     """An RMON matrix control entry on a port and the source-destination
     pairs it saw: every ordered pair of the stations listed, source order
-    first, cut to the first `pairs`."""
-    def __init__(self, index, port, stations, pairs):
+    first, cut to the first `pairs`; or the conversations `flows`."""
+    def __init__(self, index, port, stations, pairs, flows=None):
         self.index, self.port, self.stations, self.pairs = index, port, stations, pairs
+        self.flows = flows
+        if flows is not None:
+            self.pairs = len(flows)
 
 
 class Switch:
@@ -668,6 +673,61 @@ class Switch:
 
 def _stations_on(port, count):
     return [s for s in range(1, 541) if (s - 1) % 18 + 1 == port][:count]
+
+
+def _mac(s, mac3=0):
+    return '02:32:47:%02x:%02x:%02x' % (mac3, s // 256, s % 256)
+
+
+class Flow:
+    """A conversation of two stations (switch24's station numbers, or MAC
+    addresses) at a steady utilisation of a 10 Mbit/s segment in percent:
+    util x 12500 octets a second (8e-5 % an octet a second) in packets of
+    250 octets; its counters stand at 100 s of that when the responder
+    starts."""
+    def __init__(self, src, dst, util):
+        self.src, self.dst, self.util = src, dst, util
+        self.octet_rate = round(util * 12500)
+        self.pkt_rate = self.octet_rate // 250
+
+    def macs(self):
+        return tuple(_mac(x) if isinstance(x, int) else x for x in (self.src, self.dst))
+
+    def counters(self):
+        """(packets, packet rate, octets, octet rate) as matrix_page takes them."""
+        return self.pkt_rate * 100, self.pkt_rate, self.octet_rate * 100, self.octet_rate
+
+
+# The maker's own device on the segment of switch24's port 3 (its vendor
+# prefix 0A:1B:2C; load balancing never moves it).
+MAKER_DEVICE = '0a:1b:2c:00:00:01'
+
+# Domain 1's traffic (switch24's ports 1-12): the hubs on ports 3 and 9.
+# On port 3's segment (hub21) stations 21, 39, 57 and 111 and the maker's
+# device; on port 9's (hub22) stations 27, 45 and 99; station 1 on port 1,
+# which has no hub. Stations 21 and 39 talk mostly with stations behind
+# port 9, and so does the maker's device. Each hub's matrix sees the
+# conversations that touch its segment; the switch's ports 3 and 9 carry
+# those that cross them (their ifTable octets and packets).
+DOMAIN1_FLOWS = [
+    Flow(1, 57, 4.0), Flow(21, 27, 4.0), Flow(21, 57, 2.0), Flow(39, 45, 3.5), Flow(39, 111, 1.0),
+    Flow(45, 39, 0.5), Flow(57, 1, 5.0), Flow(57, 111, 3.0), Flow(27, 99, 1.0), Flow(MAKER_DEVICE, 99, 2.0),
+]
+
+
+def _flows_on(port, flows):
+    """The flows that touch the segment of a port of switch24, in the order
+    of a matrix (source, then destination)."""
+    def on(x):
+        return _port_of_station(x) == port
+    return sorted((f for f in flows if on(f.src) or on(f.dst)),
+                  key=lambda f: tuple(bytes.fromhex(m.replace(':', '')) for m in f.macs()))
+
+
+def _port_of_station(x):
+    if isinstance(x, int):
+        return (x - 1) % 18 + 1
+    return 3 if x == MAKER_DEVICE else 0
 
 
 NETWORK = [
@@ -690,10 +750,14 @@ NETWORK = [
         trunk=Trunk('02:32:47:02:00:00', [(23, 23), (24, 24)]),
         # Configuration changes of each domain: count and sysUpTime of the last.
         domain_changes={1: (3, 360000), 2: (7, 720000), 3: (0, 0), 4: (0, 0), 5: (0, 0), 6: (0, 0)},
-        # Domain 1's matrix on the hub port 3 saw three pairs (one page);
-        # domain 2's on port 15 saw 840 (twenty full pages).
-        matrices=[Matrix(1, 3, _stations_on(3, 3), 3),
+        # Domain 1's matrix on the hub port 3 saw the conversations of that
+        # segment (one page); domain 2's on port 15 saw 840 (twenty full pages).
+        matrices=[Matrix(1, 3, [], 0, flows=_flows_on(3, DOMAIN1_FLOWS)),
                   Matrix(2, 15, _stations_on(15, 30), 840)],
+        # The crossing conversations give ports 3 and 9 their traffic.
+        flows=DOMAIN1_FLOWS, flow_ports=[3, 9],
+        # Stations beyond the numbered ones: address and port.
+        extra_stations=[(MAKER_DEVICE, 3)],
         # The other switches of domain 2, as this switch's configuration
         # lists them after its own ports: bridge address, slot, ports, agent.
         peers={2: [('02:32:47:02:00:00', 1, [5, 6, 7, 8], '127.0.0.14'),
@@ -703,10 +767,6 @@ NETWORK = [
 
 MATRIX_RECORD = 24       # bytes of one packed record
 MATRIX_PAGE = 42         # records of a full page (1008 bytes)
-
-
-def _mac(s, mac3=0):
-    return '02:32:47:%02x:%02x:%02x' % (mac3, s // 256, s % 256)
 
 
 def _pairs(m):
@@ -818,7 +878,7 @@ ifOutDiscards     = counter 0
 ifOutErrors       = counter 0
 ifOutQLen         = gauge 0
 ifSpecific        = oid 0.0
-
+{port_rates}
 [scalars]
 dot1dBaseBridgeAddress      = hex {bridge}
 dot1dBaseNumPorts           = integer {n}
@@ -844,7 +904,7 @@ dot1dTpFdbAddress         = hex 02:32:47:{m3}:{{i // 256:02x}}:{{i % 256:02x}}
 dot1dTpFdbPort            = integer {{(i - 1) % {acc} + 1}}
 dot1dTpFdbPort[{up1}..{st}]  = integer {{(i - {up1}) % {nup} + {up0}}}
 dot1dTpFdbStatus          = integer 3
-
+{extra_fdb}
 # --- the switch's own tables (mibs/switch.mib) ---------------------------------
 # Slot {slot} holds the {n} ports. VLAN domains: {domains}. Hubs: {hubs}.
 # The trunk to the switch {peer}: ports {trunk}. The stations of the
@@ -864,6 +924,40 @@ matrixControlEntry = 1.3.6.1.2.1.16.6.1.1
 """
 
 
+def _port_rates(sw):
+    """ifTable rows of the ports whose traffic is the sum of the flows that
+    cross them: in, the octets and packets of its segment's stations to
+    stations elsewhere; out, those towards them."""
+    lines = []
+    for p in getattr(sw, 'flow_ports', ()):
+        def on(x):
+            return _port_of_station(x) == p
+        into = [f for f in sw.flows if on(f.src) and not on(f.dst)]
+        out_of = [f for f in sw.flows if on(f.dst) and not on(f.src)]
+        lines.append('# Port %d: the conversations that cross it, %s in and %s out.\n' % (
+            p, ', '.join('%s -> %s' % (f.src, f.dst) for f in into) or 'none',
+            ', '.join('%s -> %s' % (f.src, f.dst) for f in out_of) or 'none'))
+        for column, flows, base, rate in (('ifInOctets', into, 100000, 'octet_rate'),
+                                          ('ifOutOctets', out_of, 120000, 'octet_rate'),
+                                          ('ifInUcastPkts', into, 200, 'pkt_rate'),
+                                          ('ifOutUcastPkts', out_of, 240, 'pkt_rate')):
+            total = sum(getattr(f, rate) for f in flows)
+            lines.append('%s[%d] = counter %d%s\n' % (column, p, p * base,
+                                                     ' grows %d/s' % total if total else ''))
+    return ''.join(lines)
+
+
+def _extra_fdb(sw):
+    """Forwarding table rows of the stations beyond the numbered ones."""
+    extra = getattr(sw, 'extra_stations', ())
+    if not extra:
+        return ''
+    return '# Beyond them: %s.\n' % ', '.join('%s on port %d' % e for e in extra) + ''.join(_row('dot1dTpFdbTable', _mac_index(mac), [
+        ('dot1dTpFdbAddress', 'hex ' + mac),
+        ('dot1dTpFdbPort', 'integer %d' % port),
+        ('dot1dTpFdbStatus', 'integer 3')]) for mac, port in extra)
+
+
 def describe_switch(sw):
     down = sw.nolink + sw.admin_down
     trunk_ports = [a for a, _ in sw.trunk.links]
@@ -878,7 +972,8 @@ def describe_switch(sw):
         peer=sw.trunk.peer_bridge, trunk=', '.join(str(a) for a in trunk_ports),
         objid=getattr(sw, 'objid', '1.3.6.1.4.1.32473.1.1'),
         acc=sw.access, m3='%02x' % sw.mac3, m3d=sw.mac3, up1=sw.access * 30 + 1,
-        nup=len(sw.uplinks), up0=sw.uplinks[0], upb=sw.uplinks[0] - 1, upe=sw.uplinks[-1] + 1)]
+        nup=len(sw.uplinks), up0=sw.uplinks[0], upb=sw.uplinks[0] - 1, upe=sw.uplinks[-1] + 1,
+        port_rates=_port_rates(sw), extra_fdb=_extra_fdb(sw))]
 
     def topo(table, entry, hubs):
         seen = {}
@@ -923,6 +1018,16 @@ def describe_switch(sw):
         port = (s - 1) % sw.access + 1 if s < up1 else (s - up1) % len(sw.uplinks) + sw.uplinks[0]
         out.append(_row('swShowNodesTable', '%d.%d.2.50.71.%d.%d.%d' % (sw.slot, port, sw.mac3, s // 256, s % 256), [
             ('swShowNodesEntry.1', 'hex ' + _mac(s, sw.mac3)),
+            ('swShowNodesEntry.2', 'integer %d' % sw.slot),
+            ('swShowNodesEntry.3', 'integer %d' % port),
+            ('swShowNodesEntry.4', 'integer 1'),
+            ('swShowNodesEntry.5', 'integer 0'),
+            ('swShowNodesEntry.6', 'integer 0'),
+            ('swShowNodesEntry.7', 'integer 1')]))
+
+    for mac, port in getattr(sw, 'extra_stations', ()):
+        out.append(_row('swShowNodesTable', '%d.%d.%s' % (sw.slot, port, _mac_index(mac)), [
+            ('swShowNodesEntry.1', 'hex ' + mac),
             ('swShowNodesEntry.2', 'integer %d' % sw.slot),
             ('swShowNodesEntry.3', 'integer %d' % port),
             ('swShowNodesEntry.4', 'integer 1'),
@@ -1004,10 +1109,13 @@ def describe_switch(sw):
                '# bytes: source (6), destination (6), packets (4), octets (4), page number\n'
                '# (4, from 1), numbers most significant byte first.\n' % (MATRIX_PAGE, MATRIX_RECORD))
     for m in sw.matrices:
-        pairs = _pairs(m)
-        for page in range(1, (len(pairs) + MATRIX_PAGE - 1) // MATRIX_PAGE + 1):
-            records = [(_mac(a), _mac(b)) + _counters(pair_traffic(a, b), pair_rates(a, b))
-                       for a, b in pairs[(page - 1) * MATRIX_PAGE:page * MATRIX_PAGE]]
+        if m.flows is not None:
+            all_records = [f.macs() + f.counters() for f in m.flows]
+        else:
+            all_records = [(_mac(a), _mac(b)) + _counters(pair_traffic(a, b), pair_rates(a, b))
+                           for a, b in _pairs(m)]
+        for page in range(1, (len(all_records) + MATRIX_PAGE - 1) // MATRIX_PAGE + 1):
+            records = all_records[(page - 1) * MATRIX_PAGE:page * MATRIX_PAGE]
             out.append(_row('swMatrixBulkTable', '%d.%d' % (m.index, page), [
                 ('swMatrixBulkEntry.1', 'integer %d' % m.index),
                 ('swMatrixBulkEntry.2', 'integer %d' % page),
@@ -1064,9 +1172,11 @@ class HubMatrix:
     its status (1 valid, 4 invalid) and every ordered pair of the stations
     listed (station numbers of switch24, or (station, mac3) of another
     switch), source order first, cut to the first `pairs`."""
-    def __init__(self, index, source, status, stations, pairs, page=None, restart=False):
+    def __init__(self, index, source, status, stations, pairs, page=None, restart=False, flows=None):
         self.index, self.source, self.status = index, source, status
         self.stations, self.pairs = stations, pairs
+        # Or the conversations it saw (Flow), in matrix order.
+        self.flows = flows
         # Records of a page (default MATRIX_PAGE); `restart`: an agent whose
         # pages start over from the first pair after the first page.
         self.page, self.restart = page or MATRIX_PAGE, restart
@@ -1105,11 +1215,13 @@ HUBS = [
                (4, 0, (1, 1, 1, 1), 0, 0),          # id 1
                (6, 2, (2, 1, 1, 1), 0, 0)],         # no secure type has these values
          nodes=[(1, 1, 2, 3, 2, 1), (1, 1, 2, 0, 4, 2), (2, 1, 4, 1, 5, 1), (1, 2, 6, 2, 6, 1)],
-         shown=[(2, 3, 2), (2, 3, 3), (3, 5, 4), (4, 1, 5), (6, 2, 6), (3, 7, 7)],
+         # The maker's device on slot 2 port 5.
+         shown=[(2, 3, 2), (2, 3, 3), (3, 5, 4), (4, 1, 5), (6, 2, 6), (3, 7, 7), (2, 5, MAKER_DEVICE)],
          # the status each place reports (else 1 without security, 2 secure)
          statuses={(2, 0): 2, (2, 3): 3, (3, 5): 4, (4, 0): 5, (6, 2): 6},
          topo=[(2, 1, '127.0.0.11', 1, 0x0103)],
-         matrix=HubMatrix(1, 1, 1, _stations_on(3, 3), 3)),
+         # The conversations of its segment (domain 1's DOMAIN1_FLOWS).
+         matrix=HubMatrix(1, 1, 1, [], 0, flows=_flows_on(3, DOMAIN1_FLOWS))),
     Hub4(name='hub22', address='127.0.0.22', read='public', write='private', switch_port=9,
          descr='Corvan Q4-800 Ethernet hub, 8 slots, agent 1.4',
          sysname='q4-hub22', location='Lab, rack 3, unit 2',
@@ -1130,8 +1242,9 @@ HUBS = [
          nodes=[(2, 2, 1), (3, 2, 2), (4, 4, 0)],
          shown=[(2, 1, 2), (2, 2, 3), (3, 4, 5), (4, 3, 6)],
          topo=[(2, 1, '127.0.0.11', 1, 0), (2, 1, '127.0.0.21', 0, 0x0103)],
-         # Its pages of six records start over after the first.
-         matrix=HubMatrix(1, 1, 1, _stations_on(9, 4), 12, page=6, restart=True)),
+         # The conversations of its segment in a page of at most six records,
+         # which starts over as a second page.
+         matrix=HubMatrix(1, 1, 1, [], 0, page=6, restart=True, flows=_flows_on(9, DOMAIN1_FLOWS))),
     Hub7(name='hub23', address='127.0.0.23', read='public', write='private', switch_port=15,
          descr='Corvan Q7-600 chassis hub, 6 slots, agent 3.1',
          sysname='q7-hub23', location='Lab, rack 4, unit 8',
@@ -1355,8 +1468,11 @@ def _hub_matrix(hub):
     m = getattr(hub, 'matrix', None)
     if m is None:
         return []
-    macs = m.macs()
-    pairs = [(a, b) for a in macs for b in macs if a != b][:m.pairs]
+    if m.flows is not None:
+        pairs = [f.macs() for f in m.flows]
+    else:
+        macs = m.macs()
+        pairs = [(a, b) for a in macs for b in macs if a != b][:m.pairs]
     out = ['# RMON matrix: control entry %d (status %d), its %d source-destination\n'
            '# pairs, and the pairs in pages of %d records of %d bytes as the switches\n'
            '# pack them%s.\n' % (m.index, m.status, len(pairs), m.page, MATRIX_RECORD,
@@ -1372,6 +1488,8 @@ def _hub_matrix(hub):
     def octets(mac):
         return '.'.join(str(int(x, 16)) for x in mac.split(':'))
     def counters(k):
+        if m.flows is not None:
+            return m.flows[k].counters()
         return _counters(pair_traffic(k + 1, len(pairs) - k), pair_rates(k + 1, len(pairs) - k))
 
     def grows(value, rate):

@@ -460,10 +460,14 @@ TEST_F(CommunityViewOnTheNetwork, TheDomainDocumentOwnsThePollAndOneReplyGivesBo
 
 // On the real clock the simulated switches' counters grow as their
 // descriptions say (sim/gen.py): a port's received packets per second are
-// its ifInUcastPkts and ifInNUcastPkts rates.
-double DescribedRate(int port, int nolink, int down, int up0) {
+// its ifInUcastPkts and ifInNUcastPkts rates; switch24's ports 3 and 9
+// receive the packets of domain 1's conversations that cross them (725 and
+// 25 a second).
+double DescribedRate(int port, int nolink, int down, int up0, bool sw24 = false) {
   if (port == nolink || port == down) return 0;
   const int nucast = port % 3 + 1;
+  if (sw24 && port == 3) return 725 + nucast;
+  if (sw24 && port == 9) return 25 + nucast;
   if (port >= up0) return (port - (up0 - 1)) * 300 + nucast;
   return (port % 6 + 1) * 30 + nucast;
 }
@@ -484,8 +488,8 @@ TEST_F(CommunityViewOnTheNetwork, SeriesFollowTheSwitchesDescribedPacketRates) {
   const DWORD g = doc->m_pGraphView->GraphHandle(1);
 
   double sw24 = 0, domain = 0;
-  for (int p = 1; p <= 24; ++p) sw24 += DescribedRate(p, 19, 20, 21);
-  for (int p = 13; p <= 24; ++p) domain += DescribedRate(p, 19, 20, 21);
+  for (int p = 1; p <= 24; ++p) sw24 += DescribedRate(p, 19, 20, 21, true);
+  for (int p = 13; p <= 24; ++p) domain += DescribedRate(p, 19, 20, 21, true);
   for (int p = 5; p <= 8; ++p) domain += DescribedRate(p, 13, 14, 15);
   for (int p = 1; p <= 4; ++p) domain += DescribedRate(p, 5, 6, 7);
   auto near = [](double got, double want) { return std::abs(got - want) <= want * 0.02 + 1; };

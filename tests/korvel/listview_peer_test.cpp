@@ -27,9 +27,12 @@ BOOL Resp(DWORD, const BYTE* resp, WORD) {
   return TRUE;
 }
 
-// The traffic sim/gen.py gives port i of the switch, per second.
+// The traffic sim/gen.py gives port i of the switch, per second (ports 3
+// and 9: domain 1's conversations that cross them, 19 % and 10 %).
 double WantUtil(int i) {
   if (i == 19 || i == 20) return 0;
+  if (i == 3) return 19.0;
+  if (i == 9) return 10.0;
   const bool up = i >= 21;
   const double in = up ? (i - 20) * 150000.0 : (i % 6 + 1) * 15000.0;
   const double out = up ? (25 - i) * 120000.0 : (i % 4 + 1) * 20000.0;

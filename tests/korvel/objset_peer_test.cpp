@@ -2,7 +2,7 @@
 // "public"): the shipped lvgil.ini's sets for the switch's agent, sent
 // through the request wrappers and the real agent server and translator,
 // and each reply decoded with the program's column tables into row records:
-// every row type, a bulk value of three records, a walk that must be
+// every row type, a bulk value of nine records, a walk that must be
 // continued, replies that are dropped, and a bulk page whose records would
 // not fit the decoding buffer. Every block is freed.
 #include <gtest/gtest.h>
@@ -45,16 +45,12 @@ std::array<BYTE, 6> Station(int s) {
   return {0x02, 0x32, 0x47, 0x00, static_cast<BYTE>(s / 256), static_cast<BYTE>(s % 256)};
 }
 
-// The traffic the simulated matrix gives the pair of stations a -> b at
-// kSimSeconds of the run clock: its counters as the responder starts, and
-// (5a + 3b) % 4 + 1 packets of 64 octets a second since.
+// The packets the simulated matrix gives the pair of stations a -> b of a
+// generated matrix at kSimSeconds of the run clock: as the responder
+// starts, and (5a + 3b) % 4 + 1 a second since.
 constexpr DWORD kSimSeconds = 1000;
 DWORD PktRate(int a, int b) { return static_cast<DWORD>((a * 5 + b * 3) % 4 + 1); }
 DWORD Pkts(int a, int b) { return static_cast<DWORD>((a * 7 + b * 3) % 1000 + 1) + PktRate(a, b) * kSimSeconds; }
-DWORD Octets(int a, int b) {
-  return static_cast<DWORD>((a * 7 + b * 3) % 1000 + 1) * 64 + static_cast<DWORD>((a + b) % 512) +
-         PktRate(a, b) * 64 * kSimSeconds;
-}
 
 // A request as the reply handlers make it.
 struct Ask {
@@ -271,16 +267,17 @@ TEST_F(SwitchSets, EveryRowTypeDecodesFromItsTable) {
       // The stations of the forwarding table, in index order (port, then
       // address): more than one reply block carries.
       {{"SHOWNODES", VH_WALK, ROWS(kShowNodes), korvel::rows::kShowNodesSize},
-       600,
+       601,
        [](std::size_t i, const Row& r) {
-         static const std::vector<std::pair<int, int>> kOrder = [] {
-           std::vector<std::pair<int, int>> v;  // (port, station)
-           for (int s = 1; s <= 600; ++s) v.emplace_back(s <= 540 ? (s - 1) % 18 + 1 : (s - 541) % 4 + 21, s);
+         // The 600 numbered stations and the maker's device on port 3.
+         static const std::vector<std::pair<int, std::array<BYTE, 6>>> kOrder = [] {
+           std::vector<std::pair<int, std::array<BYTE, 6>>> v;  // (port, address)
+           for (int s = 1; s <= 600; ++s) v.emplace_back(s <= 540 ? (s - 1) % 18 + 1 : (s - 541) % 4 + 21, Station(s));
+           v.emplace_back(3, std::array<BYTE, 6>{0x0A, 0x1B, 0x2C, 0x00, 0x00, 0x01});
            std::sort(v.begin(), v.end());
            return v;
          }();
-         const auto [port, s] = kOrder[i];
-         const auto mac = Station(s);
+         const auto& [port, mac] = kOrder[i];
          EXPECT_EQ(Bytes(r, 0, 6), std::vector<BYTE>(mac.begin(), mac.end())) << "MAC Address";
          EXPECT_EQ(le::rd16(r.data(), 6), 1) << "Slot";
          EXPECT_EQ(le::rd16(r.data(), 8), port) << "Port";
@@ -330,35 +327,44 @@ TEST_F(SwitchSets, EveryRowTypeDecodesFromItsTable) {
   }
 }
 
-// The three pairs of domain 1's matrix, as one page: stations 3, 21 and 39
-// are on port 3.
-void ExpectThreeRecords(const std::vector<Row>& rows) {
-  const int pairs[][2] = {{3, 21}, {3, 39}, {21, 3}};
-  ASSERT_EQ(rows.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
+// Domain 1's matrix on port 3, as one page: the nine conversations that
+// touch the port's segment (sim/gen.py DOMAIN1_FLOWS; station 0 stands for
+// the maker's device 0A:1B:2C:00:00:01), in source and destination order,
+// each at its octets a second in packets of 250 octets, its counters at 100
+// s of that when the responder starts: at kSimSeconds 1100 s of it.
+void ExpectNineRecords(const std::vector<Row>& rows) {
+  const struct {
+    int src, dst;
+    DWORD octetsPerSecond;
+  } flows[] = {{1, 57, 50000},  {21, 27, 50000},  {21, 57, 25000}, {39, 45, 43750}, {39, 111, 12500},
+               {45, 39, 6250}, {57, 1, 62500}, {57, 111, 37500}, {0, 99, 25000}};
+  ASSERT_EQ(rows.size(), 9u);
+  for (std::size_t i = 0; i < 9; ++i) {
     const Row& r = rows[i];
-    const auto sa = Station(pairs[i][0]), da = Station(pairs[i][1]);
+    const auto sa = flows[i].src ? Station(flows[i].src) : std::array<BYTE, 6>{0x0A, 0x1B, 0x2C, 0x00, 0x00, 0x01};
+    const auto da = Station(flows[i].dst);
+    const DWORD seconds = kSimSeconds + 100;
     EXPECT_EQ(Bytes(r, 0, 6), std::vector<BYTE>(sa.begin(), sa.end())) << "SA Address " << i;
     EXPECT_EQ(Bytes(r, 6, 6), std::vector<BYTE>(da.begin(), da.end())) << "DA Address " << i;
-    EXPECT_EQ(le::rd32(r.data(), 12), Pkts(pairs[i][0], pairs[i][1])) << "Traffic Pkts, swapped " << i;
-    EXPECT_EQ(le::rd32(r.data(), 16), Octets(pairs[i][0], pairs[i][1])) << "Traffic Octets " << i;
+    EXPECT_EQ(le::rd32(r.data(), 12), flows[i].octetsPerSecond / 250 * seconds) << "Traffic Pkts, swapped " << i;
+    EXPECT_EQ(le::rd32(r.data(), 16), flows[i].octetsPerSecond * seconds) << "Traffic Octets " << i;
     EXPECT_EQ(le::rd32(r.data(), 20), 1u) << "PageNo " << i;
   }
 }
 
-TEST_F(SwitchSets, BulkValueOfThreeRecordsGivesThreeRows) {
+TEST_F(SwitchSets, BulkValueOfNineRecordsGivesNineRows) {
   {
     SCOPED_TRACE("a get of page 1 of control 1");
     const Outcome o = Run({"MATRIXSDBULK", VH_GET, ROWS(kMatrix), korvel::rows::kMatrixSize, PR_MODE_GET, 1, 1});
     EXPECT_EQ(o.results, std::vector<WORD>{0});
-    ExpectThreeRecords(o.rows);
+    ExpectNineRecords(o.rows);
   }
   {
     SCOPED_TRACE("a walk bounded to control 1, as the matrix collection asks");
     const Outcome o =
         Run({"MATRIXSDBULK", VH_WALKBOUNDED, ROWS(kMatrix), korvel::rows::kMatrixSize, PR_MODE_WALK, 1, 0, 1});
     EXPECT_EQ(o.results, std::vector<WORD>{0});
-    ExpectThreeRecords(o.rows);
+    ExpectNineRecords(o.rows);
   }
 }
 
@@ -434,7 +440,7 @@ TEST_F(SwitchSets, BulkRecordsThatWouldOverrunTheRowBufferAreRefused) {
        {"MATRIXSDBULK", VH_GET, ROWS(kMatrix), korvel::rows::kMatrixSize, PR_MODE_GET, 2, 1},
        {0},
        42},
-      {"three records in wide rows", {"MATRIXSDBULK", VH_GET, ROWS(kMatrix), kWide, PR_MODE_GET, 1, 1}, {0}, 3},
+      {"nine records in wide rows", {"MATRIXSDBULK", VH_GET, ROWS(kMatrix), kWide, PR_MODE_GET, 1, 1}, {0}, 9},
       // A walk that would be continued ends at the refused row: its block
       // is not kept (and not leaked).
       {"a continued walk in wide rows",

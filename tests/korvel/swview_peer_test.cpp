@@ -98,7 +98,7 @@ TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPor
     previous = port;
   }
   EXPECT_EQ(addrNodes, 4) << "the topology rows";
-  EXPECT_EQ(macNodes, 600) << "the show-nodes rows, none lost between the blocks";
+  EXPECT_EQ(macNodes, 601) << "the show-nodes rows (600 stations and the maker's device), none lost between the blocks";
 
   struct Case {
     const char* port;
@@ -210,7 +210,7 @@ TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPor
   EXPECT_EQ(Doc()->EntryCount(), 22);
   macNodes = 0;
   for (int i = 0; i < Doc()->EntryCount(); ++i) macNodes += static_cast<int>(le::get(Doc()->Entry(i), devent::wMacCount));
-  EXPECT_EQ(macNodes, 600);
+  EXPECT_EQ(macNodes, 601);
 
   Frame()->PostMessage(WM_CLOSE);
   win::PumpMessages();

@@ -798,9 +798,9 @@ TEST_F(TopoOnTheNetwork, WithoutAbortOnErrorTheStepGoesOnWithTheNextAgent) {
 
 namespace {
 
-// Step 11 on a hub whose bulk pages start over after the first: the page
-// is cut before the first row that comes before its predecessor and the
-// walk ends there (the third page is never read).
+// Step 11 on a hub whose bulk pages start over after the first (hub22's
+// page of five pairs comes again as a second page): the page is cut before
+// the first row that comes before its predecessor and the walk ends there.
 TEST_F(TopoOnTheNetwork, Step11EndsAWalkThatStartsOver) {
   eng_ = new CVlanTopoEng;
   TOPO_REQUEST r = Request("production", 0x01);
@@ -822,12 +822,12 @@ TEST_F(TopoOnTheNetwork, Step11EndsAWalkThatStartsOver) {
   EXPECT_EQ(g_done[0].first, 0);
   EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
   const BYTE* pg = eng_->PageTable() + 2 * vtpage::kSize;
-  EXPECT_EQ(le::get(pg, vtpage::wTotal), 6u) << "the first page's six pairs";
-  EXPECT_EQ(le::rd16(pg, vtpage::kCountsAt), 6);
+  EXPECT_EQ(le::get(pg, vtpage::wTotal), 5u) << "the first page's five pairs";
+  EXPECT_EQ(le::rd16(pg, vtpage::kCountsAt), 5);
   EXPECT_EQ(le::get(pg, vtpage::wCurrent), 1u);
   win::GlobalLockGuard g(HGLOBAL{le::rd16(pg, vtpage::kHandlesAt)});
   ASSERT_TRUE(g);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(le::get(g.data() + i * 24, le::Field{20, 4}), 1u) << "page number, row " << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(le::get(g.data() + i * 24, le::Field{20, 4}), 1u) << "page number, row " << i;
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(SimulatedSwitch, ForwardingTableWalksToItsLastStation) {
   const Output walk = snmp("snmpwalk", "public", target_, {kFdbAddress}, {"-r", "1", "-t", "2", "-Ox"});
   ASSERT_EQ(walk.status, 0) << walk.err;
   const auto rows = bindings(walk.out);
-  ASSERT_EQ(rows.size(), 600u);
+  ASSERT_EQ(rows.size(), 601u) << "600 numbered stations and the maker's device";
   for (const auto& b : rows) {
     // The row index is the station address itself.
     const auto index = below(b.oid, kFdbAddress);
@@ -271,7 +271,8 @@ TEST_F(SimulatedSwitch, ForwardingTableWalksToItsLastStation) {
     EXPECT_EQ(b.value, hex) << b.oid;
   }
   EXPECT_EQ(rows.front().value, "02 32 47 00 00 01");
-  EXPECT_EQ(rows.back().value, "02 32 47 00 02 58");  // station 600
+  EXPECT_EQ(rows[599].value, "02 32 47 00 02 58");  // station 600
+  EXPECT_EQ(rows.back().value, "0A 1B 2C 00 00 01");  // the maker's device, on port 3
 }
 
 // The responder's counters grow with real time since it started, at the
@@ -288,7 +289,7 @@ TEST_F(SimulatedSwitch, OwnTablesWalkWithEveryRowInEachColumn) {
   } cases[] = {
       {"1.3.6.1.4.1.32473.1.2.1.1", 8, 4},   // topology: three hubs and one behind the uplink
       {"1.3.6.1.4.1.32473.1.2.3.1", 9, 24},  // port configuration
-      {"1.3.6.1.4.1.32473.1.2.4.1", 7, 600},  // the stations of the forwarding table
+      {"1.3.6.1.4.1.32473.1.2.4.1", 7, 601},  // the stations of the forwarding table
       {"1.3.6.1.4.1.32473.1.2.6.1", 8, 2},   // the two links of the trunk
       {"1.3.6.1.4.1.32473.1.2.2.1", 8, 3},   // topology of the base segments: the three local hubs
       {"1.3.6.1.4.1.32473.1.2.5.1", 3, 6},   // configuration changes of the six domains

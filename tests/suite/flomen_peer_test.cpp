@@ -73,18 +73,24 @@ Block Read(HGLOBAL h) {
   return b;
 }
 
-// The traffic sim/gen.py gives port i of the switch, per second.
+// The traffic sim/gen.py gives port i of the switch, per second. Ports 3
+// and 9 carry domain 1's conversations that cross them: port 3 181250
+// octets in and 56250 out (19 % of 10 Mbit/s), 725 packets in; port 9 6250
+// in and 118750 out (10 %), 25 packets in.
 bool Down(int i) { return i == 19 || i == 20; }
 bool Uplink(int i) { return i >= 21; }
 double WantUtil(int i) {
   if (Down(i)) return 0;
+  if (i == 3) return 19.0;
+  if (i == 9) return 10.0;
   const double in = Uplink(i) ? (i - 20) * 150000.0 : (i % 6 + 1) * 15000.0;
   const double out = Uplink(i) ? (25 - i) * 120000.0 : (i % 4 + 1) * 20000.0;
   return (in + out) * 800 / (Uplink(i) ? 1e8 : 1e7);
 }
 double WantRxPkts(int i) {
   if (Down(i)) return 0;
-  return (Uplink(i) ? (i - 20) * 300.0 : (i % 6 + 1) * 30.0) + (i % 3 + 1);
+  const double ucast = i == 3 ? 725.0 : i == 9 ? 25.0 : Uplink(i) ? (i - 20) * 300.0 : (i % 6 + 1) * 30.0;
+  return ucast + (i % 3 + 1);
 }
 
 class FlomenSimTest : public ::testing::Test {
@@ -176,11 +182,11 @@ TEST_F(FlomenSimTest, SwitchPortsThroughTheShippedFiles) {
     SCOPED_TRACE(i);
     const double want = WantUtil(i);
     EXPECT_NEAR(stats.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
-    // Errors grow on ports 3, 9 and 15 only (3, 5 and 7 a second against
-    // some hundred packets).
+    // Errors grow on ports 3, 9 and 15 only: 3, 5 and 7 a second against
+    // the packets received (port 9's 26: 16 %).
     if (i == 3 || i == 9 || i == 15) {
-      EXPECT_GT(stats.rows[i - 1].floats[3], 0.0f);
-      EXPECT_LT(stats.rows[i - 1].floats[3], 10.0f);
+      const double errors = i / 3 + 2, share = errors * 100 / (WantRxPkts(i) + errors);
+      EXPECT_NEAR(stats.rows[i - 1].floats[3], share, share * 0.25);
     } else {
       EXPECT_EQ(stats.rows[i - 1].floats[3], 0.0f) << "no errors in the simulated traffic";
     }
