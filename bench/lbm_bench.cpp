@@ -1,8 +1,8 @@
 // The load balance manager on the largest domain it takes: the "campus"
 // network (sim/gen.py --campus: 128 ports of one speed class on 36
-// switches, a hub on every port, about 5,000 nodes, 47,000 matrix records
-// whose conversations grow each at its own rate, the segments at 1 % to
-// 20 %), served by a simulated network that the benchmark starts itself.
+// switches, a hub on every port, 4,992 stations on them, 47,000 matrix
+// records whose conversations grow each at its own rate, the segments at
+// 1 % to 20 %), served by a simulated network that the benchmark starts itself.
 // korvel's main frame (null host) and a topology engine collect the domain
 // as the domain view and the manager ask it (0x43, 0x34, Reset) on the
 // manual clock, the simulated time following it (the run directory's clock

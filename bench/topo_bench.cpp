@@ -1,6 +1,6 @@
 // The topology engine collecting the 128-port domain of the "campus"
-// network (sim/gen.py --campus: 36 switches, 128 hubs, about 5,000 nodes,
-// 47,000 matrix records over the hub segments) as the domain view and the load
+// network (sim/gen.py --campus: 36 switches, 128 hubs, 4,992 stations on
+// the domain's ports, 47,000 matrix records over the hub segments) as the domain view and the load
 // balance manager ask it: 0x43, 0x34, Reset, 0x08, on the real clock, under
 // the real main frame (null host). Beside it, in the same run, net-snmp's
 // snmpget -v1 and snmpwalk -v1 read the same objects of the same agents

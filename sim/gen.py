@@ -815,7 +815,7 @@ SWITCH_HEAD = """\
 # A {n}-port Ethernet switch (a transparent bridge): ports 1-{acc} at 10 Mbit/s,
 # port {nolink} without link, port {admin} administratively down, ports {up} at
 # 100 Mbit/s towards the rest of the network. Its forwarding table holds {st}
-# stations (30 on each of ports 1-{acc}, 60 behind the uplinks), long enough for
+# stations ({per} on each of ports 1-{acc}, {behind} behind the uplinks), long enough for
 # table walks that take many requests.
 
 [device]
@@ -924,6 +924,12 @@ matrixControlEntry = 1.3.6.1.2.1.16.6.1.1
 """
 
 
+def _per_port(sw):
+    """Stations of the forwarding table on each access port (the first
+    access x this many; the rest are behind the uplinks)."""
+    return getattr(sw, 'per_port', 30)
+
+
 def _port_rates(sw):
     """ifTable rows of the ports whose traffic is the sum of the flows that
     cross them: in, the octets and packets of its segment's stations to
@@ -971,7 +977,8 @@ def describe_switch(sw):
                        for h in sw.hubs),
         peer=sw.trunk.peer_bridge, trunk=', '.join(str(a) for a in trunk_ports),
         objid=getattr(sw, 'objid', '1.3.6.1.4.1.32473.1.1'),
-        acc=sw.access, m3='%02x' % sw.mac3, m3d=sw.mac3, up1=sw.access * 30 + 1,
+        acc=sw.access, m3='%02x' % sw.mac3, m3d=sw.mac3, up1=sw.access * _per_port(sw) + 1,
+        per=_per_port(sw), behind=sw.stations - sw.access * _per_port(sw),
         nup=len(sw.uplinks), up0=sw.uplinks[0], upb=sw.uplinks[0] - 1, upe=sw.uplinks[-1] + 1,
         port_rates=_port_rates(sw), extra_fdb=_extra_fdb(sw))]
 
@@ -1013,7 +1020,7 @@ def describe_switch(sw):
 
     out.append('# Nodes on the ports: the stations of the forwarding table, each on its\n'
                '# port, learnt, a DTE, authorised.\n')
-    up1 = sw.access * 30 + 1
+    up1 = sw.access * _per_port(sw) + 1
     for s in range(1, sw.stations + 1):
         port = (s - 1) % sw.access + 1 if s < up1 else (s - up1) % len(sw.uplinks) + sw.uplinks[0]
         out.append(_row('swShowNodesTable', '%d.%d.2.50.71.%d.%d.%d' % (sw.slot, port, sw.mac3, s // 256, s % 256), [
@@ -1783,8 +1790,9 @@ def describe(device):
 # 36 switches of 24 ports (127.0.2.1-36; the first carries the configuration
 # tables of all of them, the last is an M3X switching chassis), VLAN domain
 # 1 ("campus") on ports 1-3 of every switch and port 4 of the first 20 (128
-# ports, all of 10 Mbit/s: one speed class), 140 stations a switch (30 on
-# each of ports 1-4, the rest behind the uplinks 21-24: 5,040 nodes), 128
+# ports, all of 10 Mbit/s: one speed class), 176 stations a switch (39 on
+# each of ports 1-4, the rest behind the uplinks 21-24: 6,336 nodes, 4,992
+# on the domain's ports), 128
 # hubs (127.0.3.1-128, q7 and q4 in turn), one on each domain port, and the
 # first 8 also seen on a second port (the last 8, after that port's own
 # hub). Each hub sees its switch's agent, shows four of the port's stations
@@ -1800,7 +1808,7 @@ def describe(device):
 
 CAMPUS_SWITCHES = 36
 CAMPUS_TWICE = 8
-CAMPUS_STATIONS = 30            # on each access port
+CAMPUS_STATIONS = 39            # on each access port
 CAMPUS_RECORDS = 47000          # matrix records over all segments
 CAMPUS_CROSS = 67               # conversations from a segment to the next one
 CAMPUS_CROSS_SHARE = 0.15       # of the quieter of the two segments' utilisation
@@ -1924,7 +1932,8 @@ def campus():
             name='campus-sw%02d' % k, address=agent(k), read='public', write='private',
             descr='Corvan SW-2400 Ethernet switch, 24 ports (campus %d)' % k,
             sysname='campus-sw%02d' % k, location='Campus, closet %d' % k,
-            bridge=bridge(k), slot=1, ports=24, stations=140, access=4, mac3=0x40 + k,
+            bridge=bridge(k), slot=1, ports=24, stations=4 * CAMPUS_STATIONS + 20, access=4, mac3=0x40 + k,
+            per_port=CAMPUS_STATIONS,
             uplinks=range(21, 25), nolink=[19], admin_down=[20],
             domains={1: ports_of[k]}, domain_names={1: 'campus'},
             hubs=[Hub(p, hub_addr(h), '02:32:48:80:00:%02x' % h)
