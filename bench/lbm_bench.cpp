@@ -255,6 +255,9 @@ int main() {
   std::size_t rows = 0;
   float lowest = 0, highest = 0;
   WORD recommended = 0;
+  DWORD hubAgents = 0, detectSecs = 0, analysisSecs = 0;
+  WORD detectIntv = 0, analysisIntv = 0;
+  float threshold = 0;
   {
     CKorvelApp app;
     app.m_hInstance = instance;
@@ -268,15 +271,14 @@ int main() {
     ports = eng ? eng->PortCount() : 0;
     switches = eng ? eng->SwitchCount() : 0;
     // The manager's parameters: lvgil.ini [LBM]'s defaults and interval tables.
-    const DWORD analysisSecs = 60 * LbmNumber(IDS_KEY_DEFANALYINTV, "30");
-    const DWORD detectSecs = 60 * LbmNumber(IDS_KEY_DEFDETECTINTV, "5");
-    const float threshold = std::strtof(LbmKey(IDS_KEY_DEFDIFUTIL, "5").c_str(), nullptr);
-    const WORD analysisIntv = korvel::lbm::PickInterval(
-        korvel::lbm::ParseIntervals(LbmKey(IDS_KEY_ANALYSISINTV, "").c_str()), analysisSecs, 40);
-    const WORD detectIntv =
+    analysisSecs = 60 * LbmNumber(IDS_KEY_DEFANALYINTV, "30");
+    detectSecs = 60 * LbmNumber(IDS_KEY_DEFDETECTINTV, "5");
+    threshold = std::strtof(LbmKey(IDS_KEY_DEFDIFUTIL, "5").c_str(), nullptr);
+    analysisIntv = korvel::lbm::PickInterval(korvel::lbm::ParseIntervals(LbmKey(IDS_KEY_ANALYSISINTV, "").c_str()),
+                                             analysisSecs, 40);
+    detectIntv =
         korvel::lbm::PickInterval(korvel::lbm::ParseIntervals(LbmKey(IDS_KEY_DETECTINTV, "").c_str()), detectSecs, 10);
     const int nSamples = static_cast<int>(analysisSecs / analysisIntv);
-    DWORD hubAgents = 0;
     if (eng) {
       win::GlobalLockGuard g(eng->PortRows());
       for (WORD p = 0; g && p < ports; ++p) hubAgents += le::get(g.data() + p * vtrow::kSize, vtrow::wHubAgents);
@@ -411,8 +413,11 @@ int main() {
   }
   bench::Run({"bash", sim, "stop", "--run", run});
 
-  std::printf("domain \"campus\": %u ports on %u switches, %lu stations, %zu matrix records\n", ports, switches,
-              static_cast<unsigned long>(stations), rows);
+  std::printf("domain \"campus\": %u ports on %u switches, %lu hub agents, %lu stations, %zu matrix records\n",
+              ports, switches, static_cast<unsigned long>(hubAgents), static_cast<unsigned long>(stations), rows);
+  std::printf("default run: detection %lu s at %u s, analysis %lu s at %u s, threshold %.2f %%\n",
+              static_cast<unsigned long>(detectSecs), detectIntv, static_cast<unsigned long>(analysisSecs),
+              analysisIntv, static_cast<double>(threshold));
   std::printf("segment utilisations after the analysis: %.2f %% to %.2f %%\n", lowest, highest);
   std::printf("T_collect (step 11 of the first analysis request): %.3f s, %d ports walked; the rest of the request: "
               "%d ticks of %llu ms (%.1f s, not counted)\n",
