@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchsuite.h"
 #include "bench/benchutil.h"
 #include "include/builtins.h"
 #include "include/flomen.h"
@@ -195,31 +196,11 @@ int main() {
   const std::string src = CORVAN_SOURCE_DIR;
   const std::string run = (std::filesystem::temp_directory_path() / "lbm-bench").string();
   const std::string sim = src + "/sim/simnet.sh";
-  std::filesystem::remove_all(run + "/campus");
-  if (bench::Run({"/usr/bin/python3", src + "/sim/gen.py", "--campus", run + "/campus"}) != 0) return 1;
-  std::vector<std::string> start = {"bash", sim, "start", "--run", run, "--port", std::to_string(g_port)};
-  for (const auto& f : std::filesystem::directory_iterator(run + "/campus"))
-    if (f.path().extension() == ".txt") start.push_back(f.path().string());
-  if (bench::Run(start) != 0) {
-    std::fprintf(stderr, "lbm_bench: the simulated network did not start\n");
-    return 1;
-  }
+  if (!bench::StartCampus("lbm_bench", src, run, g_port)) return 1;
   g_clock = run + "/simclock";
-  const std::string dir = run + "/bench-suite";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  for (const char* f : {"profiles.ini", "lvgil.ini", "lexbank.ini", "korvel.ini", "concdb.ini", "family.ini"})
-    std::filesystem::copy_file(src + "/etc/" + f, dir + "/" + f);
-  std::ofstream(dir + "/corvan.ini") << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << g_port << "\n";
-  setenv("CORVAN_DIR", dir.c_str(), 1);
-  setenv("CORVAN_MIBS_DIR", (src + "/mibs").c_str(), 1);
-  unsetenv("XDG_RUNTIME_DIR");
-  suite::RegisterBuiltinModules();
-  std::string error;
-  if (varkel::ReloadAgentProfiles(&error) != VK_OK) {
-    std::fprintf(stderr, "lbm_bench: agent profiles: %s\n", error.c_str());
+  if (!bench::MakeSuite("lbm_bench", src, run + "/bench-suite", g_port,
+                        {"profiles.ini", "lvgil.ini", "lexbank.ini", "korvel.ini", "concdb.ini", "family.ini"}))
     return 1;
-  }
   {
     plenor::Db db;
     if (db.Open(plenor::DbPath()) != PL_OK) return 1;

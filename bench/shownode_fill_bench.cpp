@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/benchsuite.h"
 #include "bench/benchutil.h"
 #include "drelmax/mainfrm.h"
 #include "drelmax/resources.h"
@@ -81,18 +82,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string dir = run + "/bench-suite";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  for (const auto& f : std::filesystem::directory_iterator(src + "/etc"))
-    std::filesystem::copy_file(f.path(), std::filesystem::path(dir) / f.path().filename(),
-                               std::filesystem::copy_options::overwrite_existing);
-  std::ofstream(dir + "/corvan.ini") << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << g_port << "\n";
-  setenv("CORVAN_DIR", dir.c_str(), 1);
-  setenv("CORVAN_MIBS_DIR", (src + "/mibs").c_str(), 1);
-  unsetenv("XDG_RUNTIME_DIR");
-  suite::RegisterBuiltinModules();
+  if (!bench::MakeSuite("shownode_fill_bench", src, dir, g_port, {})) return 1;
   std::string error;
-  if (varkel::ReloadAgentProfiles(&error) != VK_OK || mib::LoadShippedDefinitions(&error) != 0) {
+  if (mib::LoadShippedDefinitions(&error) != 0) {
     std::fprintf(stderr, "shownode_fill_bench: %s\n", error.c_str());
     return 1;
   }

@@ -1,7 +1,7 @@
 // The switch document's collection beside net-snmp's snmpwalk -v1 of the
 // same two tables, in the same run: korvel on the simulated switch
 // (127.0.0.11, null host) collects its topology table (4 rows) and its
-// show-nodes table (600 rows), from Validate to the end of
+// show-nodes table (601 rows), from Validate to the end of
 // OnCollectionDone (device table, trunks, classification against the
 // device store, the statistics pop-up and the graphs); snmpwalk walks
 // swTopoTable and swShowNodesTable, one child process each. Prints the wall
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/benchsuite.h"
 #include "bench/benchutil.h"
 #include "include/builtins.h"
 #include "include/flomen.h"
@@ -108,20 +109,9 @@ int main(int argc, char** argv) {
   }
   // A suite directory with the shipped files and the switch in the store.
   const std::string dir = run + "/bench-suite";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  for (const char* f : {"profiles.ini", "lvgil.ini", "lexbank.ini", "korvel.ini", "recorder.ini"})
-    std::filesystem::copy_file(src + "/etc/" + f, dir + "/" + f);
-  std::ofstream(dir + "/corvan.ini") << "[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" << g_port << "\n";
-  setenv("CORVAN_DIR", dir.c_str(), 1);
-  setenv("CORVAN_MIBS_DIR", (src + "/mibs").c_str(), 1);
-  unsetenv("XDG_RUNTIME_DIR");
-  suite::RegisterBuiltinModules();
-  std::string error;
-  if (varkel::ReloadAgentProfiles(&error) != VK_OK) {
-    std::fprintf(stderr, "swdoc_collect_bench: agent profiles: %s\n", error.c_str());
+  if (!bench::MakeSuite("swdoc_collect_bench", src, dir, g_port,
+                        {"profiles.ini", "lvgil.ini", "lexbank.ini", "korvel.ini", "recorder.ini"}))
     return 1;
-  }
   {
     plenor::Db db;
     plenor::Device d;
@@ -156,7 +146,7 @@ int main(int argc, char** argv) {
       std::printf("  snmpwalk x 2    : %7.3f s wall%s\n", theirs.seconds, theirs.ok ? "" : " (failed)");
       const double wall = theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0;
       std::printf("  ratio ours/theirs: wall %.2f (target at most 1.5)\n", wall);
-      if (!ours.ok || ours.entries != 22 || ours.macs != 600) {
+      if (!ours.ok || ours.entries != 22 || ours.macs != 601) {
         std::printf("  the collection is incomplete\n");
         rc = 1;
       } else if (wall > 1.5) {

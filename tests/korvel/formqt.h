@@ -21,6 +21,7 @@
 #include "platform/qt/qtwindow.h"
 #include "platform/win/input.h"
 #include "tests/korvel/psstest.h"
+#include "tests/korvel/sheetqt.h"
 #include "tests/platform/qt/qttest.h"
 
 namespace formqt {
@@ -71,17 +72,7 @@ class FormFixture : public psstest::SheetFixture {
     qttest::Settle();
     return host_->WindowOf(frame_->m_hWnd)->image();
   }
-  QPoint At(HWND hwnd, POINT p, bool window = false) {
-    if (window) {
-      RECT r;
-      ::GetWindowRect(hwnd, &r);
-      p.x += r.left;
-      p.y += r.top;
-    } else {
-      ::ClientToScreen(hwnd, &p);
-    }
-    return QPoint(p.x, p.y) - host_->WindowOf(frame_->m_hWnd)->CanvasScreenOrigin();
-  }
+  QPoint At(HWND hwnd, POINT p, bool window = false) { return sheetqt::PointIn(host_, frame_->m_hWnd, hwnd, p, window); }
 
   // The caption bar: grey, with the title in white over its middle.
   void ExpectCaptionBar(const QImage& image) {

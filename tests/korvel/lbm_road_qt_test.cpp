@@ -18,6 +18,7 @@
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtwindow.h"
 #include "tests/korvel/lbmpeer.h"
+#include "tests/korvel/sheetqt.h"
 #include "tests/platform/qt/qttest.h"
 
 namespace {
@@ -97,35 +98,9 @@ class LbmRoadQt : public LbmOnTheNetwork {
     return host_->WindowOf(Frame()->GetSafeHwnd())->image();
   }
   QPoint At(HWND hwnd, POINT p, bool window = false) {
-    if (window) {
-      RECT r;
-      ::GetWindowRect(hwnd, &r);
-      p.x += r.left;
-      p.y += r.top;
-    } else {
-      ::ClientToScreen(hwnd, &p);
-    }
-    return QPoint(p.x, p.y) - host_->WindowOf(Frame()->GetSafeHwnd())->CanvasScreenOrigin();
+    return sheetqt::PointIn(host_, Frame()->GetSafeHwnd(), hwnd, p, window);
   }
-  // A cell of the sheet in the frame's image (rows of 13, the columns'
-  // widths, in the control's own conversion to pixels), less its borders.
-  QRect CellRect(LONG row, LONG col) {
-    CSpreadSheet& a = view_->m_pSheet->Adapter();
-    LONG t = 0;
-    a.RowHeightToTwips(1, 13.0f, &t);
-    const int h = PssTwipsToPixels(t, false);
-    int x = 0;
-    for (LONG c = 1; c < col; ++c) {
-      a.Col().SetNum(c);
-      a.ColWidthToTwips(a.ColWidth().GetFloat(), &t);
-      x += PssTwipsToPixels(t, true);
-    }
-    a.Col().SetNum(col);
-    a.ColWidthToTwips(a.ColWidth().GetFloat(), &t);
-    const int w = PssTwipsToPixels(t, true);
-    const QPoint origin = At(view_->m_pSheetCtl->m_hWnd, POINT{x, (row - 1) * h});
-    return QRect(origin, QSize(w, h)).adjusted(2, 2, -2, -2);
-  }
+  QRect CellRect(LONG row, LONG col) { return sheetqt::CellRect(host_, Frame()->GetSafeHwnd(), view_, row, col); }
 
   win::qt::QtHost* host_ = nullptr;
   CRecommendView* view_ = nullptr;

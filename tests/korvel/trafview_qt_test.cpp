@@ -17,6 +17,7 @@
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtwindow.h"
 #include "tests/korvel/korveltest.h"
+#include "tests/korvel/sheetqt.h"
 #include "tests/korvel/traftest.h"
 #include "tests/platform/qt/qttest.h"
 
@@ -76,35 +77,9 @@ class TrafViewQt : public korveltest::KorvelFixture {
     return host_->WindowOf(frame_->GetSafeHwnd())->image();
   }
   QPoint At(HWND hwnd, POINT p, bool window = false) {
-    if (window) {
-      RECT r;
-      ::GetWindowRect(hwnd, &r);
-      p.x += r.left;
-      p.y += r.top;
-    } else {
-      ::ClientToScreen(hwnd, &p);
-    }
-    return QPoint(p.x, p.y) - host_->WindowOf(frame_->GetSafeHwnd())->CanvasScreenOrigin();
+    return sheetqt::PointIn(host_, frame_->GetSafeHwnd(), hwnd, p, window);
   }
-  // A cell of the sheet in the frame's image (rows of 13, the columns'
-  // widths, in the control's own conversion to pixels).
-  QRect CellRect(LONG row, LONG col) {
-    CSpreadSheet& a = view_->m_pSheet->Adapter();
-    LONG t = 0;
-    a.RowHeightToTwips(1, 13.0f, &t);
-    const int h = PssTwipsToPixels(t, false);
-    int x = 0;
-    for (LONG c = 1; c < col; ++c) {
-      a.Col().SetNum(c);
-      a.ColWidthToTwips(a.ColWidth().GetFloat(), &t);
-      x += PssTwipsToPixels(t, true);
-    }
-    a.Col().SetNum(col);
-    a.ColWidthToTwips(a.ColWidth().GetFloat(), &t);
-    const int w = PssTwipsToPixels(t, true);
-    const QPoint origin = At(view_->m_pSheetCtl->m_hWnd, POINT{x, (row - 1) * h});
-    return QRect(origin, QSize(w, h)).adjusted(2, 2, -2, -2);
-  }
+  QRect CellRect(LONG row, LONG col) { return sheetqt::CellRect(host_, frame_->GetSafeHwnd(), view_, row, col); }
 
   win::qt::QtHost* host_ = nullptr;
   CMainFrame* frame_ = nullptr;
