@@ -13,6 +13,8 @@
 
 #include "bench/benchutil.h"
 #include "include/builtins.h"
+#include "include/corvan.h"
+#include "include/plenor.h"
 #include "include/varkel.h"
 
 namespace bench {
@@ -47,6 +49,25 @@ inline bool MakeSuite(const char* who, const std::string& src, const std::string
   if (varkel::ReloadAgentProfiles(&error) != VK_OK) {
     std::fprintf(stderr, "%s: agent profiles: %s\n", who, error.c_str());
     return false;
+  }
+  return true;
+}
+
+// Puts the agents at ADDRESSES into the device store, each named by its
+// address, with the simulated network's communities; false when the store
+// refuses one.
+inline bool AddDevices(const std::vector<std::string>& addresses) {
+  plenor::Db db;
+  if (db.Open(plenor::DbPath()) != PL_OK) return false;
+  for (const std::string& a : addresses) {
+    plenor::Device d;
+    bTextToAddr(&d.addr, a.c_str());
+    d.name = a;
+    d.read_community = "public";
+    d.write_community = "private";
+    d.timeout_ms = 3000;
+    DWORD key = 0;
+    if (db.Add(d, &key) != PL_OK) return false;
   }
   return true;
 }

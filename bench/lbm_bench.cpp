@@ -201,21 +201,10 @@ int main() {
   if (!bench::MakeSuite("lbm_bench", src, run + "/bench-suite", g_port,
                         {"profiles.ini", "lvgil.ini", "lexbank.ini", "korvel.ini", "concdb.ini", "family.ini"}))
     return 1;
-  {
-    plenor::Db db;
-    if (db.Open(plenor::DbPath()) != PL_OK) return 1;
-    for (int k = 1; k <= kSwitches + kHubs; ++k) {
-      plenor::Device d;
-      const std::string a = k <= kSwitches ? "127.0.2." + std::to_string(k) : "127.0.3." + std::to_string(k - kSwitches);
-      bTextToAddr(&d.addr, a.c_str());
-      d.name = a;
-      d.read_community = "public";
-      d.write_community = "private";
-      d.timeout_ms = 3000;
-      DWORD key = 0;
-      if (db.Add(d, &key) != PL_OK) return 1;
-    }
-  }
+  std::vector<std::string> agents;
+  for (int k = 1; k <= kSwitches; ++k) agents.push_back("127.0.2." + std::to_string(k));
+  for (int h = 1; h <= kHubs; ++h) agents.push_back("127.0.3." + std::to_string(h));
+  if (!bench::AddDevices(agents)) return 1;
   const HINSTANCE instance = korvel::RegisterProgramResources();
   win::TheNullHost().Reset();
   win::UseManualClock(0);

@@ -174,21 +174,7 @@ int main(int, char** argv) {
   std::vector<std::string> switches, hubs;
   for (int k = 1; k <= kSwitches; ++k) switches.push_back("127.0.2." + std::to_string(k));
   for (int h = 1; h <= kHubs; ++h) hubs.push_back("127.0.3." + std::to_string(h));
-  {
-    plenor::Db db;
-    if (db.Open(plenor::DbPath()) != PL_OK) return 1;
-    for (const auto* list : {&switches, &hubs})
-      for (const std::string& a : *list) {
-        plenor::Device d;
-        bTextToAddr(&d.addr, a.c_str());
-        d.name = a;
-        d.read_community = "public";
-        d.write_community = "private";
-        d.timeout_ms = 3000;
-        DWORD key = 0;
-        if (db.Add(d, &key) != PL_OK) return 1;
-      }
-  }
+  if (!bench::AddDevices(switches) || !bench::AddDevices(hubs)) return 1;
   const HINSTANCE instance = korvel::RegisterProgramResources();
   win::TheNullHost().Reset();
   win::UseRealClock();

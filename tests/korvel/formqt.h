@@ -75,18 +75,7 @@ class FormFixture : public psstest::SheetFixture {
   QPoint At(HWND hwnd, POINT p, bool window = false) { return sheetqt::PointIn(host_, frame_->m_hWnd, hwnd, p, window); }
 
   // The caption bar: grey, with the title in white over its middle.
-  void ExpectCaptionBar(const QImage& image) {
-    const int caption = GetSystemMetrics(SM_CYCAPTION);
-    EXPECT_EQ(image.pixel(At(form_->m_hWnd, POINT{4, 3}, true)), qttest::Rgb(RGB(128, 128, 128)));
-    RECT w;
-    ::GetWindowRect(form_->m_hWnd, &w);
-    const int width = w.right - w.left;
-    int white = 0;
-    for (int x = width / 2 - 80; x < width / 2 + 80; ++x)
-      for (int y = 2; y < caption - 2; ++y)
-        white += image.pixel(At(form_->m_hWnd, POINT{x, y}, true)) == qttest::Rgb(RGB(255, 255, 255));
-    EXPECT_GT(white, 20) << "the title's text";
-  }
+  void ExpectCaptionBar(const QImage& image) { sheetqt::ExpectCaptionBar(host_, frame_->m_hWnd, form_->m_hWnd, image); }
 
   // The port table's rows are 16 pixels and its symbol column follows
   // column 1's 56 pixels; port 3 (row 4) has a switch attached, port 19

@@ -102,13 +102,7 @@ class LbmRoad : public LbmOnTheNetwork {
  protected:
   void SetUp() override {
     LbmOnTheNetwork::SetUp();
-    // The names the recommendation shows.
-    AddDevice("127.0.0.21", "q7-hub21", "public", "private", 3000);
-    AddDevice("127.0.0.22", "q4-hub22", "public", "private", 3000);
-    plenor::Db db;
-    ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
-    ASSERT_EQ(db.SetNode({plenor::Mac{0x02, 0x32, 0x47, 0x00, 0x00, 21}, "design-ws21"}), PL_OK);
-    ASSERT_EQ(db.SetNode({plenor::Mac{0x02, 0x32, 0x47, 0x00, 0x00, 39}, "design-ws39"}), PL_OK);
+    ASSERT_NO_FATAL_FAILURE(NameDomainOne());
   }
 };
 

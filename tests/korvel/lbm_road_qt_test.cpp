@@ -52,12 +52,7 @@ class LbmRoadQt : public LbmOnTheNetwork {
     host_ = win::qt::CurrentQtHost();
     ASSERT_NE(host_, nullptr);
     host_->SetBoxesAnswerThemselves(true);
-    AddDevice("127.0.0.21", "q7-hub21", "public", "private", 3000);
-    AddDevice("127.0.0.22", "q4-hub22", "public", "private", 3000);
-    plenor::Db db;
-    ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
-    ASSERT_EQ(db.SetNode({plenor::Mac{0x02, 0x32, 0x47, 0x00, 0x00, 21}, "design-ws21"}), PL_OK);
-    ASSERT_EQ(db.SetNode({plenor::Mac{0x02, 0x32, 0x47, 0x00, 0x00, 39}, "design-ws39"}), PL_OK);
+    ASSERT_NO_FATAL_FAILURE(NameDomainOne());
     suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") +
                           std::getenv("CORVAN_SIM_PORT") +
                           "\n[Command Line]\nMATRIXCTLON=matrixctl -n%s -t%s -s%s -I%s\n"
@@ -110,16 +105,7 @@ TEST_F(LbmRoadQt, TheRunsRecommendationAtKnownPixelsAndInPrint) {
   ASSERT_NO_FATAL_FAILURE(Run());
   const QImage image = Image();
   ASSERT_FALSE(image.isNull());
-  EXPECT_EQ(image.pixel(At(view_->GetSafeHwnd(), POINT{4, 3}, true)), qttest::Rgb(RGB(128, 128, 128)))
-      << "the caption bar";
-  RECT w;
-  ::GetWindowRect(view_->GetSafeHwnd(), &w);
-  const int width = w.right - w.left, caption = GetSystemMetrics(SM_CYCAPTION);
-  int white = 0;
-  for (int x = width / 2 - 60; x < width / 2 + 60; ++x)
-    for (int y = 2; y < caption - 2; ++y)
-      white += image.pixel(At(view_->GetSafeHwnd(), POINT{x, y}, true)) == qttest::Rgb(RGB(255, 255, 255));
-  EXPECT_GT(white, 20) << "\"Recommendation\" in white";
+  sheetqt::ExpectCaptionBar(host_, Frame()->GetSafeHwnd(), view_->GetSafeHwnd(), image, 60);
   // The header and the run's two rows in every column, nothing in a third.
   for (LONG col = 1; col <= 7; ++col)
     for (LONG row = 1; row <= 3; ++row)

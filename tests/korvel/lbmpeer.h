@@ -133,6 +133,16 @@ class LbmOnTheNetwork : public KorvelFixture {
     win::TheNullHost().SetModalScript(nullptr);
     Watch();
   }
+  // The names domain 1's recommendation shows: its two hubs and the two
+  // stations that move.
+  void NameDomainOne() {
+    AddDevice("127.0.0.21", "q7-hub21", "public", "private", 3000);
+    AddDevice("127.0.0.22", "q4-hub22", "public", "private", 3000);
+    plenor::Db db;
+    ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
+    ASSERT_EQ(db.SetNode({plenor::Mac{0x02, 0x32, 0x47, 0x00, 0x00, 21}, "design-ws21"}), PL_OK);
+    ASSERT_EQ(db.SetNode({plenor::Mac{0x02, 0x32, 0x47, 0x00, 0x00, 39}, "design-ws39"}), PL_OK);
+  }
   int Boxes(const std::string& code) {
     int n = 0;
     for (const std::string& t : BoxTexts()) n += t.rfind(code, 0) == 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 // of its top-level frame under the Qt host offscreen.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 
@@ -9,6 +10,7 @@
 #include "korvel/ssform.h"
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtwindow.h"
+#include "platform/win/wndpos.h"
 #include "platform/win/window.h"
 
 namespace sheetqt {
@@ -46,6 +48,19 @@ inline QRect CellRect(win::qt::QtHost* host, HWND frame, CSSForm* form, LONG row
   const int w = PssTwipsToPixels(t, true);
   const QPoint origin = PointIn(host, frame, form->m_pSheetCtl->m_hWnd, POINT{x, (row - 1) * h});
   return QRect(origin, QSize(w, h)).adjusted(2, 2, -2, -2);
+}
+
+// A form's caption bar in the frame's image: grey, with its title in white
+// within `half` pixels either side of its middle.
+inline void ExpectCaptionBar(win::qt::QtHost* host, HWND frame, HWND form, const QImage& image, int half = 80) {
+  EXPECT_EQ(image.pixel(PointIn(host, frame, form, POINT{4, 3}, true)), qRgb(128, 128, 128)) << "the caption bar";
+  RECT w;
+  ::GetWindowRect(form, &w);
+  const int width = w.right - w.left, caption = GetSystemMetrics(SM_CYCAPTION);
+  int white = 0;
+  for (int x = width / 2 - half; x < width / 2 + half; ++x)
+    for (int y = 2; y < caption - 2; ++y) white += image.pixel(PointIn(host, frame, form, POINT{x, y}, true)) == qRgb(255, 255, 255);
+  EXPECT_GT(white, 20) << "the title in white";
 }
 
 }  // namespace sheetqt

@@ -97,16 +97,7 @@ TEST_F(TrafViewQt, TheRecommendationPaneAtKnownPixels) {
   Render({{1, "127.0.0.21", 35, 5, 16, 4, 0, 1, "127.0.0.21", 3, 400}});
   QImage image = Image();
   ASSERT_FALSE(image.isNull());
-  EXPECT_EQ(image.pixel(At(view_->GetSafeHwnd(), POINT{4, 3}, true)), qttest::Rgb(RGB(128, 128, 128)))
-      << "the caption bar";
-  RECT w;
-  ::GetWindowRect(view_->GetSafeHwnd(), &w);
-  const int width = w.right - w.left, caption = GetSystemMetrics(SM_CYCAPTION);
-  int white = 0;
-  for (int x = width / 2 - 60; x < width / 2 + 60; ++x)
-    for (int y = 2; y < caption - 2; ++y)
-      white += image.pixel(At(view_->GetSafeHwnd(), POINT{x, y}, true)) == qttest::Rgb(RGB(255, 255, 255));
-  EXPECT_GT(white, 20) << "\"Recommendation\" in white";
+  sheetqt::ExpectCaptionBar(host_, frame_->GetSafeHwnd(), view_->GetSafeHwnd(), image, 60);
   for (LONG col = 1; col <= 7; ++col) {
     EXPECT_GT(qttest::DarkPixels(image, CellRect(1, col)), 5) << "header " << col;
     EXPECT_GT(qttest::DarkPixels(image, CellRect(2, col)), 5) << "row 2, column " << col;
