@@ -1,7 +1,6 @@
 // The suite set-up shared by the benchmarks that run the programs' code
 // against a simulated network: a fresh suite directory of shipped files
-// pointed at the network's port, and the "campus" network started from
-// sim/gen.py's description.
+// pointed at the network's port, and the agents in the device store.
 #pragma once
 
 #include <cstdio>
@@ -68,26 +67,6 @@ inline bool AddDevices(const std::vector<std::string>& addresses) {
     d.timeout_ms = 3000;
     DWORD key = 0;
     if (db.Add(d, &key) != PL_OK) return false;
-  }
-  return true;
-}
-
-// Writes the "campus" network into RUN/campus and starts it with
-// sim/simnet.sh on PORT, its run directory RUN. False, said after WHO, when
-// it could not be written or started.
-inline bool StartCampus(const char* who, const std::string& src, const std::string& run, int port) {
-  namespace fs = std::filesystem;
-  fs::remove_all(run + "/campus");
-  if (Run({"/usr/bin/python3", src + "/sim/gen.py", "--campus", run + "/campus"}) != 0) {
-    std::fprintf(stderr, "%s: sim/gen.py --campus failed\n", who);
-    return false;
-  }
-  std::vector<std::string> start = {"bash", src + "/sim/simnet.sh", "start", "--run", run, "--port", std::to_string(port)};
-  for (const auto& f : fs::directory_iterator(run + "/campus"))
-    if (f.path().extension() == ".txt") start.push_back(f.path().string());
-  if (Run(start) != 0) {
-    std::fprintf(stderr, "%s: the simulated network did not start\n", who);
-    return false;
   }
   return true;
 }

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "bench/benchsuite.h"
+#include "bench/campus.h"
 #include "bench/benchutil.h"
 #include "include/builtins.h"
 #include "include/flomen.h"
@@ -124,20 +125,10 @@ int Drive(const std::function<bool()>& done, int maxTicks) {
   return -1;
 }
 
-TOPO_REQUEST Request(WORD bits, WORD abort, short global) {
-  TOPO_REQUEST r;
-  std::snprintf(r.szDomain, sizeof r.szDomain, "campus");
-  r.wBits = bits;
-  r.pfnDone = Done;
-  r.wAbort = abort;
-  r.nGlobal = global;
-  return r;
-}
-
 // One request to its completion: its status, 1 when it did not end.
 WORD Collect(CVlanTopoEng& eng, WORD bits, WORD abort, short global, bool start, int* ticks = nullptr) {
   const std::size_t before = g_done.size();
-  TOPO_REQUEST r = Request(bits, abort, global);
+  TOPO_REQUEST r = bench::CampusRequest(bits, abort, global, Done);
   if (start ? eng.StartDomain(&r) != 1 : (eng.Submit(&r), false)) return 1;
   const int n = Drive([&] { return g_done.size() > before; }, 20000);
   if (ticks) *ticks = n;
@@ -168,7 +159,7 @@ HGLOBAL UtilBlock(const NETADDR& sw, const std::vector<float>& util) {
     BYTE* r = d.data() + i * stride;
     le::put_text(r, popuprow::Text(0), "1");
     le::put_text(r, popuprow::Text(1), std::to_string(i + 1));
-    le::wrf32(r, popuprow::Float(2).offset, util[i]);
+    le::put_float(r, popuprow::Float(2), util[i]);
   }
   return block;
 }
@@ -269,7 +260,7 @@ int main() {
     if (!rc) {
       SetState(*lbm, lbmstate::bStopped, 0);
       SetState(*lbm, lbmstate::wPhase, 2);
-      le::wrf32(lbm->State(), lbmstate::fThreshold.offset, threshold);
+      le::put_float(lbm->State(), lbmstate::fThreshold, threshold);
       SetState(*lbm, lbmstate::wConfigCountdown, static_cast<WORD>(countdown));
       SetState(*lbm, lbmstate::nExpected, static_cast<DWORD>(nSamples));
     }

@@ -124,8 +124,8 @@ HGLOBAL MakeBlock(int s, bool config, int cycle) {
       le::put_text(row, popuprow::Text(2), "100");
       le::put_text(row, popuprow::Text(4), port > 126 ? "trunk" : "access");
     } else {
-      le::wrf32(row, popuprow::Float(2).offset, static_cast<float>(port % 50 + cycle));
-      le::wrf32(row, popuprow::Float(3).offset, 0.125f);
+      le::put_float(row, popuprow::Float(2), static_cast<float>(port % 50 + cycle));
+      le::put_float(row, popuprow::Float(3), 0.125f);
     }
   }
   GlobalUnlock(rows);

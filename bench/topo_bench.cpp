@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/benchsuite.h"
+#include "bench/campus.h"
 #include "bench/benchutil.h"
 #include "include/builtins.h"
 #include "include/plenor.h"
@@ -192,15 +193,7 @@ int main(int, char** argv) {
     }
     korvel::SetTopoTrace(Trace);
     auto* eng = rc ? nullptr : new CVlanTopoEng;
-    auto request = [&](WORD bits, WORD abort, short global) {
-      TOPO_REQUEST r;
-      std::snprintf(r.szDomain, sizeof r.szDomain, "campus");
-      r.wBits = bits;
-      r.pfnDone = Done;
-      r.wAbort = abort;
-      r.nGlobal = global;
-      return r;
-    };
+    auto request = [](WORD bits, WORD abort, short global) { return bench::CampusRequest(bits, abort, global, Done); };
     auto wait = [&](std::size_t n) {
       while (g_done.size() < n) {
         if (!win::PumpUntil([&] {

@@ -189,10 +189,10 @@ void CLbmFrame::SetWord(le::Field f, DWORD v) {
   if (m_pState) le::put(m_pState, f, v);
 }
 float CLbmFrame::Float(le::Field f) const {
-  return m_pState ? le::rdf32(m_pState, f.offset) : 0.0f;
+  return m_pState ? le::get_float(m_pState, f) : 0.0f;
 }
 void CLbmFrame::SetFloat(le::Field f, float v) {
-  if (m_pState) le::wrf32(m_pState, f.offset, v);
+  if (m_pState) le::put_float(m_pState, f, v);
 }
 WORD CLbmFrame::Phase() const { return Word(lbmstate::wPhase); }
 float CLbmFrame::Threshold() const { return Float(lbmstate::fThreshold); }

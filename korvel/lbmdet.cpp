@@ -126,9 +126,9 @@ LRESULT CLbmFrame::OnUtilSample(WPARAM block, LPARAM) {
           static_cast<long>(le::get(pr, vtrow::wPort)) != port)
         continue;
       BYTE* d = m_pDetect + p * lbmdetect::kSize;
-      const float util = le::rdf32(row, popuprow::Float(2).offset);
-      const float sum = le::rdf32(d, lbmdetect::fUtilSum.offset) + util;
-      le::wrf32(d, lbmdetect::fUtilSum.offset, sum);
+      const float util = le::get_float(row, popuprow::Float(2));
+      const float sum = le::get_float(d, lbmdetect::fUtilSum) + util;
+      le::put_float(d, lbmdetect::fUtilSum, sum);
       le::put(d, lbmdetect::wSamples, le::get(d, lbmdetect::wSamples) + 1u);
       break;
     }
@@ -178,8 +178,8 @@ void CLbmFrame::CheckImbalance() {
       missing = true;
       continue;
     }
-    means[p] = le::rdf32(d, lbmdetect::fUtilSum.offset) / static_cast<float>(samples);
-    le::wrf32(d, lbmdetect::fUtilMean.offset, means[p]);
+    means[p] = le::get_float(d, lbmdetect::fUtilSum) / static_cast<float>(samples);
+    le::put_float(d, lbmdetect::fUtilMean, means[p]);
   }
   if (missing || !m_pDetect) {
     LbmBox(IDS_LV017);

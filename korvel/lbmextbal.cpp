@@ -233,7 +233,7 @@ void CLbmAnalysis::Impl::SplitTraffic(const char* station, const CStrMap& m, flo
   ForEachEntry(station, [&](const BYTE* rec, WORD role) {
     const BYTE* other = rec + ((role & plist::kSource) ? conv::abDst.offset : conv::abSrc.offset);
     if (m.Lookup(MacKey(other).c_str(), v)) {
-      util += getf(rec, conv::fMeanUtil);
+      util += le::get_float(rec, conv::fMeanUtil);
       ++count;
     }
   });

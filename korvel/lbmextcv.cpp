@@ -83,15 +83,15 @@ void CLbmAnalysis::Impl::UpdatePort(WORD port) {
         map->SetAt(key.c_str(), store->RecordRef(rec));
         std::memcpy(rec + conv::abSrc.offset, row + mrow::src.offset, 6);
         std::memcpy(rec + conv::abDst.offset, row + mrow::dst.offset, 6);
-        putf(rec, conv::fAccUtil, 0.0f);
-        putf(rec, conv::fMeanUtil, 0.0f);
+        le::put_float(rec, conv::fAccUtil, 0.0f);
+        le::put_float(rec, conv::fMeanUtil, 0.0f);
       }
       const DWORD octets = le::get(row, mrow::dwOctets);
       const DWORD last = le::get(rec, conv::dwLastOctets);
       if (last != 0 && octets >= last) {
         const DWORD delta = octets - last;
         const double util = elapsed ? 8e-5 / elapsed * delta : 0.0;
-        putf(rec, conv::fAccUtil, static_cast<float>(getf(rec, conv::fAccUtil) + util));
+        le::put_float(rec, conv::fAccUtil, static_cast<float>(le::get_float(rec, conv::fAccUtil) + util));
         le::put(rec, conv::wDeltas, le::get(rec, conv::wDeltas) + 1);
         le::put(rec, conv::dwOctetsAcc, le::get(rec, conv::dwOctetsAcc) + delta);
       }
@@ -111,7 +111,7 @@ void CLbmAnalysis::Impl::Means() {
       BYTE* rec = store->RecordAt(ref);
       if (!rec) continue;
       const WORD deltas = static_cast<WORD>(le::get(rec, conv::wDeltas));
-      putf(rec, conv::fMeanUtil, deltas ? getf(rec, conv::fAccUtil) / deltas : 0.0f);
+      le::put_float(rec, conv::fMeanUtil, deltas ? le::get_float(rec, conv::fAccUtil) / deltas : 0.0f);
     }
   }
 }
@@ -190,7 +190,7 @@ void CLbmAnalysis::Impl::RebuildLists() {
       DWORD ref = 0;
       convMap[p]->GetNextAssoc(pos, nullptr, 0, ref);
       const BYTE* rec = store->RecordAt(ref);
-      if (!rec || getf(rec, conv::fAccUtil) == 0.0f) continue;
+      if (!rec || le::get_float(rec, conv::fAccUtil) == 0.0f) continue;
       const std::string src = MacKey(rec + conv::abSrc.offset);
       const std::string dst = MacKey(rec + conv::abDst.offset);
       if (auto it = lists.find(src); it != lists.end())
@@ -237,9 +237,9 @@ float CLbmAnalysis::Impl::TrafficWith(const char* station, const CStrMap* m, boo
   DWORD v = 0;
   ForEachEntry(station, [&](const BYTE* rec, WORD role) {
     if ((role & plist::kSource) && (!m || m->Lookup(MacKey(rec + conv::abDst.offset).c_str(), v)))
-      sum += getf(rec, conv::fMeanUtil);
+      sum += le::get_float(rec, conv::fMeanUtil);
     if ((role & plist::kDest) && !sourceOnly && (!m || m->Lookup(MacKey(rec + conv::abSrc.offset).c_str(), v)))
-      sum += getf(rec, conv::fMeanUtil);
+      sum += le::get_float(rec, conv::fMeanUtil);
   });
   return sum;
 }
@@ -247,7 +247,7 @@ float CLbmAnalysis::Impl::TrafficWith(const char* station, const CStrMap* m, boo
 float CLbmAnalysis::Impl::TotalTraffic(const char* station, int type) const {
   float sum = 0.0f;
   ForEachEntry(station, [&](const BYTE* rec, WORD role) {
-    if (type == kAll || (role & type)) sum += getf(rec, conv::fMeanUtil);
+    if (type == kAll || (role & type)) sum += le::get_float(rec, conv::fMeanUtil);
   });
   return sum;
 }
@@ -402,7 +402,7 @@ class CLbmAnalysis::Impl::PairTable {
         }
       };
       m.ForEachEntry(name.c_str(), [&](const BYTE* rec, WORD role) {
-        const float mean = getf(rec, conv::fMeanUtil);
+        const float mean = le::get_float(rec, conv::fMeanUtil);
         if (role & plist::kSource) add(rec + conv::abDst.offset, mean, true);
         if (role & plist::kDest) add(rec + conv::abSrc.offset, mean, false);
       });

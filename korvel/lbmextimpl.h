@@ -26,9 +26,6 @@ inline constexpr WORD kMaxPorts = 128;
 inline constexpr int kKeySize = 25;
 inline constexpr DWORD kPumpMs = 20000;
 
-inline float getf(const void* b, le::Field f) { return le::rdf32(b, f.offset); }
-inline void putf(void* b, le::Field f, float v) { le::wrf32(b, f.offset, v); }
-
 // Timing record of a port (14 bytes): sample times in seconds since 1970.
 namespace timing {
 inline constexpr le::Field dwPrev{0, 4};

@@ -68,7 +68,7 @@ const BYTE* BlockRow(const win::GlobalLockGuard& rows, std::size_t r, std::size_
 
 std::string RowText(const BYTE* row, std::size_t v) { return std::string(le::get_text(row, popuprow::Text(v))); }
 float RowFloat(const BYTE* row, std::size_t v) {
-  return le::rdf32(row, popuprow::Float(v).offset);
+  return le::get_float(row, popuprow::Float(v));
 }
 
 }  // namespace

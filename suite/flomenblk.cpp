@@ -101,7 +101,7 @@ void FreeBlock(DataBlock& b) {
 }
 
 void PutFloat(BYTE* row, std::size_t i, double v) {
-  le::wrf32(row, popuprow::Float(i).offset, static_cast<float>(v));
+  le::put_float(row, popuprow::Float(i), static_cast<float>(v));
 }
 
 // Rewrites one block: its header and, when the rows exist, every row.

@@ -58,7 +58,7 @@ constexpr Field ItemField(std::size_t i, Field f) { return Field{kItems.offset +
 // A field of point k of a point block.
 constexpr Field PointField(std::size_t k, Field f) { return Field{k * kPointSize + f.offset, f.size}; }
 
-inline float GetFloat(const void* b, Field f) { return le::rdf32(b, f.offset); }
-inline void PutFloat(void* b, Field f, float v) { le::wrf32(b, f.offset, v); }
+inline float GetFloat(const void* b, Field f) { return le::get_float(b, f); }
+inline void PutFloat(void* b, Field f, float v) { le::put_float(b, f, v); }
 
 }  // namespace chartdata

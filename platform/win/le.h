@@ -67,6 +67,9 @@ inline void wrn(void* b, std::size_t off, std::size_t size, DWORD v) {
 
 inline DWORD get(const void* b, Field f) { return rdn(b, f.offset, f.size); }
 inline void put(void* b, Field f, DWORD v) { wrn(b, f.offset, f.size, v); }
+// A float field (4 bytes).
+inline float get_float(const void* b, Field f) { return rdf32(b, f.offset); }
+inline void put_float(void* b, Field f, float v) { wrf32(b, f.offset, v); }
 
 // A text field: at most f.size - 1 characters and a NUL are written; reads
 // stop at the first NUL or the end of the field.

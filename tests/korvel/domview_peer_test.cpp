@@ -69,16 +69,7 @@ class DomainViewOnTheNetwork : public KorvelFixture {
     EXPECT_EQ(flomen::LivePopups(), 0u);
     KorvelFixture::TearDown();
   }
-  CMainFrame* Frame() {
-    return app_->m_pMainWnd && ::IsWindow(app_->m_pMainWnd->GetSafeHwnd()) ? static_cast<CMainFrame*>(app_->m_pMainWnd)
-                                                                            : nullptr;
-  }
   CVlanViewDoc* Doc() { return static_cast<CVlanViewDoc*>(korvel::Docs().domain); }
-  static bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; }
-  static void Settle() {
-    win::PumpUntil(Idle, 8000);
-    win::PumpMessages();
-  }
   // Seconds of the manual clock, one at a time, each followed by what the
   // network answers.
   void Seconds(int n) {
@@ -280,7 +271,7 @@ class StatBlock {
     le::put(h, popupdata::wStride, 5);
     BYTE* r = static_cast<BYTE*>(GlobalLock(rows_));
     for (std::size_t i = 0; i < values.size(); ++i)
-      le::wrf32(r + i * stride, popuprow::Float(0).offset, values[i]);
+      le::put_float(r + i * stride, popuprow::Float(0), values[i]);
     GlobalUnlock(rows_);
     GlobalUnlock(head_);
   }

@@ -13,6 +13,7 @@
 #include "include/builtins.h"
 #include "include/plenor.h"
 #include "include/setkav.h"
+#include "include/snmpcli.h"
 #include "korvel/korvel.h"
 #include "korvel/mainfrm.h"
 #include "korvel/resource.h"
@@ -24,6 +25,7 @@
 #include "platform/win/message.h"
 #include "platform/win/nullhost.h"
 #include "platform/win/window.h"
+#include "snmp/xltr.h"
 #include "tests/common/tempsuite.h"
 
 namespace korveltest {
@@ -82,6 +84,19 @@ class KorvelFixture : public ::testing::Test {
       return nullptr;
     }
     return frame;
+  }
+  // The program's main frame while its window lives, else null.
+  CMainFrame* Frame() {
+    return app_->m_pMainWnd && ::IsWindow(app_->m_pMainWnd->GetSafeHwnd()) ? static_cast<CMainFrame*>(app_->m_pMainWnd)
+                                                                            : nullptr;
+  }
+  // No request of the suite's SNMP client or of the translator outstanding.
+  static bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; }
+  // What the network answers, until nothing is outstanding (8 s at most),
+  // then the messages that queued.
+  static void Settle() {
+    win::PumpUntil(Idle, 8000);
+    win::PumpMessages();
   }
   // The texts of the boxes shown so far.
   std::vector<std::string> BoxTexts() const {

@@ -117,8 +117,8 @@ TEST_F(LbmRoad, DomainOneFromDetectionToTheRecommendation) {
   for (int i = 0; i < 400 && Frame() && !lbm->bStopped(); ++i) {
     Seconds(1);
     if (lbm->Phase() == 2 && detected3 == 0) {
-      detected3 = le::rdf32(lbm->DetectSample(kPort3), lbmdetect::fUtilMean.offset);
-      detected9 = le::rdf32(lbm->DetectSample(kPort9), lbmdetect::fUtilMean.offset);
+      detected3 = le::get_float(lbm->DetectSample(kPort3), lbmdetect::fUtilMean);
+      detected9 = le::get_float(lbm->DetectSample(kPort9), lbmdetect::fUtilMean);
     }
   }
   ASSERT_TRUE(lbm->bStopped()) << (BoxTexts().empty() ? "still running" : BoxTexts()[0]);

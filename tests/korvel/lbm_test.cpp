@@ -130,7 +130,7 @@ HGLOBAL UtilBlock(const char* sw, const std::vector<std::tuple<int, int, float>>
       BYTE* r = d.data() + i * stride;
       le::put_text(r, popuprow::Text(0), std::to_string(std::get<0>(rows[i])));
       le::put_text(r, popuprow::Text(1), std::to_string(std::get<1>(rows[i])));
-      le::wrf32(r, popuprow::Float(2).offset, std::get<2>(rows[i]));
+      le::put_float(r, popuprow::Float(2), std::get<2>(rows[i]));
     }
   }
   return block;
@@ -383,7 +383,7 @@ TEST_F(LbmFrameTest, DetectionEndsByTheMeansAndTheSampleRule) {
     if (!c.portTwoSilent) {
       EXPECT_EQ(Samples(0), 6);
       EXPECT_EQ(Samples(1), 6) << "switch B's row is not switch A's port";
-      EXPECT_FLOAT_EQ(le::rdf32(lbm_->DetectSample(1), lbmdetect::fUtilMean.offset), c.b);
+      EXPECT_FLOAT_EQ(le::get_float(lbm_->DetectSample(1), lbmdetect::fUtilMean), c.b);
       EXPECT_EQ(korvel::lbm::StatusDialog()->BarPercent(IDC_LBM_BAR_DETECT), 100);
       EXPECT_EQ(W(lbmstate::idDetectTimer), 0);
     }

@@ -79,17 +79,8 @@ class LbmOnTheNetwork : public KorvelFixture {
     { std::ofstream(clock_ + ".new") << win::Now() / 1000.0 << "\n"; }
     std::filesystem::rename(clock_ + ".new", clock_);
   }
-  CMainFrame* Frame() {
-    return app_->m_pMainWnd && ::IsWindow(app_->m_pMainWnd->GetSafeHwnd()) ? static_cast<CMainFrame*>(app_->m_pMainWnd)
-                                                                            : nullptr;
-  }
   CVlanViewDoc* Doc() { return static_cast<CVlanViewDoc*>(korvel::Docs().domain); }
   CLbmFrame* Lbm() { return Frame() ? Frame()->m_pLbm : nullptr; }
-  static bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; }
-  static void Settle() {
-    win::PumpUntil(Idle, 8000);
-    win::PumpMessages();
-  }
   // Seconds of the manual clock, one at a time, the simulated time going
   // with it, each followed by what the network answers.
   void Seconds(int n) {

@@ -111,7 +111,7 @@ class Block {
       BYTE* row = r + i * stride;
       for (std::size_t v = 0; v < rows[i].texts.size(); ++v) le::put_text(row, popuprow::Text(v), rows[i].texts[v]);
       for (std::size_t v = 0; v < rows[i].floats.size(); ++v)
-        le::wrf32(row, popuprow::Float(v).offset, rows[i].floats[v]);
+        le::put_float(row, popuprow::Float(v), rows[i].floats[v]);
     }
     GlobalUnlock(rows_);
     GlobalUnlock(head_);

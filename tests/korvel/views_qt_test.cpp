@@ -57,11 +57,6 @@ class ViewsQt : public KorvelFixture {
     app_->ExitInstance();
     KorvelFixture::TearDown();
   }
-  CMainFrame* Frame() {
-    return app_->m_pMainWnd && ::IsWindow(app_->m_pMainWnd->GetSafeHwnd()) ? static_cast<CMainFrame*>(app_->m_pMainWnd)
-                                                                            : nullptr;
-  }
-  static bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; }
   QImage Shot(const char* name) {
     qttest::Settle();
     const std::string file = suite_.dir() + "/" + name;
@@ -181,7 +176,7 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
       le::put(h, popupdata::wStride, 5);
       BYTE* r = static_cast<BYTE*>(GlobalLock(rows));
       for (int k = 0; k < 8; ++k)
-        le::wrf32(r + k * stride, popuprow::Float(0).offset, static_cast<float>(50 + 400 * cycle));
+        le::put_float(r + k * stride, popuprow::Float(0), static_cast<float>(50 + 400 * cycle));
       GlobalUnlock(rows);
       GlobalUnlock(head);
       ::SendMessage(comm->GetSafeHwnd(), CCommunityViewDoc::s_wmCommunityStat, head.raw(), 0);

@@ -179,7 +179,7 @@ BlockView ReadBlock(HGLOBAL h) {
     for (WORD i = 0; i < values; ++i) {
       t.emplace_back(le::get_text(row, popuprow::Text(i)));
       EXPECT_LT(t.back().size(), popuprow::kTextSize) << "a text ends inside its slot";
-      f.push_back(le::rdf32(row, popuprow::Float(i).offset));
+      f.push_back(le::get_float(row, popuprow::Float(i)));
     }
     v.texts.push_back(std::move(t));
     v.floats.push_back(std::move(f));
