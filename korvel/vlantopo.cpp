@@ -267,6 +267,8 @@ void CVlanTopoEng::EndRequest(WORD status) {
     le::put(m_pState, vtstate::dwDone, le::get(m_pState, vtstate::dwDone) | kept);
   }
   le::put(m_pState, vtstate::dwPending, 0);
+  // No reply is awaited any more: a matrix walk that was running has ended.
+  le::put(m_pState, vtstate::wMatrixRunning, 0);
   le::put(m_pState, vtstate::wRefresh, 0);
   PostMessage(s_wmVlanEvent, status, 0);
 }

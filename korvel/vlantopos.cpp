@@ -17,6 +17,7 @@
 #include "platform/win/module.h"
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
+#include "snmp/xltrreq.h"
 
 namespace {
 
@@ -266,6 +267,10 @@ void CVlanTopoEng::Tick(int step) {
     if (outcome == 1) state = kDone;
   }
   if (state == kRunning && step == 10) MatrixTick();
+  if (state == kRunning && ReplyOverdue(step)) {
+    if (!(le::get(m_pState, vtstate::dwPending) & Bit(step))) return;  // the failure ended the request
+    if (StepWord(step, vtstate::wFinished)) state = kDone;
+  }
   if (state == kDone && step == 10 && !MatrixSetupEnd()) {
     EndRequest(2);
     return;
@@ -377,9 +382,30 @@ int CVlanTopoEng::AskAgent(int step, const NETADDR* addr, const AskSpec& spec) {
     le::put(m_pState, vtstate::wBoxes, le::get(m_pState, vtstate::wBoxes) - 1);
   }
   if (r != 0) return -1;
-  SetStepWord(step, vtstate::wRequestId, id);
-  korvel::TraceTopo(step, korvel::TopoEvent::Request);
+  AwaitReply(step, id);
   return 0;
+}
+
+void CVlanTopoEng::AwaitReply(int step, WORD id) {
+  SetStepWord(step, vtstate::wRequestId, id);
+  SetStepWord(step, vtstate::wCountdown, VT_REPLY_TICKS);
+  korvel::TraceTopo(step, korvel::TopoEvent::Request);
+}
+
+// A running tick of a step that waits for a reply: once the wait runs out
+// the reply is taken as failed, as a reply that cannot be decoded (the
+// step's message, then the next agent or, with abort on error, the end).
+BOOL CVlanTopoEng::ReplyOverdue(int step) {
+  if (step == 3 || step == 5 || step == 9) return FALSE;
+  const WORD id = StepWord(step, vtstate::wRequestId);
+  if (id == 0) return FALSE;
+  const WORD left = StepWord(step, vtstate::wCountdown);
+  if (left > 1) {
+    SetStepWord(step, vtstate::wCountdown, left - 1u);
+    return FALSE;
+  }
+  StepReply(step, static_cast<WPARAM>(xltrstatus::kNoResponse) << 8 | AS_RC_TIMEOUT, MAKELPARAM(id, 0));
+  return TRUE;
 }
 
 UINT CVlanTopoEng::MessageOf(int step) {
@@ -509,8 +535,7 @@ LRESULT CVlanTopoEng::StepReply(int step, WPARAM code, LPARAM lp) {
     const int r = iRequestMib(m_pSrv, MessageOf(step), m_objects[step].c_str(), m_objectCount[step], VH_WALK, m_hWnd,
                               &next, &cont, &saved, nullptr);
     if (r == 0) {
-      SetStepWord(step, vtstate::wRequestId, next);
-      korvel::TraceTopo(step, korvel::TopoEvent::Request);
+      AwaitReply(step, next);
       return 1;
     }
     korvel::SetListWord(g.data(), vtlist::kStatusAt, cursor, static_cast<WORD>(r));

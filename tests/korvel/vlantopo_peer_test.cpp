@@ -469,6 +469,28 @@ TEST_F(TopoOnTheNetwork, Step7PutsEachSwitchsNodesOnItsDomainPorts) {
   EXPECT_EQ(eng_->Submit(&r), 0);
 }
 
+// The domain view's request has no time limit (countdown -1): a reply that
+// never reaches the step (here the one awaited is not the one that comes)
+// still ends it, after the step's own wait, as a failed reply: LV-034 for
+// the switch asked and, with abort on error, status 1.
+TEST_F(TopoOnTheNetwork, AStepWhoseReplyNeverComesEndsWithAFailure) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  ASSERT_EQ(r.nGlobal, -1);
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+  ASSERT_NE(le::get(step7, vtstate::wRequestId), 0u);
+  le::put(step7, vtstate::wRequestId, 0xFFFE);
+  for (int i = 0; i < 2 * VT_REPLY_TICKS && g_done.empty(); ++i) Tick(1);
+  ASSERT_EQ(g_done.size(), 1u) << "the step waited for ever";
+  EXPECT_EQ(g_done[0].first, 1);
+  const NETADDR sw = Addr("127.0.0.11");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-034: Unable to retrieve information for switch " +
+                                                 korvel::TopoKey(&sw) + "."});
+}
+
 
 // A walk that one reply cannot hold (1006): here step 7's set names
 // switch24's packed matrix pages, 21 rows of about 1 KB of which a reply

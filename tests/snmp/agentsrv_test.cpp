@@ -374,23 +374,50 @@ TEST_F(AgentSrvTest, PendingTableGrowsPast100) {
 TEST_F(AgentSrvTest, ReplyWithoutOwnerIsFreedAndNotDelivered) {
   WORD id = 0;
   ASSERT_EQ(AskName(&id), 0);
-  // A block with the entry's tag but no description, and one with an unknown tag.
-  for (WORD tag : {id, WORD{999}}) {
+  HGLOBAL b = GlobalAlloc(GHND | GMEM_SHARE, 256);
+  {
+    win::GlobalLockGuard g(b);
+    le::put(g.data(), xltrreq::bFormat, xltrreq::kShortFormat);
+    le::put(g.data(), xltrreq::wKind, 1);
+    le::put(g.data(), xltrreq::wTag, 999);
+  }
+  SendMessage(srv_->m_hWnd, WM_XLTR_REPLY, 0, MAKELPARAM(b.raw(), 0));
+  EXPECT_EQ(GlobalFlags(b), GMEM_INVALID_HANDLE) << "an unknown tag";
+  EXPECT_EQ(srv_->PendingInUse(), 1) << "the real request still waits";
+  EXPECT_TRUE(HeardList().empty());
+}
+
+// A reply block that lost its variable description cannot be read, but its
+// requester waits for it: it arrives as a failure, whatever status it says.
+TEST_F(AgentSrvTest, ReplyWithoutDescriptionReachesTheRequesterAsAFailure) {
+  struct Row {
+    BYTE status;
+    WORD code;
+  } rows[] = {{0, AS_STATUS_NODESC * 256 + AS_RC_FAILED}, {3, 3 * 256 + AS_RC_TIMEOUT}};
+  for (const Row& r : rows) {
+    HeardList().clear();
+    WORD id = 0;
+    ASSERT_EQ(AskName(&id), 0);
     HGLOBAL b = GlobalAlloc(GHND | GMEM_SHARE, 256);
     {
       win::GlobalLockGuard g(b);
       le::put(g.data(), xltrreq::bFormat, xltrreq::kShortFormat);
       le::put(g.data(), xltrreq::wKind, 1);
-      le::put(g.data(), xltrreq::wTag, tag);
+      le::put(g.data(), xltrreq::wTag, id);
+      le::put(g.data(), xltrreq::bStatus, r.status);
     }
     SendMessage(srv_->m_hWnd, WM_XLTR_REPLY, 0, MAKELPARAM(b.raw(), 0));
-    EXPECT_EQ(GlobalFlags(b), GMEM_INVALID_HANDLE) << "tag " << tag;
+    ASSERT_TRUE(WaitHeard(1)) << "status " << int{r.status};
+    EXPECT_EQ(HeardList()[0].wParam, r.code);
+    EXPECT_EQ(HeardList()[0].id(), id);
+    EXPECT_EQ(HeardList()[0].block(), b) << "the requester owns the block";
+    vFreeXltrReq(b);
+    HeardList().clear();
+    // The real request's own reply (a time-out later) finds no entry and is freed.
+    for (int i = 0; i < 10; ++i) win::AdvanceClock(kXltrTickMs);
+    EXPECT_TRUE(HeardList().empty());
+    EXPECT_EQ(srv_->PendingInUse(), 0);
   }
-  EXPECT_EQ(srv_->PendingInUse(), 0) << "the matching entry was freed";
-  // The real request times out later: its id is no longer pending, so its
-  // block is freed too (the fixture's leak check).
-  for (int i = 0; i < 10; ++i) win::AdvanceClock(kXltrTickMs);
-  EXPECT_TRUE(HeardList().empty());
 }
 
 // ---- Identification ------------------------------------------------------------------
