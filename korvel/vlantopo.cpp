@@ -13,6 +13,7 @@
 #include "korvel/objset.h"
 #include "korvel/util.h"
 #include "platform/win/atom.h"
+#include "platform/win/host.h"
 #include "platform/win/memory.h"
 #include "platform/win/message.h"
 #include "snmp/agentsrv.h"
@@ -128,6 +129,9 @@ int CVlanTopoEng::StartDomain(const TOPO_REQUEST* r) {
     for (WORD& f : m_redo) f = 1;
   m_bAfterReset = FALSE;
   if (!FindDomain()) return 0;
+  // The domain is collected without the switches past the ones served: the
+  // user is told so once, as the domain is taken.
+  if (m_wSwitchesLeftOut) StringBox(IDS_LV050, m_szDomain, MB_ICONEXCLAMATION);
   le::put(m_pState, vtstate::dwPending, 0);
   le::put(m_pState, vtstate::dwDone, 0);
   Submit(r);
