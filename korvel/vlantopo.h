@@ -31,6 +31,8 @@ constexpr UINT IDS_LV035 = 7035;
 constexpr UINT IDS_LV036 = 7036;
 constexpr UINT IDS_LV037 = 7037;
 constexpr UINT IDS_LV038 = 7038;
+constexpr UINT IDS_LV050 = 7050;  // a domain of more switches than the engine serves
+constexpr UINT IDS_LV052 = 7052;  // a matrix agent without a control entry to switch on
 constexpr UINT IDS_SWITCH_CLASS = 3040;  // "SWITCH_CLASS"
 constexpr UINT IDS_Z44_CLASS = 3041;     // "Z44_CLASS"
 constexpr UINT IDS_M3X_CLASS = 3042;     // "M3X_CLASS"
@@ -310,6 +312,9 @@ class CVlanTopoEng : public CFrameWndEx {
   BYTE* State() const { return m_pState; }
   DWORD DomainId() const { return m_dwDomainId; }
   CAgentSrv* AgentServer() const { return m_pSrv; }
+  // Switches of the domain past the VT_MAX_SWITCHES the engine serves:
+  // their ports are rows without a switch entry (no pop-up, no hub agents).
+  WORD SwitchesLeftOut() const { return m_wSwitchesLeftOut; }
   CStrMap& DeviceTypes() { return m_mapTypes; }
   CStrMap& AgentUse() { return m_mapUse; }
   CStrMap& Segments() { return m_mapSegments; }
@@ -427,6 +432,7 @@ class CVlanTopoEng : public CFrameWndEx {
   WORD m_wPorts = 0;
   HGLOBAL m_hRows;
   WORD m_wSwitches = 0;
+  WORD m_wSwitchesLeftOut = 0;
   HGLOBAL m_hSwitches;
   HGLOBAL m_hPages;
   BYTE* m_pPages = nullptr;

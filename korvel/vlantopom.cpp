@@ -271,6 +271,20 @@ LRESULT CVlanTopoEng::MatrixStatusReply(WPARAM code, WORD id, HGLOBAL block) {
     return 1;
   }
   if (result != 0 && result != KV_NOSUCHOBJ) return next();
+  // No control index is known (the agent selection found no entry, rmon.ini
+  // names none): there is no entry a switch-on could make valid.
+  if (status != 1 || result == KV_NOSUCHOBJ) {
+    BYTE row[vtrow::kSize] = {};
+    {
+      win::GlobalLockGuard g(m_hRows);
+      if (g) std::memcpy(row, g.data() + port * vtrow::kSize, sizeof row);
+    }
+    if (le::get(row, vtrow::wMatrix2) == 0) {
+      const NETADDR agent = corvan::ReadAddr(row, vtrow::matrixAgent.offset);
+      StringBox(IDS_LV052, korvel::TopoKey(&agent).c_str(), MB_ICONEXCLAMATION);
+      return next();
+    }
+  }
   if (result == KV_NOSUCHOBJ) {
     const WORD retries = static_cast<WORD>(le::get(pf, vtport::wRetries) + 1);
     le::put(pf, vtport::wRetries, retries);

@@ -678,8 +678,10 @@ TEST_F(TopoOnTheNetwork, Step10MakesEachPortsMatrixValid) {
   const Case cases[] = {
       {"valid", "127.0.0.23", 7010, false, -1, {}, 0, 0, 1, 1, {}, 840},
       {"invalid until matrixctl switches it on", "127.0.0.26", 7010, false, -1, {}, 0, 30, 1, 2, {}, 6},
-      {"no control entry: switched on silently, then asked (No)", "127.0.0.27", 4000, false, -1, {IDNO}, 2, 30, 0, 0,
-       {"LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?", lv025}, -1},
+      {"no control entry known: told so at once, no switch-on", "127.0.0.27", 4000, false, -1, {}, 2, 0, 0, 0,
+       {"LV-052: Cannot enable matrix table for device (127.0.0.27)!\nThe device names no matrix control entry.",
+        lv025},
+       -1},
       {"never valid: switched on after every wait until the countdown ends", "127.0.0.26", 7010, true, 200, {}, 1, 200,
        0, 2, {}, -1},
       {"no matrix, only interfaces: none enabled", "127.0.0.29", 4100, false, -1, {}, 2, 0, 0, 0, {lv025}, -1},
