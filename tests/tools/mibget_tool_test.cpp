@@ -2,7 +2,9 @@
 // own on loopback, which answers with what a test scripts: a reply the
 // translator refuses is told with the translator's reason as a word and
 // the status number, an agent's error as the agent's. Exit status 1
-// whenever an object was not answered.
+// whenever an object was not answered. The objects of one agent go out in
+// as few requests as it takes, each at its own row; a broken service
+// template file is named.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -52,9 +54,130 @@ class MibgetTool : public ::testing::Test {
     return {text.str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
   }
 
+  // Starts mibget for `objects` of 127.0.0.1 and answers every request it
+  // sends with `reply` (each request's bindings), until it ends; its lines,
+  // exit status and the binding count of each request.
+  struct Outcome {
+    std::vector<std::string> lines;
+    int exit = -1;
+    std::vector<std::size_t> requests;
+    std::string err;
+  };
+  Outcome RunAll(std::vector<std::string> objects,
+                 const std::function<Answer(const std::vector<snmp::VarBind>&)>& reply) {
+    const std::string out = suite_.dir() + "/stdout", err = suite_.dir() + "/stderr";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args{MIBGET_TOOL, "--timeout", "800", "127.0.0.1"};
+    args.insert(args.end(), objects.begin(), objects.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    Outcome o;
+    int status = 0;
+    for (;;) {
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+      Bytes request;
+      if (!agent_.Receive(&request, 200)) continue;
+      snmp::Message m;
+      EXPECT_EQ(m.Decode(request), snmp::Err::Ok);
+      o.requests.push_back(m.bindings().size());
+      const std::vector<snmp::VarBind> binds(m.bindings().begin(), m.bindings().end());
+      agent_.Send(BuildResponse(request, reply(binds)));
+    }
+    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) o.lines.push_back(line);
+    std::ifstream e(err);
+    std::stringstream text;
+    text << e.rdbuf();
+    o.err = text.str();
+    return o;
+  }
+
   corvan::test::TempSuite suite_;
   Responder agent_;
 };
+
+// An agent's answer: ifDescr.N is "port N", sysName "lab-1", each binding
+// echoed with its value.
+Answer Values(const std::vector<snmp::VarBind>& binds) {
+  Answer a;
+  for (const snmp::VarBind& b : binds) {
+    const snmp::Oid oid(b.name);
+    const std::string text = oid.size() == 11 ? "port " + std::to_string(oid[10]) : "lab-1";
+    a.binds.push_back({oid, Text(text)});
+  }
+  return a;
+}
+
+// 24 objects of one agent (a scalar and 23 rows of a column) go in one
+// request; an agent that takes at most 7 answers tooBig until the halves
+// fit; one it has not is told, the others asked again without it. Every
+// line in the order named.
+TEST_F(MibgetTool, TheObjectsOfAnAgentGoInAsFewRequestsAsItTakes) {
+  std::vector<std::string> objects{"sysName"};
+  std::vector<std::string> lines{"sysName = lab-1"};
+  for (int p = 1; p <= 23; ++p) {
+    objects.push_back("ifDescr." + std::to_string(p));
+    lines.push_back("ifDescr." + std::to_string(p) + " = port " + std::to_string(p));
+  }
+  {
+    SCOPED_TRACE("an agent that takes them all");
+    const Outcome o = RunAll(objects, Values);
+    EXPECT_EQ(o.requests, std::vector<std::size_t>{24});
+    EXPECT_EQ(o.lines, lines);
+    EXPECT_EQ(o.exit, 0);
+  }
+  {
+    SCOPED_TRACE("an agent that takes at most 7");
+    const Outcome o = RunAll(objects, [](const std::vector<snmp::VarBind>& b) {
+      if (b.size() <= 7) return Values(b);
+      Answer a;
+      for (const snmp::VarBind& v : b) a.binds.push_back({snmp::Oid(v.name), Num(snmp::tag::kNull, 0)});
+      a.status = 1;  // tooBig
+      return a;
+    });
+    EXPECT_EQ(o.requests, (std::vector<std::size_t>{24, 12, 6, 6, 12, 6, 6}));
+    EXPECT_EQ(o.lines, lines);
+    EXPECT_EQ(o.exit, 0);
+  }
+  {
+    SCOPED_TRACE("an agent without ifDescr.5");
+    const Outcome o = RunAll(objects, [](const std::vector<snmp::VarBind>& b) {
+      for (std::size_t k = 0; k < b.size(); ++k)
+        if (snmp::Oid(b[k].name) == snmp::Oid{1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 5}) {
+          Answer a = Values(b);
+          a.status = 2;  // noSuchName
+          a.index = static_cast<std::int32_t>(k + 1);
+          return a;
+        }
+      return Values(b);
+    });
+    EXPECT_EQ(o.requests, (std::vector<std::size_t>{24, 23}));
+    std::vector<std::string> want = lines;
+    want[5] = "ifDescr.5: the agent has no such object (noSuchName, status 52, error index 6)";
+    EXPECT_EQ(o.lines, want);
+    EXPECT_EQ(o.exit, 1);
+  }
+}
+
+// A service template file the translator refuses is named with its fault.
+TEST_F(MibgetTool, ABrokenTemplateFileIsNamedWithItsFault) {
+  std::ofstream(suite_.dir() + "/rondel.tpl") << "[service 7]\nscalar oid=1.3.6.1.2.1.1.5 type=text data=0 size=64\n";
+  const Outcome o = RunAll({"sysName"}, Values);
+  EXPECT_EQ(o.exit, 1);
+  EXPECT_TRUE(o.requests.empty());
+  EXPECT_NE(o.err.find("mibget: the SNMP translator did not start: the service template file " + suite_.dir() +
+                       "/rondel.tpl is refused: line 2: "),
+            std::string::npos)
+      << o.err;
+}
 
 TEST_F(MibgetTool, SaysWhatHappenedToTheAnswer) {
   const snmp::Value name = Text("lab-1");
