@@ -307,6 +307,51 @@ TEST_F(AgentSrvTest, ContinuedRequestGoesOutAgainUnderANewId) {
   EXPECT_EQ(GlobalFlags(again_block), GMEM_INVALID_HANDLE);
 }
 
+// A walk that fails after its first sound row (the next answer one level
+// deeper than the index, 60, or not past the one asked, 61) reaches the
+// requester with the failure and that row.
+TEST_F(AgentSrvTest, AWalkThatFailsAfterItsFirstRowKeepsIt) {
+  const snmp::Oid deep{1, 3, 6, 1, 4, 1, 32473, 1, 99, 6, 1, 1};
+  auto at = [&](std::initializer_list<std::uint32_t> inst) {
+    snmp::Oid o = deep;
+    for (std::uint32_t v : inst) o.push_back(v);
+    return o;
+  };
+  const struct {
+    const char* what;
+    snmp::Oid second;
+    BYTE status;
+  } cases[] = {{"one level deeper", at({1, 1}), 60}, {"the row again", at({1}), 61}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeardList().clear();
+    WORD id = 0;
+    ASSERT_EQ(srv_->iRequestObjects(nullptr, msg_, "simDeepValue", 1, nullptr, VH_WALK, nullptr, &id, 1, 1, TRUE,
+                                    HWND{}),
+              0);
+    Answer({{{at({1}), Num(snmp::tag::kInteger, 101)}}});
+    Answer({{{c.second, Num(snmp::tag::kInteger, 999)}}});
+    ASSERT_TRUE(WaitHeard(1));
+    EXPECT_EQ(HeardList()[0].wParam, c.status * 256u + AS_RC_FAILED);
+    std::vector<std::string> rows;
+    {
+      win::GlobalLockGuard b(HeardList()[0].block());
+      ASSERT_TRUE(b);
+      win::GlobalLockGuard d(HGLOBAL{le::rd16(b.data(), xltrreq::hVarDesc.offset)});
+      const BYTE* info = nullptr;
+      ASSERT_EQ(iGetObjectInfo(d.data(), 0, &info), VH_OK);
+      WORD index = 0, len = 0;
+      const BYTE* value = nullptr;
+      BYTE type = 0;
+      while (iNextVarBind(b.data(), d.data(), &index, &value, &type, &len, nullptr, nullptr) == VH_OK)
+        rows.push_back(varhop::ValueText(info, type, len, value));
+    }
+    EXPECT_EQ(rows, std::vector<std::string>{"101"});
+    vFreeXltrReq(HeardList()[0].block());
+    HeardList().clear();
+  }
+}
+
 TEST_F(AgentSrvTest, ExplicitAddressTakesTheDeviceDatabasesCommunity) {
   plenor::Db db;
   ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
