@@ -277,6 +277,49 @@ TEST(TrawlBlockReaders, CountsAreCheckedAgainstTheBlock) {
   EXPECT_EQ(trawl::StatCount(b.data(), trawl::kHeaderSize - 1), 0);
 }
 
+// The steps behind the samples are taken only when they are there whole
+// and agree with the block; otherwise the Delta is the difference of the
+// values.
+TEST(TrawlBlockReaders, StepsAreTakenOnlyWholeAndAgreeing) {
+  // Up Time, a counter, a gauge; two samples; the counter's step 7.
+  std::vector<BYTE> b(trawl::BlockSize(2, 1));
+  le::put(b.data(), trawl::kBlkStatCount, 3);
+  for (std::size_t i = 0; i < 3; ++i) le::put(b.data() + trawl::StatOffset(i), trawl::kStatCounter, i == 1 ? 0 : 1);
+  le::put(b.data(), trawl::kBlkSampleCount, 2);
+  for (std::size_t i = 0; i < 3; ++i) {
+    trawl::WriteValue(b.data(), 0, i, 100);
+    trawl::WriteValue(b.data(), 1, i, 104);
+  }
+  BYTE* area = b.data() + trawl::SampleOffset(2);
+  le::put(area, trawl::kStepsTag, trawl::kStepsTagValue);
+  le::put(area, trawl::kStepsSamples, 2);
+  le::put(area, trawl::kStepsCounters, 1);
+  le::wr32(area + trawl::kStepsValues, 4, 7);
+  struct Case {
+    const char* what;
+    std::size_t size;
+    DWORD tag, samples, counters;
+    double delta;
+  };
+  const Case cases[] = {
+      {"whole", b.size(), trawl::kStepsTagValue, 2, 1, 7},
+      {"cut short", b.size() - 1, trawl::kStepsTagValue, 2, 1, 4},
+      {"another tag", b.size(), 0, 2, 1, 4},
+      {"another sample count", b.size(), trawl::kStepsTagValue, 3, 1, 4},
+      {"another counter count", b.size(), trawl::kStepsTagValue, 2, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    le::put(area, trawl::kStepsTag, c.tag);
+    le::put(area, trawl::kStepsSamples, c.samples);
+    le::put(area, trawl::kStepsCounters, c.counters);
+    const trawl::Deltas d(b.data(), c.size);
+    EXPECT_EQ(d.At(1, 1), c.delta);
+    EXPECT_EQ(d.At(1, 2), 4.0) << "a gauge has no step";
+    EXPECT_EQ(d.At(0, 1), 0.0) << "the first sample";
+  }
+}
+
 TEST_F(TrawlTest, EntriesAnswerUnknownStoreUnreadableAndMemoryShort) {
   const DWORD id = Define(Coll("127.0.0.11", "Entries", {Stat("In Octets", kInOctets3, Syntax::kCounter)}, 1, 2));
   HGLOBAL h{};
