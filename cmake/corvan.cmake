@@ -149,3 +149,20 @@ function(corvan_fixture name)
   set_property(GLOBAL APPEND PROPERTY CORVAN_FIXTURES ${name})
   set_property(GLOBAL PROPERTY CORVAN_FIXTURE_ENV_${name} "${F_ENV}")
 endfunction()
+
+# corvan_desktop_test(<name> SOURCES <files>... [DEPS <targets>...]
+#                     [FIXTURES <names>...] [LOCKS <names>...])
+#   A desktop test (label desktop): the real program executables of this
+#   build tree on the `desktop` fixture's X server and window manager
+#   (tests/desktop), driven through the xdesk helpers. It takes the fixture
+#   and the lock on its one screen besides the ones given, and finds the
+#   programs through CORVAN_BUILD_DIR. Defined only where tests/desktop
+#   could be built (Qt and the X libraries present).
+function(corvan_desktop_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;FIXTURES;LOCKS" ${ARGN})
+  if(NOT TARGET xdesk)
+    return()
+  endif()
+  corvan_test(${name} SOURCES ${T_SOURCES} LABEL desktop DEPS xdesk ${T_DEPS}
+    FIXTURES desktop ${T_FIXTURES} LOCKS desktop_screen ${T_LOCKS})
+endfunction()
