@@ -51,15 +51,6 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// `trawl define` on the switch; the collection's id.
-std::string Define(const Suite& suite, std::vector<std::string> args) {
-  std::vector<std::string> argv = {ProgramPath("trawl"), "define", "127.0.0.11"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const xdesk::RunResult r = xdesk::Run(argv, suite.Env());
-  EXPECT_EQ(r.status, 0) << r.err;
-  return Trimmed(r.out);
-}
-
 // The samples `trawl list` says the collection holds.
 int Samples(const Suite& suite, const std::string& id) {
   const xdesk::RunResult r = xdesk::Run({ProgramPath("trawl"), "list"}, suite.Env());
@@ -77,17 +68,28 @@ int Samples(const Suite& suite, const std::string& id) {
   return -1;
 }
 
-// Runs the collector until the collection holds `count` samples, setting
-// the run clock to clock[k] before the poll of sample k.
-void Collect(const Suite& suite, const std::string& id, SimClock& sim, const std::vector<long>& clock) {
+// A collection of the switch's ports 1 and 2 (their octets in, group 1)
+// that `trawl define` made and `trawl collect` polled once at each run
+// clock value given, every 2 seconds; its id, empty on failure.
+std::string Collected(const Suite& suite, SimClock& sim, const std::vector<long>& clock) {
   Screen& s = Screen::Get();
+  const xdesk::RunResult defined =
+      xdesk::Run({ProgramPath("trawl"), "define", "127.0.0.11", "--name", "ports", "--interval", "2", "--samples",
+                  std::to_string(clock.size()), "Port 1 In=ifInOctets.1@1", "Port 2 In=ifInOctets.2@1"},
+                 suite.Env());
+  EXPECT_EQ(defined.status, 0) << defined.err;
+  const std::string id = Trimmed(defined.out);
+  if (defined.status != 0 || id.empty()) return "";
   sim.Set(clock[0]);
   Program collector({ProgramPath("trawl"), "collect"}, suite.Env());
   for (std::size_t k = 1; k <= clock.size(); ++k) {
-    ASSERT_TRUE(s.WaitFor([&] { return Samples(suite, id) >= static_cast<int>(k); }, 30000))
-        << "sample " << k << " did not come: " << collector.Stderr();
+    if (!s.WaitFor([&] { return Samples(suite, id) >= static_cast<int>(k); }, 30000)) {
+      ADD_FAILURE() << "sample " << k << " did not come: " << collector.Stderr();
+      return "";
+    }
     if (k < clock.size()) sim.Set(clock[k]);
   }
+  return id;
 }
 
 // SQL on the suite's sample store, as a person editing it by hand would.
@@ -151,10 +153,8 @@ TEST(ReportsOnTheDesktop, APieOfALateCollectionShowsItsLargeSharesInTheirColours
   Suite suite;
   suite.AddDevice("127.0.0.11", {"--name", "sw24-lab"});
   SimClock sim;
-  const std::string id = Define(suite, {"--name", "late", "--interval", "2", "--samples", "3",
-                                        "Port 1 In=ifInOctets.1@1", "Port 2 In=ifInOctets.2@1"});
+  const std::string id = Collected(suite, sim, {1000, 1660, 1661});
   ASSERT_FALSE(id.empty());
-  ASSERT_NO_FATAL_FAILURE(Collect(suite, id, sim, {1000, 1660, 1661}));
 
   Program reports({ProgramPath("reports"), "D" + id}, suite.Env());
   const XWindow w = StartReports(reports);
@@ -206,10 +206,11 @@ TEST(ReportsOnTheDesktop, APieOfALateCollectionShowsItsLargeSharesInTheirColours
 TEST(ReportsOnTheDesktop, HandEditedStoresBringUpTheTableWithTheRowsThereAre) {
   struct Case {
     const char* what;
+    const char* shot;
     std::string (*sql)(const std::string& id);
   };
   const Case cases[] = {
-      {"forty statistics",
+      {"forty statistics", "reports_edited_40",
        [](const std::string& id) {
          std::string sql;
          for (int k = 3; k < 40; ++k)
@@ -218,7 +219,7 @@ TEST(ReportsOnTheDesktop, HandEditedStoresBringUpTheTableWithTheRowsThereAre) {
                   "', 'ifInOctets.1', '1.3.6.1.2.1.2.2.1.10.1', 1, 1);";
          return sql;
        }},
-      {"a sample count past the rows",
+      {"a sample count past the rows", "reports_edited_count",
        [](const std::string& id) { return "UPDATE collections SET samples = 5000000 WHERE id = " + id + ";"; }},
   };
   Screen& s = Screen::Get();
@@ -227,10 +228,8 @@ TEST(ReportsOnTheDesktop, HandEditedStoresBringUpTheTableWithTheRowsThereAre) {
     Suite suite;
     suite.AddDevice("127.0.0.11", {"--name", "sw24-lab"});
     SimClock sim;
-    const std::string id = Define(suite, {"--name", "edited", "--interval", "2", "--samples", "2",
-                                          "Port 1 In=ifInOctets.1@1", "Port 2 In=ifInOctets.2@1"});
+    const std::string id = Collected(suite, sim, {1000, 1060});
     ASSERT_FALSE(id.empty());
-    ASSERT_NO_FATAL_FAILURE(Collect(suite, id, sim, {1000, 1060}));
     EditStore(suite, c.sql(id));
     Program reports({ProgramPath("reports"), "D" + id}, suite.Env());
     const XWindow w = StartReports(reports);
@@ -244,7 +243,7 @@ TEST(ReportsOnTheDesktop, HandEditedStoresBringUpTheTableWithTheRowsThereAre) {
           return port2 && port2->cells.size() == 2;
         },
         30000, &shot);
-    const std::string path = s.Save(shot, std::string("reports_edited_") + (c.sql == cases[0].sql ? "40" : "count"));
+    const std::string path = s.Save(shot, c.shot);
     EXPECT_TRUE(rows) << "two rows under Port 2 In (Acc) on " << path;
     if (rows) {
       EXPECT_EQ(port2->cells[0].text, "0");
