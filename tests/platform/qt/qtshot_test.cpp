@@ -5,7 +5,7 @@
 // korvel without a usable address (its start dialog), drelmax and reports
 // without arguments (their message boxes), korvel on the simulated switch
 // (its main window); korvel held up identifying a switch that never
-// answers is stopped. The pictures are read back with OCR.
+// answers is stopped. The pictures are read back with OCR (xdesk).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -17,6 +17,7 @@
 
 #include "tests/common/child.h"
 #include "tests/common/tempsuite.h"
+#include "tests/desktop/xdesk.h"
 #include "tests/korvel/plenortool.h"
 
 namespace {
@@ -24,16 +25,12 @@ namespace {
 using corvan::test::ChildOutput;
 using corvan::test::RunChild;
 
-// What tesseract reads in the picture, enlarged three times first.
-std::string PictureText(const std::string& png) {
-  QImage image(QString::fromStdString(png));
-  if (image.isNull()) return "(no picture)";
-  const std::string big = png + ".ocr.png";
-  image.convertToFormat(QImage::Format_Grayscale8)
-      .scaled(image.width() * 3, image.height() * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-      .save(QString::fromStdString(big));
-  const ChildOutput r = RunChild({"tesseract", big, "-", "--psm", "6"}, {}, 60000);
-  return r.status == 0 ? r.out : "(tesseract: " + r.err + ")";
+// Whether the picture at `png` shows the phrase, read as a person reads it.
+::testing::AssertionResult PictureShows(const std::string& png, const std::string& phrase) {
+  const QImage image(QString::fromStdString(png));
+  if (image.isNull()) return ::testing::AssertionFailure() << "no picture at " << png;
+  if (xdesk::Shows(image, phrase)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << phrase << "\" not seen in: " << xdesk::Text(image);
 }
 
 class ScreenshotModeTest : public ::testing::Test {
@@ -85,7 +82,7 @@ TEST_F(ScreenshotModeTest, WhatIsInFrontIsWrittenAndTheProgramEnds) {
     ASSERT_FALSE(r.killed) << r.err;
     EXPECT_NE(r.status, 0) << r.err;
     EXPECT_NE(r.status, 3) << "ended by the overtime stop\n" << r.err;
-    EXPECT_NE(PictureText(png_).find(c.seen), std::string::npos) << PictureText(png_);
+    EXPECT_TRUE(PictureShows(png_, c.seen));
   }
 }
 
@@ -94,7 +91,7 @@ TEST_F(ScreenshotModeTest, TheMainWindowOnTheSwitchEndsWithStatusZero) {
   const ChildOutput r = Run({KORVEL_EXE, "-n127.0.0.11"}, "6");
   ASSERT_FALSE(r.killed) << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(PictureText(png_).find("Switch Port Statistics - sw24-lab"), std::string::npos) << PictureText(png_);
+  EXPECT_TRUE(PictureShows(png_, "Switch Port Statistics - sw24-lab"));
 }
 
 // A switch that never answers holds korvel in its identification before
