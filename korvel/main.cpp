@@ -2,7 +2,8 @@
 // the suite's modules, installs the Qt host when a display is there (the
 // null host otherwise), copies the shipped settings the suite directory
 // lacks into it and runs the application with the arguments joined into one
-// command line and no previous instance.
+// command line and no previous instance. In screenshot mode (qtshot.h) its
+// status says whether the picture was of the main window.
 #include <cstdio>
 #include <cstring>
 
@@ -28,5 +29,5 @@ int main(int argc, char** argv) {
     });
   win::InstallDefaults(win::ShippedDir("etc"));
   const std::string line = korvel::JoinArguments(argc, argv);
-  return AfxRun(g_app, instance, line.c_str(), SW_SHOWNORMAL);
+  return win::qt::ScreenshotExitStatus(AfxRun(g_app, instance, line.c_str(), SW_SHOWNORMAL));
 }

@@ -3,8 +3,9 @@
 // parses: "-nADDRESS", "-dTYPE", "-hNAME", "/TREND" or "/NOTREND", "DID".
 // The shipped settings the suite directory lacks are copied into it first.
 // The Qt host is installed when a display is there (with
-// CORVAN_SCREENSHOT, the main window is written as a PNG and closed). Exit status 1 when the
-// start-up failed (silently too, as when the collection is unknown).
+// CORVAN_SCREENSHOT, the window in front is written as a PNG and the program
+// ends, qtshot.h). Exit status 1 when the start-up failed (silently too, as
+// when the collection is unknown).
 #include <string>
 
 #include "include/builtins.h"
@@ -42,5 +43,5 @@ int main(int argc, char** argv) {
   win::ipc::Start();
   const int rc = AfxRun(theApp, inst, line.c_str(), SW_SHOWNORMAL);
   win::ipc::Stop();
-  return theApp.InitFailed() ? 1 : rc;
+  return win::qt::ScreenshotExitStatus(theApp.InitFailed() ? 1 : rc);
 }
