@@ -12,6 +12,7 @@
 #include "include/plenor.h"
 #include "include/varhop.h"
 #include "include/varkel.h"
+#include "tests/snmp/replytexts.h"
 #include "tests/snmp/xltrtest.h"
 
 using namespace xltrtest;
@@ -333,20 +334,7 @@ TEST_F(AgentSrvTest, AWalkThatFailsAfterItsFirstRowKeepsIt) {
     Answer({{{c.second, Num(snmp::tag::kInteger, 999)}}});
     ASSERT_TRUE(WaitHeard(1));
     EXPECT_EQ(HeardList()[0].wParam, c.status * 256u + AS_RC_FAILED);
-    std::vector<std::string> rows;
-    {
-      win::GlobalLockGuard b(HeardList()[0].block());
-      ASSERT_TRUE(b);
-      win::GlobalLockGuard d(HGLOBAL{le::rd16(b.data(), xltrreq::hVarDesc.offset)});
-      const BYTE* info = nullptr;
-      ASSERT_EQ(iGetObjectInfo(d.data(), 0, &info), VH_OK);
-      WORD index = 0, len = 0;
-      const BYTE* value = nullptr;
-      BYTE type = 0;
-      while (iNextVarBind(b.data(), d.data(), &index, &value, &type, &len, nullptr, nullptr) == VH_OK)
-        rows.push_back(varhop::ValueText(info, type, len, value));
-    }
-    EXPECT_EQ(rows, std::vector<std::string>{"101"});
+    EXPECT_EQ(ReplyTexts(HeardList()[0].block()), std::vector<std::string>{"101"});
     vFreeXltrReq(HeardList()[0].block());
     HeardList().clear();
   }

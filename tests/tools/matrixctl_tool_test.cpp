@@ -2,16 +2,11 @@
 // test's own on loopback: the SET it sends for each command line that the
 // agent selection can give (a data source of 0 leaves the agent's own),
 // and the command lines it refuses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/common/tempsuite.h"
 #include "tests/snmp/xltrtest.h"
-
-extern char** environ;
+#include "tests/tools/tooltest.h"
 
 namespace {
 
@@ -34,20 +29,8 @@ class MatrixctlTool : public ::testing::Test {
   // agent took it; its exit status and the bindings of its requests.
   std::pair<int, std::vector<std::pair<snmp::Oid, std::int64_t>>> Run(std::vector<std::string> args) {
     args.insert(args.begin(), MATRIXCTL_TOOL);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
     std::vector<std::pair<snmp::Oid, std::int64_t>> sent;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-      Bytes request;
-      if (!agent_.Receive(&request, 200)) continue;
+    const tooltest::ToolRun r = tooltest::RunAnswering(agent_, suite_.dir(), args, [&](const Bytes& request) {
       snmp::Message m;
       EXPECT_EQ(m.Decode(request), snmp::Err::Ok);
       EXPECT_EQ(m.type, snmp::PduType::SetRequest);
@@ -56,9 +39,9 @@ class MatrixctlTool : public ::testing::Test {
         sent.push_back({snmp::Oid(b.name), b.value.tag == snmp::tag::kInteger ? b.value.num : -1});
         a.binds.push_back({snmp::Oid(b.name), b.value});
       }
-      agent_.Send(BuildResponse(request, a));
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, sent};
+      return BuildResponse(request, a);
+    });
+    return {r.exit, sent};
   }
 
   corvan::test::TempSuite suite_;

@@ -5,20 +5,14 @@
 // whenever an object was not answered. The objects of one agent go out in
 // as few requests as it takes, each at its own row; a broken service
 // template file is named.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "tests/common/child.h"
 #include "tests/common/tempsuite.h"
 #include "tests/snmp/xltrtest.h"
-
-extern char** environ;
+#include "tests/tools/tooltest.h"
 
 namespace {
 
@@ -35,24 +29,9 @@ class MibgetTool : public ::testing::Test {
   // Starts mibget for sysName of 127.0.0.1, answers its request with
   // `reply`, and answers what it printed and its exit status.
   std::pair<std::string, int> Run(const std::function<Bytes(const Bytes&)>& reply) {
-    const std::string out = suite_.dir() + "/stdout";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string exe = MIBGET_TOOL, timeout = "--timeout", ms = "800", addr = "127.0.0.1", obj = "sysName";
-    std::vector<char*> argv{exe.data(), timeout.data(), ms.data(), addr.data(), obj.data(), nullptr};
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    Bytes request;
-    EXPECT_TRUE(agent_.Receive(&request, 10000)) << "mibget sent nothing";
-    if (!request.empty()) agent_.Send(reply(request));
-    const int code = pid > 0 ? corvan::test::WaitChild(pid) : -1;
-    EXPECT_NE(code, -2) << "mibget did not end";
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {text.str(), code};
+    const tooltest::ToolRun r =
+        tooltest::RunAnswering(agent_, suite_.dir(), {MIBGET_TOOL, "--timeout", "800", "127.0.0.1", "sysName"}, reply);
+    return {r.out, r.exit};
   }
 
   // Starts mibget for `objects` of 127.0.0.1 and answers every request it
@@ -66,38 +45,20 @@ class MibgetTool : public ::testing::Test {
   };
   Outcome RunAll(std::vector<std::string> objects,
                  const std::function<Answer(const std::vector<snmp::VarBind>&)>& reply) {
-    const std::string out = suite_.dir() + "/stdout", err = suite_.dir() + "/stderr";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> args{MIBGET_TOOL, "--timeout", "800", "127.0.0.1"};
     args.insert(args.end(), objects.begin(), objects.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
     Outcome o;
-    int status = 0;
-    for (;;) {
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      Bytes request;
-      if (!agent_.Receive(&request, 200)) continue;
+    const tooltest::ToolRun r = tooltest::RunAnswering(agent_, suite_.dir(), args, [&](const Bytes& request) {
       snmp::Message m;
       EXPECT_EQ(m.Decode(request), snmp::Err::Ok);
       o.requests.push_back(m.bindings().size());
       const std::vector<snmp::VarBind> binds(m.bindings().begin(), m.bindings().end());
-      agent_.Send(BuildResponse(request, reply(binds)));
-    }
-    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(out);
+      return BuildResponse(request, reply(binds));
+    });
+    o.exit = r.exit;
+    o.err = r.err;
+    std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) o.lines.push_back(line);
-    std::ifstream e(err);
-    std::stringstream text;
-    text << e.rdbuf();
-    o.err = text.str();
     return o;
   }
 
