@@ -119,9 +119,15 @@ int Db::Open(const std::string& path) {
   // Change records of older programs kept every community given, of removed
   // devices too: they are cleared (a store busy elsewhere is cleared at a
   // later opening; GetChange never reads them).
-  sqlite3_exec(db_, "UPDATE changes SET read_community = '', write_community = '' "
-                    "WHERE read_community != '' OR write_community != ''",
-               nullptr, nullptr, nullptr);
+  bool kept = false;
+  {
+    Stmt s(db_, "SELECT 1 FROM changes WHERE read_community != '' OR write_community != '' LIMIT 1");
+    kept = s.ok() && s.Step() == SQLITE_ROW;
+  }
+  if (kept)
+    sqlite3_exec(db_, "UPDATE changes SET read_community = '', write_community = '' "
+                      "WHERE read_community != '' OR write_community != ''",
+                 nullptr, nullptr, nullptr);
   // Look-ups by MAC (every port of a view asks) find their row at once. A
   // store busy elsewhere gets the index at a later opening; the look-ups
   // work without it.
