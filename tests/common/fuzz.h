@@ -1,7 +1,8 @@
 // What the libFuzzer targets share: a suite directory of the process's own
 // (made once, on /dev/shm when there is one, pointed to by CORVAN_DIR and
 // removed at exit), whole files written into it, the shipped etc/ files
-// copied there, and a check that stops the run when a property fails.
+// copied there, a check that stops the run when a property fails, and the
+// null host's record forgotten after each input.
 // Header-only and without GoogleTest: a target is its own program.
 #pragma once
 
@@ -16,6 +17,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/win/nullhost.h"
+#include "platform/win/gdi.h"
 
 namespace corvan::fuzz {
 
@@ -71,6 +75,21 @@ class ScratchSuite {
     });
   }
   std::string dir_;
+};
+
+// Forgets what the null host recorded (debug output, message boxes) and
+// what was drawn when the input's run ends: a record that grows from input
+// to input makes libFuzzer look for leaks after every input, which is most
+// of a run.
+class ForgetRecords {
+ public:
+  ForgetRecords() = default;
+  ForgetRecords(const ForgetRecords&) = delete;
+  ForgetRecords& operator=(const ForgetRecords&) = delete;
+  ~ForgetRecords() {
+    win::TheNullHost().Reset();
+    win::ForgetWindowRecordings();
+  }
 };
 
 }  // namespace corvan::fuzz
