@@ -25,15 +25,10 @@ namespace {
 using corvan::fuzz::Check;
 
 const std::vector<corvan::fuzz::StoreTable>& Tables() {
-  static const auto* t = [] {
-    const std::string made = corvan::fuzz::ScratchSuite::Get().Path("made-plenor.db");
-    {
-      plenor::Db db;
-      Check(db.Open(made) == PL_OK, "a store is made");
-    }
-    return new std::vector<corvan::fuzz::StoreTable>(corvan::fuzz::TablesOf(made));
-  }();
-  return *t;
+  return corvan::fuzz::MadeTables("made-plenor.db", [](const std::string& path) {
+    plenor::Db db;
+    return db.Open(path) == PL_OK;
+  });
 }
 
 // The programs' entries for one address.

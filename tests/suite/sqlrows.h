@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,18 @@ inline std::vector<StoreTable> TablesOf(const std::string& path) {
   sqlite3_close(db);
   Check(!out.empty(), "the made store has tables");
   return out;
+}
+
+// The tables of a store as `open` (the store's own Open, on a path) makes
+// them, made once in the scratch suite under `file`. The first call makes
+// the scratch suite directory.
+inline const std::vector<StoreTable>& MadeTables(const std::string& file, bool (*open)(const std::string& path)) {
+  static std::map<std::string, std::vector<StoreTable>>* made = new std::map<std::string, std::vector<StoreTable>>;
+  auto it = made->find(file);
+  if (it != made->end()) return it->second;
+  const std::string path = ScratchSuite::Get().Path(file);
+  Check(open(path), "a store is made");
+  return made->emplace(file, TablesOf(path)).first->second;
 }
 
 // One value of any storage class. Small integers are the likeliest, so

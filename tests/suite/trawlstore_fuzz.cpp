@@ -28,15 +28,10 @@ namespace {
 using corvan::fuzz::Check;
 
 const std::vector<corvan::fuzz::StoreTable>& Tables() {
-  static const auto* t = [] {
-    const std::string made = corvan::fuzz::ScratchSuite::Get().Path("made-trawl.db");
-    {
-      trawl::Store store;
-      Check(store.Open(made) == TR_OK, "a store is made");
-    }
-    return new std::vector<corvan::fuzz::StoreTable>(corvan::fuzz::TablesOf(made));
-  }();
-  return *t;
+  return corvan::fuzz::MadeTables("made-trawl.db", [](const std::string& path) {
+    trawl::Store store;
+    return store.Open(path) == TR_OK;
+  });
 }
 
 // Reads a block as a reader may: the counts, clamped; every statistic's
