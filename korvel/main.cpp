@@ -1,7 +1,8 @@
 // korvel's entry: registers the program instance with its resources and
 // the suite's modules, installs the Qt host when a display is there (the
 // null host otherwise) and runs the application with the arguments joined
-// into one command line and no previous instance.
+// into one command line and no previous instance. In screenshot mode
+// (qtshot.h) its status says whether the picture was of the main window.
 #include <cstdio>
 #include <cstring>
 
@@ -25,5 +26,5 @@ int main(int argc, char** argv) {
       return w ? w->GetSafeHwnd() : HWND{};
     });
   const std::string line = korvel::JoinArguments(argc, argv);
-  return AfxRun(g_app, instance, line.c_str(), SW_SHOWNORMAL);
+  return win::qt::ScreenshotExitStatus(AfxRun(g_app, instance, line.c_str(), SW_SHOWNORMAL));
 }

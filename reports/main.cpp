@@ -2,8 +2,9 @@
 // joined with blanks (no quoting) into the command line that CReprApp
 // parses: "-nADDRESS", "-dTYPE", "-hNAME", "/TREND" or "/NOTREND", "DID".
 // The Qt host is installed when a display is there (with
-// CORVAN_SCREENSHOT, the main window is written as a PNG and closed). Exit status 1 when the
-// start-up failed (silently too, as when the collection is unknown).
+// CORVAN_SCREENSHOT, the window in front is written as a PNG and the program
+// ends, qtshot.h). Exit status 1 when the start-up failed (silently too, as
+// when the collection is unknown).
 #include <string>
 
 #include "include/builtins.h"
@@ -39,5 +40,5 @@ int main(int argc, char** argv) {
   win::ipc::Start();
   const int rc = AfxRun(theApp, inst, line.c_str(), SW_SHOWNORMAL);
   win::ipc::Stop();
-  return theApp.InitFailed() ? 1 : rc;
+  return win::qt::ScreenshotExitStatus(theApp.InitFailed() ? 1 : rc);
 }
