@@ -1,8 +1,9 @@
 // What the libFuzzer targets share: a suite directory of the process's own
 // (made once, on /dev/shm when there is one, pointed to by CORVAN_DIR and
 // removed at exit), whole files written into it, the shipped etc/ files
-// copied there, a check that stops the run when a property fails, and the
-// null host's record forgotten after each input.
+// copied there, a check that stops the run when a property fails, the
+// null host's record forgotten after each input, and a check that an
+// input's run left no global memory block behind.
 // Header-only and without GoogleTest: a target is its own program.
 #pragma once
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,6 +23,7 @@
 
 #include "platform/win/nullhost.h"
 #include "platform/win/gdi.h"
+#include "platform/win/memory.h"
 
 namespace corvan::fuzz {
 
@@ -90,6 +94,25 @@ class ForgetRecords {
     win::TheNullHost().Reset();
     win::ForgetWindowRecordings();
   }
+};
+
+// The global memory blocks made since it was made must all be gone by
+// Check(): the leak report names their allocating file and line.
+class BlocksKept {
+ public:
+  BlocksKept() {
+    for (const win::BlockInfo& b : win::GlobalBlocks()) before_.insert(b.handle.raw());
+  }
+  void Check(const char* what) const {
+    std::vector<win::BlockInfo> left;
+    for (const win::BlockInfo& b : win::GlobalBlocks())
+      if (!before_.count(b.handle.raw())) left.push_back(b);
+    if (!left.empty()) std::fprintf(stderr, "%s", win::GlobalLeakReport(left).c_str());
+    fuzz::Check(left.empty(), what);
+  }
+
+ private:
+  std::set<WORD> before_;
 };
 
 }  // namespace corvan::fuzz

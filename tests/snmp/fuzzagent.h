@@ -28,8 +28,13 @@ namespace corvan::fuzz {
 
 class HostileAgent {
  public:
-  // Forgets what was sent before: only later datagrams are answered.
-  HostileAgent() : answered_(xltrtest::Fake().sent.size()) {}
+  // Only datagrams sent from now on are answered; what the stand-in stack
+  // kept of earlier ones is let go (a record growing from input to input
+  // makes libFuzzer look for leaks after every input).
+  HostileAgent() {
+    xltrtest::Fake().sent.clear();
+    xltrtest::Fake().tags.clear();
+  }
 
   // Answers until `done` holds: at most `answers` datagrams, then at most
   // `ticks` ticks of the clock for the rest to time out.
@@ -116,7 +121,7 @@ class HostileAgent {
     return true;
   }
 
-  std::size_t answered_;
+  std::size_t answered_ = 0;
 };
 
 }  // namespace corvan::fuzz

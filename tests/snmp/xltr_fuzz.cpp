@@ -216,12 +216,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World& w = Start();
   const corvan::fuzz::ForgetRecords forget;
   FuzzedDataProvider in(data, size);
-  const std::size_t blocks = win::GlobalBlocks().size();
+  const corvan::fuzz::BlocksKept blocks;
   const WORD service = kServices[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kServices) - 1)];
   const HGLOBAL request = MakeRequest(in, w, service);
+  corvan::fuzz::HostileAgent agent;
   Check(iXltrSubmit(request) == 0, "a request is taken");
   win::PumpMessages();
-  corvan::fuzz::HostileAgent agent;
   agent.Run(in, w.xltr, [] { return !Got(false).empty(); });
   Check(Got(false).size() == 1, "a request comes back once");
   Check(xltr::GetCounters().outstanding == 0, "no request is left outstanding");
@@ -229,6 +229,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (HGLOBAL h : Got(true)) GlobalFree(h);
   Got(false).clear();
   Got(true).clear();
-  Check(win::GlobalBlocks().size() == blocks, "every block the request and its answers made is freed");
+  blocks.Check("every block the request and its answers made is freed");
   return 0;
 }
