@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,33 @@ inline void WriteHostileStore(const std::string& path, const std::vector<StoreTa
     sqlite3_finalize(s);
   }
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// Appends up to `max_rows` rows to table `name` of the store at `path`,
+// its first column `key` (rows of one collection, one device), the others
+// of any storage class, as a writer elsewhere may add them later.
+inline void AppendHostileRows(const std::string& path, const std::vector<StoreTable>& made, const std::string& name,
+                              sqlite3_int64 key, FuzzedDataProvider& in, std::size_t blob_size, int max_rows = 3) {
+  const auto t = std::find_if(made.begin(), made.end(), [&](const StoreTable& x) { return x.name == name; });
+  Check(t != made.end() && !t->columns.empty(), "the table is one of the store's");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return;
+  }
+  std::string insert = "INSERT INTO \"" + name + "\" VALUES(?";
+  for (std::size_t c = 1; c < t->columns.size(); ++c) insert += ", ?";
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &s, nullptr) == SQLITE_OK) {
+    for (int rows = in.ConsumeIntegralInRange(0, max_rows); rows > 0; --rows) {
+      sqlite3_bind_int64(s, 1, key);
+      for (std::size_t c = 1; c < t->columns.size(); ++c) BindAny(s, static_cast<int>(c + 1), in, blob_size);
+      sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+  }
+  sqlite3_finalize(s);
   sqlite3_close(db);
 }
 

@@ -78,27 +78,6 @@ HWND Receiver() {
   return w;
 }
 
-// Samples of collection `id` that arrive after its block was made.
-void AddSamples(const std::string& path, DWORD id, FuzzedDataProvider& in) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return;
-  }
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, "INSERT INTO samples(collection, seq, time, uptime, raw) VALUES(?1, ?2, ?3, ?4, ?5)", -1,
-                         &s, nullptr) == SQLITE_OK) {
-    for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
-      sqlite3_bind_int64(s, 1, id);
-      for (int c = 2; c <= 5; ++c) corvan::fuzz::BindAny(s, c, in, 4 * in.ConsumeIntegralInRange<std::size_t>(0, 31));
-      sqlite3_step(s);
-      sqlite3_reset(s);
-    }
-  }
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -141,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vFreeMem(h, __FILE__, __LINE__);
     (void)iTrawlIsLive(0, id, 0);
     if (const HWND service = trawl::live::ServiceWindow()) {
-      AddSamples(path, id, in);
+      // Samples that arrive after the block was made, raw values of 0 to 31 statistics.
+      const std::size_t raw = 4 * in.ConsumeIntegralInRange<std::size_t>(0, 31);
+      corvan::fuzz::AppendHostileRows(path, tables, "samples", id, in, raw);
       g_live_blocks = 0;
       SendMessage(service, RegisterWindowMessage(kTrawlSampleMessage), 0, static_cast<LPARAM>(id));
       SendMessage(service, RegisterWindowMessage(kTrawlSampleMessage), 0, static_cast<LPARAM>(id));
