@@ -98,18 +98,7 @@ void Exchange(World& w, FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static World& w = [&]() -> World& {
-    World& started = Start();
-    // A first walk unanswered: what the agent server and the grid keep from
-    // then on is not the input's.
-    FuzzedDataProvider none(nullptr, 0);
-    Exchange(started, none);
-    return started;
-  }();
-  const corvan::fuzz::ForgetRecords forget;
-  FuzzedDataProvider in(data, size);
-  const corvan::fuzz::BlocksKept blocks;
-  Exchange(w, in);
-  blocks.Check("every block of the walk and its replies is freed");
+  World& w = Start();
+  corvan::fuzz::RunExchange(data, size, [&](FuzzedDataProvider& in) { Exchange(w, in); }, "every block of the walk and its replies is freed");
   return 0;
 }

@@ -34,13 +34,6 @@ namespace {
 
 using corvan::fuzz::Check;
 
-const std::vector<corvan::fuzz::StoreTable>& Tables() {
-  return corvan::fuzz::MadeTables("made-trawl.db", [](const std::string& path) {
-    trawl::Store store;
-    return store.Open(path) == TR_OK;
-  });
-}
-
 HINSTANCE Resources() {
   static const HINSTANCE inst = [] {
     setenv("TZ", "UTC", 1);
@@ -65,7 +58,7 @@ void Show(DWORD id, const std::string& path, FuzzedDataProvider& in) {
     for (int round = in.ConsumeIntegralInRange(0, 3); round > 0 && frame; --round) {
       if (const HWND service = trawl::live::ServiceWindow()) {
         const std::size_t raw = 4 * in.ConsumeIntegralInRange<std::size_t>(0, 31);
-        corvan::fuzz::AppendHostileRows(path, Tables(), "samples", id, in, raw);
+        corvan::fuzz::AppendHostileRows(path, corvan::fuzz::TrawlTables(), "samples", id, in, raw);
         ::SendMessage(service, RegisterWindowMessage(kTrawlSampleMessage), 0, static_cast<LPARAM>(id));
       }
       switch (in.ConsumeIntegralInRange(0, 3)) {
@@ -102,7 +95,7 @@ void Show(DWORD id, const std::string& path, FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const corvan::fuzz::ForgetRecords forget;
   FuzzedDataProvider in(data, size);
-  const auto& tables = Tables();  // first: it makes the suite directory
+  const auto& tables = corvan::fuzz::TrawlTables();  // first: it makes the suite directory
   Resources();
   const corvan::fuzz::BlocksKept blocks;
   const std::string path = trawl::StorePath();

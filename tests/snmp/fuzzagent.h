@@ -21,6 +21,7 @@
 #include "platform/win/loop.h"
 #include "platform/win/message.h"
 #include "snmp/xltr.h"
+#include "tests/common/fuzz.h"
 #include "tests/platform/snmpv1/reencode.h"
 #include "tests/snmp/fakestack.h"
 
@@ -123,5 +124,26 @@ class HostileAgent {
 
   std::size_t answered_ = 0;
 };
+
+// One input's exchange with the hostile agent: `exchange` (a function of
+// the input) runs with the null host's record forgotten after it and every
+// block it made checked freed. Before the first input it runs once on no
+// input at all, so that what a component keeps from its first use on (the
+// agent server's table of pending requests) is not counted against an
+// input.
+template <class Exchange>
+void RunExchange(const std::uint8_t* data, std::size_t size, Exchange exchange, const char* what) {
+  static const bool warm = [&] {
+    FuzzedDataProvider none(nullptr, 0);
+    exchange(none);
+    return true;
+  }();
+  (void)warm;
+  const ForgetRecords forget;
+  FuzzedDataProvider in(data, size);
+  const BlocksKept blocks;
+  exchange(in);
+  blocks.Check(what);
+}
 
 }  // namespace corvan::fuzz

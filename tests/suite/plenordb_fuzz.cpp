@@ -24,13 +24,6 @@ namespace {
 
 using corvan::fuzz::Check;
 
-const std::vector<corvan::fuzz::StoreTable>& Tables() {
-  return corvan::fuzz::MadeTables("made-plenor.db", [](const std::string& path) {
-    plenor::Db db;
-    return db.Open(path) == PL_OK;
-  });
-}
-
 // The programs' entries for one address.
 void ReadEntries(const NETADDR& addr) {
   for (int kind : {PL_READ, PL_WRITE}) {
@@ -95,7 +88,7 @@ void ReadConnection(const std::vector<plenor::Device>& devices, const std::vecto
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const corvan::fuzz::ForgetRecords forget;
   FuzzedDataProvider in(data, size);
-  const auto& tables = Tables();  // first: it makes the suite directory
+  const auto& tables = corvan::fuzz::PlenorTables();  // first: it makes the suite directory
   const std::string path = plenor::DbPath();
   corvan::fuzz::WriteHostileStore(path, tables, in, NETADDR_SIZE);
   std::vector<plenor::Device> devices;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "include/plenor.h"
+#include "include/trawlapi.h"
 #include "tests/common/fuzz.h"
 
 namespace corvan::fuzz {
@@ -58,6 +60,20 @@ inline const std::vector<StoreTable>& MadeTables(const std::string& file, bool (
   const std::string path = ScratchSuite::Get().Path(file);
   Check(open(path), "a store is made");
   return made->emplace(file, TablesOf(path)).first->second;
+}
+
+// The tables of the suite's two stores.
+inline const std::vector<StoreTable>& TrawlTables() {
+  return MadeTables("made-trawl.db", [](const std::string& path) {
+    trawl::Store store;
+    return store.Open(path) == TR_OK;
+  });
+}
+inline const std::vector<StoreTable>& PlenorTables() {
+  return MadeTables("made-plenor.db", [](const std::string& path) {
+    plenor::Db db;
+    return db.Open(path) == PL_OK;
+  });
 }
 
 // One value of any storage class. Small integers are the likeliest, so

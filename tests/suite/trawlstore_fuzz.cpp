@@ -27,13 +27,6 @@ namespace {
 
 using corvan::fuzz::Check;
 
-const std::vector<corvan::fuzz::StoreTable>& Tables() {
-  return corvan::fuzz::MadeTables("made-trawl.db", [](const std::string& path) {
-    trawl::Store store;
-    return store.Open(path) == TR_OK;
-  });
-}
-
 // Reads a block as a reader may: the counts, clamped; every statistic's
 // texts and every sample's time and values inside it.
 void ReadBlock(HGLOBAL h) {
@@ -83,7 +76,7 @@ HWND Receiver() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const corvan::fuzz::ForgetRecords forget;
   FuzzedDataProvider in(data, size);
-  const auto& tables = Tables();  // first: it makes the suite directory
+  const auto& tables = corvan::fuzz::TrawlTables();  // first: it makes the suite directory
   const HWND receiver = Receiver();
   (void)receiver;
   const std::string path = trawl::StorePath();
