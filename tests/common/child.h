@@ -1,13 +1,16 @@
 // Child processes for tests that run real programs (net-snmp's tools, the
 // suite's scripts): RunChild starts argv with posix_spawnp (no shell), with
-// extra environment entries, and collects its exit status and output; the
+// extra environment entries, and collects its exit status and output;
+// WaitChild waits a bounded time for a child a test started itself; the
 // net-snmp helpers run one SNMPv1 tool with private client settings and
 // split its "OID value" lines. Header-only.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,27 @@ struct ChildOutput {
   std::string out;
   std::string err;
 };
+
+// Waits at most `max_ms` for child `pid` to end: its exit status, 128 +
+// signal, or -2 when it was still running (it is then killed and reaped),
+// -1 when it is not a child of this process.
+inline int WaitChild(pid_t pid, int max_ms = 30000) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return -1;
+  pollfd p{pidfd, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&p, 1, max_ms)) < 0 && errno == EINTR) {
+  }
+  close(pidfd);
+  int status = 0;
+  if (ready != 1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+  }
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 // Runs argv as a child process with the extra environment entries
 // ("NAME=value", replacing an inherited NAME) and collects what it writes.

@@ -40,6 +40,7 @@
 #include "platform/win/wndpos.h"
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
+#include "tests/common/child.h"
 #include "tests/drelmax/drelmaxtest.h"
 
 extern char** environ;
@@ -145,9 +146,8 @@ int Broadcast(const char* name) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? corvan::test::WaitChild(pid)
+                                                                                        : -1;
 }
 
 TEST_F(StartUp, BroadcastsOfAnotherProgram) {
