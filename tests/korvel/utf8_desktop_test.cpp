@@ -105,21 +105,7 @@ TEST(KorvelOnTheDesktop, AUtf8NameShowsInThePortListAndInThePrintout) {
   EXPECT_GE(utf8.pixels, twin.pixels + 4) << "the accents over u and n";
 
   // File > Print Table, to a PDF named in the file dialog.
-  const QRect frame = s.Frame(w);
-  const std::optional<QRect> file = xdesk::Find(words, "File");
-  ASSERT_TRUE(file);
-  const QPoint at(frame.left() + file->center().x(), frame.top() + file->center().y());
-  // The menu drops below its title; a click that did not open it is
-  // repeated, as a person would.
-  const QRect drop(at.x() - 40, at.y(), 320, 240);
-  std::optional<QRect> item;
-  for (int tries = 0; tries < 3 && !item; ++tries) {
-    s.Click(at.x(), at.y());
-    s.WaitFor([&] { return (item = xdesk::Find(xdesk::ReadAll(shot = s.Shot(), drop), "Print Table")).has_value(); },
-              5000);
-  }
-  ASSERT_TRUE(item) << "the File menu (" << s.Save(shot, "korvel_utf8_menu") << ")";
-  s.Click(item->center().x(), item->center().y());
+  ASSERT_TRUE(xdesk::ChooseMenuItem(w, "File", "Print Table", "korvel_utf8_menu")) << "File > Print Table";
   const XWindow dialog = s.WaitWindow("Switch Port Statistics", 30000, korvel.pid());
   ASSERT_NE(dialog, 0u) << "the print's file dialog";
   const std::string pdf = suite.dir() + "/ports.pdf";

@@ -160,22 +160,8 @@ TEST_F(ChartsOnTheDesktop, EachChartShowsItsCaptionNamesValuesAndAxis) {
 
 TEST_F(ChartsOnTheDesktop, PrintPreviewShowsThePageInPlaceOfThePanes) {
   // File > Print Preview with the mouse.
-  QImage shot = s_.Shot(w_);
-  const std::optional<QRect> file = xdesk::Find(xdesk::ReadAll(shot, QRect(0, 0, shot.width(), caption_->top())), "File");
-  ASSERT_TRUE(file) << "the menu bar's File (" << s_.Save(shot, "preview_menubar") << ")";
-  const QRect frame = s_.Frame(w_);
-  const QPoint at(frame.left() + file->center().x(), frame.top() + file->center().y());
-  // The menu drops below its title; a click that did not open it is
-  // repeated, as a person would.
-  const QRect drop(at.x() - 40, at.y(), 320, 240);
-  std::optional<QRect> item;
-  for (int tries = 0; tries < 3 && !item; ++tries) {
-    s_.Click(at.x(), at.y());
-    s_.WaitFor([&] { return (item = xdesk::Find(xdesk::ReadAll(shot = s_.Shot(), drop), "Print Preview")).has_value(); },
-               5000);
-  }
-  ASSERT_TRUE(item) << "the File menu's Print Preview (" << s_.Save(shot, "preview_menu") << ")";
-  s_.Click(item->center().x(), item->center().y());
+  ASSERT_TRUE(xdesk::ChooseMenuItem(w_, "File", "Print Preview", "preview_menu")) << "File > Print Preview";
+  QImage shot;
 
   // The page: a white sheet on the grey, and the preview's own buttons.
   const auto page = [&](const QImage& img) {
