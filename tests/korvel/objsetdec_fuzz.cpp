@@ -150,6 +150,8 @@ void Exchange(World& w, FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   World& w = Start();
-  corvan::fuzz::RunExchange(data, size, [&](FuzzedDataProvider& in) { Exchange(w, in); }, "every block of the request and its replies is freed");
+  corvan::fuzz::RunExchange(
+      data, size, [&](FuzzedDataProvider& in) { Exchange(w, in); },
+      "every block of the request and its replies is freed");
   return 0;
 }

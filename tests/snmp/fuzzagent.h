@@ -5,14 +5,15 @@
 // at hand (its request-id, so that the answer is matched and decoded
 // further), or with an answer made from the request itself: its names, each
 // perhaps cut, lengthened or changed, with values of any tag, an error
-// status now and then, a binding left out or added. Some requests get no
-// answer at all. Between answers and at the
+// status now and then, a binding left out or added; now and then a trap
+// arrives before the answer. Some requests get no answer at all. Between answers and at the
 // end the manual clock runs, so that what is left unanswered times out.
 // Header-only, without GoogleTest.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -52,6 +53,12 @@ class HostileAgent {
       const int how = in.ConsumeIntegralInRange(0, 7);
       xltrtest::Bytes answer = in.ConsumeBytes<BYTE>(in.ConsumeIntegralInRange<std::size_t>(0, 700));
       if (how == 0) continue;  // no answer: it times out
+      if (how == 7) {
+        // A trap comes first.
+        fake.inbox.push_back(MadeTrap(in));
+        PostMessage(xltr, ws, 0, 0);
+        win::PumpMessages();
+      }
       if (how >= 5) answer = MadeAnswer(request, in);
       else if (how >= 3) answer = AnswerTo(request, answer);
       fake.inbox.push_back(std::move(answer));
@@ -82,37 +89,68 @@ class HostileAgent {
     std::vector<std::vector<std::uint32_t>> names;
     for (const snmp::VarBind& vb : req.bindings()) names.emplace_back(vb.name.begin(), vb.name.end());
     if (!names.empty() && in.ConsumeIntegralInRange(0, 7) == 0) names.pop_back();
-    if (in.ConsumeIntegralInRange(0, 7) == 0) names.push_back(names.empty() ? std::vector<std::uint32_t>{1, 3} : names.back());
+    if (in.ConsumeIntegralInRange(0, 7) == 0)
+      names.push_back(names.empty() ? std::vector<std::uint32_t>{1, 3} : names.back());
     for (std::vector<std::uint32_t>& name : names) {
       switch (in.ConsumeIntegralInRange(0, 7)) {
         case 0: name.push_back(in.ConsumeIntegralInRange<std::uint32_t>(0, 300)); break;  // a walk's next row
         case 1: name.push_back(in.ConsumeIntegral<std::uint32_t>()); break;
-        case 2: if (name.size() > 2) name.pop_back(); break;
-        case 3: if (!name.empty()) name.back() = in.ConsumeIntegral<std::uint32_t>(); break;
+        case 2:
+          if (name.size() > 2) name.pop_back();
+          break;
+        case 3:
+          if (!name.empty()) name.back() = in.ConsumeIntegral<std::uint32_t>();
+          break;
         case 4:
           for (int k = in.ConsumeIntegralInRange(1, 6); k > 0 && name.size() < snmp::kMaxOidLen; --k)
             name.push_back(in.ConsumeIntegralInRange<std::uint32_t>(0, 255));
           break;
         default: break;  // the name asked for
       }
-      const std::vector<BYTE> bytes = in.ConsumeBytes<BYTE>(in.ConsumeIntegralInRange<std::size_t>(0, 300));
-      switch (in.ConsumeIntegralInRange(0, 9)) {
-        case 0: b.AddNull(name); break;
-        case 1: b.AddInteger(name, in.ConsumeIntegral<std::int32_t>()); break;
-        case 2: b.AddUnsigned(name, snmp::tag::kCounter, in.ConsumeIntegral<std::uint32_t>()); break;
-        case 3: b.AddUnsigned(name, snmp::tag::kGauge, in.ConsumeIntegral<std::uint32_t>()); break;
-        case 4: b.AddUnsigned(name, snmp::tag::kTimeTicks, in.ConsumeIntegral<std::uint32_t>()); break;
-        case 5: b.AddOctets(name, snmp::tag::kIpAddress, bytes); break;
-        case 6: b.AddOctets(name, snmp::tag::kOpaque, bytes); break;
-        case 7: {
-          std::vector<std::uint32_t> oid;
-          for (std::size_t k = 0; k + 1 < bytes.size() && oid.size() < snmp::kMaxOidLen; k += 2)
-            oid.push_back(bytes[k] | static_cast<std::uint32_t>(bytes[k + 1]) << 8);
-          if (b.AddOid(name, oid) != snmp::Err::Ok) b.AddNull(name);
-          break;
-        }
-        default: b.AddOctets(name, snmp::tag::kOctetString, bytes); break;
+      AddValue(b, name, in);
+    }
+    return b.Encode();
+  }
+  // A binding of `name` with a value of any tag.
+  static void AddValue(snmp::MessageBuilder& b, const std::vector<std::uint32_t>& name, FuzzedDataProvider& in) {
+    const std::vector<BYTE> bytes = in.ConsumeBytes<BYTE>(in.ConsumeIntegralInRange<std::size_t>(0, 300));
+    switch (in.ConsumeIntegralInRange(0, 9)) {
+      case 0: b.AddNull(name); break;
+      case 1: b.AddInteger(name, in.ConsumeIntegral<std::int32_t>()); break;
+      case 2: b.AddUnsigned(name, snmp::tag::kCounter, in.ConsumeIntegral<std::uint32_t>()); break;
+      case 3: b.AddUnsigned(name, snmp::tag::kGauge, in.ConsumeIntegral<std::uint32_t>()); break;
+      case 4: b.AddUnsigned(name, snmp::tag::kTimeTicks, in.ConsumeIntegral<std::uint32_t>()); break;
+      case 5: b.AddOctets(name, snmp::tag::kIpAddress, bytes); break;
+      case 6: b.AddOctets(name, snmp::tag::kOpaque, bytes); break;
+      case 7: {
+        std::vector<std::uint32_t> oid;
+        for (std::size_t k = 0; k + 1 < bytes.size() && oid.size() < snmp::kMaxOidLen; k += 2)
+          oid.push_back(bytes[k] | static_cast<std::uint32_t>(bytes[k + 1]) << 8);
+        if (b.AddOid(name, oid) != snmp::Err::Ok) b.AddNull(name);
+        break;
       }
+      default: b.AddOctets(name, snmp::tag::kOctetString, bytes); break;
+    }
+  }
+  // A Trap: of the generic traps' OID or the suite's enterprise (or under
+  // them), any generic and specific code, bindings of the interfaces table
+  // and the suite's scalar, their instances bent.
+  static xltrtest::Bytes MadeTrap(FuzzedDataProvider& in) {
+    std::vector<std::uint32_t> enterprise = in.ConsumeBool() ? std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 11}
+                                                             : std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, 32473};
+    if (in.ConsumeIntegralInRange(0, 3) == 0) enterprise.push_back(in.ConsumeIntegralInRange<std::uint32_t>(0, 9));
+    const std::array<BYTE, 4> agent{127, 0, 0, in.ConsumeIntegral<BYTE>()};
+    snmp::MessageBuilder b;
+    b.StartTrap("public", enterprise, agent, in.ConsumeIntegralInRange<std::int32_t>(-1, 7),
+                in.ConsumeIntegralInRange<std::int32_t>(-1, 3), in.ConsumeIntegral<std::uint32_t>());
+    const std::vector<std::uint32_t> names[] = {{1, 3, 6, 1, 2, 1, 2, 2, 1, 1},
+                                                {1, 3, 6, 1, 2, 1, 2, 2, 1, 8},
+                                                {1, 3, 6, 1, 4, 1, 32473, 1, 1, 1}};
+    for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
+      std::vector<std::uint32_t> name = names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)];
+      for (int k = in.ConsumeIntegralInRange(0, 2); k > 0; --k)
+        name.push_back(in.ConsumeIntegralInRange<std::uint32_t>(0, 70000));
+      AddValue(b, name, in);
     }
     return b.Encode();
   }

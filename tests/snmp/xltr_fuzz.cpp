@@ -152,8 +152,8 @@ World& Start() {
     wc.lpszClassName = "FuzzXltrReplies";
     Check(RegisterClass(&wc) != 0, "the reply class registers");
     world->replies = CreateWindow("FuzzXltrReplies", "replies", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
-    Check(iXltrInit(HINSTANCE{}, world->replies, "FuzzXltr", nullptr, 1, 0, &world->xltr, TrapTable(world->templates)) ==
-              0,
+    const HGLOBAL table = TrapTable(world->templates);
+    Check(iXltrInit(HINSTANCE{}, world->replies, "FuzzXltr", nullptr, 1, 0, &world->xltr, table) == 0,
           "the translator starts");
     return world;
   }();

@@ -28,7 +28,8 @@ std::vector<char>& Buffer() {
 
 std::vector<std::string> List(const char* section, const std::string& file) {
   std::vector<char>& buf = Buffer();
-  const DWORD n = GetPrivateProfileString(section, nullptr, "", buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
+  const DWORD n =
+      GetPrivateProfileString(section, nullptr, "", buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
   Check(n + 1 < buf.size() && buf[n] == '\0' && buf[n == 0 ? 1 : n - 1] == '\0', "a list ends in two NULs");
   std::vector<std::string> out;
   for (std::size_t at = 0; at < n;) {
