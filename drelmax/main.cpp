@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       return w ? w->GetSafeHwnd() : HWND{};
     });
 #endif
-  win::InstallDefaults(CORVAN_ETC_DIR);
+  win::InstallDefaults(win::ShippedDir("etc"));
   suite::RegisterBuiltinModules();
   const HINSTANCE instance = win::RegisterProgram("DRELMAX", drelmax::StringTable());
   drelmax::RegisterResources(instance);

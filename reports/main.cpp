@@ -1,6 +1,7 @@
 // reports: shows the samples of one data collection. The arguments are
 // joined with blanks (no quoting) into the command line that CReprApp
 // parses: "-nADDRESS", "-dTYPE", "-hNAME", "/TREND" or "/NOTREND", "DID".
+// The shipped settings the suite directory lacks are copied into it first.
 // The Qt host is installed when a display is there (with
 // CORVAN_SCREENSHOT, the window in front is written as a PNG and the program
 // ends, qtshot.h). Exit status 1 when the start-up failed (silently too, as
@@ -14,6 +15,7 @@
 #include "platform/qt/qtshot.h"
 #include "platform/vbx/spreadexp.h"
 #include "platform/win/ipc.h"
+#include "platform/win/paths.h"
 #include "platform/win/window.h"
 #include "platform/win/wndpos.h"
 #include "reports/reprapp.h"
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
       CWnd* w = AfxGetMainWnd();
       return w ? w->GetSafeHwnd() : HWND{};
     });
+  win::InstallDefaults(win::ShippedDir("etc"));
   suite::RegisterBuiltinModules();
   vbx::RegisterSpreadModule();
   const HINSTANCE inst = reports::RegisterReportsResources();
