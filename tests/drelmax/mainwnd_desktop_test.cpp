@@ -3,7 +3,8 @@
 // main window and View > Status read back from the screen, each header
 // standing over the data it names (the cells are left-aligned, so a header
 // and its column's texts begin at one x); a start whose device cannot be
-// identified tells the shell with exit status 1.
+// identified tells the shell with exit status 1; Wizard Add works twice in
+// one run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -238,6 +239,45 @@ TEST_P(Desktop, TheListsAsShippedStandOverTheirData) {
 
 INSTANTIATE_TEST_SUITE_P(Hubs, Desktop, ::testing::ValuesIn(kHubs),
                          [](const ::testing::TestParamInfo<Hub>& i) { return std::string(i.param.name); });
+
+// Clicks the button that reads `label` in w.
+void ClickButton(XWindow w, const std::string& label) {
+  Screen& s = Screen::Get();
+  std::optional<QRect> at;
+  ASSERT_TRUE(s.WaitForShot(w, [&](const QImage& img) { return (at = xdesk::Find(xdesk::ReadAll(img), label)).has_value(); }))
+      << "no \"" << label << "\" in " << s.Title(w) << " (" << s.Save(s.Shot(w), "no-button") << ")";
+  const QRect frame = s.Frame(w);
+  s.Click(frame.left() + at->center().x(), frame.top() + at->center().y());
+}
+
+// Config > Wizard Add asks which wizard, every time: the node access wizard
+// opens, Exit ends it, and the next Wizard Add of the same run asks again.
+TEST(DrelmaxWizardAdd, TwiceInOneRun) {
+  Screen& s = Screen::Get();
+  Suite suite;
+  suite.AddDevice("127.0.0.21", {"--name", "hub21"});
+  Program drelmax({ProgramPath("drelmax"), "-n127.0.0.21"}, suite.Env());
+  const XWindow w = s.WaitWindow("Kestralis - 127.0.0.21", 30000, drelmax.pid());
+  ASSERT_NE(w, 0u) << drelmax.Stderr();
+  WaitShowing(w, "wizard-frame", {"Slot 2 Port 3"});  // read: Config is enabled
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    s.Activate(w);
+    s.Key("ctrl+a");
+    const XWindow select = s.WaitWindow("Select A Wizard Add Dialog", 15000, drelmax.pid());
+    ASSERT_NE(select, 0u) << "the wizard selection (" << s.Save(s.Shot(), "no-selection") << ")";
+    // Its default button, "Node Access Wizard" (its text in the focus frame
+    // does not read back).
+    s.Activate(select);
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone(select));
+    const XWindow wizard = s.WaitWindow("Node Access Wizard - 127.0.0.21", 15000, drelmax.pid());
+    ASSERT_NE(wizard, 0u) << s.Save(s.Shot(), "no-wizard");
+    WaitShowing(wizard, "wizard-" + std::to_string(round), {"Component", "Segment"});
+    ClickButton(wizard, "Exit");
+    ASSERT_TRUE(s.WaitGone(wizard));
+  }
+}
 
 TEST(DrelmaxStart, ADeviceThatCannotBeIdentifiedEndsWithStatus1) {
   Screen& s = Screen::Get();
