@@ -31,16 +31,6 @@ std::array<int, 256>& KeyChars() {
   return chars;
 }
 
-QString MenuText(const std::string& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
-
-// The Windows-1252 byte of a character, or -1.
-int AnsiOf(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<int>(cp);
-  for (unsigned c = 0x80; c < 0xA0; ++c)
-    if (AnsiToUnicode(static_cast<unsigned char>(c)) == cp) return static_cast<int>(c);
-  return -1;
-}
-
 bool Framed(HWND hwnd) { return (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION; }
 
 QRect ScreenRect(HWND hwnd) {
@@ -94,14 +84,19 @@ class Canvas final : public QWidget {
   }
   void Key(QKeyEvent* e, bool down) {
     const UINT vk = VirtualKeyOf(e->key());
-    const QString text = e->text();
-    int ch = -1;
-    if (text.size() == 1) ch = AnsiOf(text.at(0).unicode());
+    const std::string text = FromQString(e->text());
+    // An ASCII character comes from its key through the translator; any
+    // other follows the key as its UTF-8 bytes, a WM_CHAR each.
+    const bool ascii = text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80;
+    const int ch = ascii ? text[0] : -1;
     if (vk != 0) {
       if (down) KeyChars()[vk & 0xFF] = ch;
       win::KeyInput(vk, down, 1);
     } else if (down && ch > 0) {
       win::CharInput(static_cast<UINT>(ch));
+    }
+    if (down && !ascii && !text.empty() && static_cast<unsigned char>(text[0]) >= 0x80) {
+      for (char b : text) win::CharInput(static_cast<unsigned char>(b));
     }
   }
   TopWindow* top_;
@@ -187,7 +182,7 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
     if (item.flags & MF_SEPARATOR) {
       menu->addSeparator();
     } else if (item.flags & MF_POPUP) {
-      QMenu* sub = menu->addMenu(MenuText(item.text));
+      QMenu* sub = menu->addMenu(ToQString(item.text));
       sub->setEnabled(!disabled);
       const HMENU sub_popup = item.popup;
       const int sub_index = index;
@@ -197,7 +192,7 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
       });
       if (!post) FillMenu(sub, sub_popup, owner, post);
     } else {
-      QAction* action = menu->addAction(MenuText(item.text));
+      QAction* action = menu->addAction(ToQString(item.text));
       action->setEnabled(!disabled);
       action->setCheckable((item.flags & MF_CHECKED) != 0);
       action->setChecked((item.flags & MF_CHECKED) != 0);
@@ -218,7 +213,7 @@ TopWindow::TopWindow(HWND hwnd) : hwnd_(hwnd), canvas_(new Canvas(this)) {
   if (!Framed(hwnd)) setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   char title[512] = {};
   GetWindowText(hwnd, title, sizeof title);
-  setWindowTitle(QString::fromStdString(AnsiToUtf8(title)));
+  setWindowTitle(ToQString(title));
   MenuBarChanged();
   SyncGeometry();
 }
@@ -302,7 +297,7 @@ void TopWindow::ModelChanged(UINT what) {
   if (what & kChangeText) {
     char title[512] = {};
     GetWindowText(hwnd_, title, sizeof title);
-    setWindowTitle(QString::fromStdString(AnsiToUtf8(title)));
+    setWindowTitle(ToQString(title));
   }
   if (what & kChangeEnabled) setEnabled(IsWindowEnabled(hwnd_) != 0);
   if (what & kChangeVisible) SyncVisible();
@@ -334,7 +329,7 @@ void TopWindow::MenuBarChanged() {
   for (const MenuItemInfo& item : MenuItems(menu)) {
     const bool disabled = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
     if (item.flags & MF_POPUP) {
-      QMenu* sub = bar->addMenu(MenuText(item.text));
+      QMenu* sub = bar->addMenu(ToQString(item.text));
       sub->setEnabled(!disabled);
       const HMENU popup = item.popup;
       const int at = index;
@@ -353,7 +348,7 @@ void TopWindow::MenuBarChanged() {
         });
       });
     } else if (!(item.flags & MF_SEPARATOR)) {
-      QAction* action = bar->addAction(MenuText(item.text));
+      QAction* action = bar->addAction(ToQString(item.text));
       action->setEnabled(!disabled);
       const UINT id = item.id;
       const HWND owner = hwnd_;
