@@ -231,9 +231,14 @@ TEST_P(Desktop, TheListsAsShippedStandOverTheirData) {
   s.Key("Return");
   const XWindow view = s.WaitWindow(std::string("SecurityStatus - ") + hub.address, 15000, drelmax.pid());
   ASSERT_NE(view, 0u) << s.Save(s.Shot(), std::string(hub.name) + "-no-status");
-  std::vector<std::string> headers;
-  for (const Column& c : hub.status) headers.push_back(c.header);
-  const Seen status = WaitShowing(view, std::string(hub.name) + "-status", headers);
+  // The headers come at once, the rows once the table is read (a lone digit
+  // reads back only in its column's own crop).
+  std::vector<std::string> texts;
+  for (const Column& c : hub.status) {
+    texts.push_back(c.header);
+    if (std::string(c.value).size() > 2 && !std::string(c.value).starts_with("MAC")) texts.push_back(c.value);
+  }
+  const Seen status = WaitShowing(view, std::string(hub.name) + "-status", texts);
   ExpectColumns(status, status.shot.rect(), hub.status);
 }
 
