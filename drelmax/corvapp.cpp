@@ -64,9 +64,10 @@ int Walk(const char* text, OnValue&& value, std::string* masked, std::size_t* st
     }
     value(letter, std::string(text + start, end - start));
     p = end;
-    // The rest of a community too long to take stays a secret as well.
+    // The rest of a community too long to take stays a secret as well, up
+    // to the blank that would have ended it.
     if (secret && masked)
-      while (p < n && text[p] != ' ' && text[p] != '\t' && text[p] != '-') ++p;
+      while (p < n && text[p] != ' ') ++p;
   }
   *stopped = p;
   return result;
@@ -88,22 +89,32 @@ std::string CCorvaneApp::MaskedCommandLine(const char* command_line) {
   std::string masked;
   std::size_t stopped = 0;
   Walk(command_line, [](char, const std::string&) {}, &masked, &stopped);
-  // What the walk did not read is shown word by word, a word that begins
-  // like a community option as "-r*" or "-w*".
+  // What the walk did not read is shown word by word, words ending at a
+  // blank as values do: from a community option on ("-r" or "-w", in either
+  // case) the rest of its word is "*", and so is the next word when the
+  // option has nothing behind it (the value typed after a blank).
   const std::string rest = command_line + stopped;
+  bool hideNext = false;
   std::size_t i = 0;
   while (i < rest.size()) {
     if (rest[i] == ' ' || rest[i] == '\t') {
       masked += rest[i++];
       continue;
     }
-    std::size_t end = rest.find_first_of(" \t", i);
+    std::size_t end = rest.find(' ', i);
     if (end == std::string::npos) end = rest.size();
     std::string word = rest.substr(i, end - i);
-    for (std::size_t at = word.find("-r"); at != std::string::npos; at = word.find("-r", at + 3))
-      word = word.substr(0, at + 2) + "*";
-    for (std::size_t at = word.find("-w"); at != std::string::npos; at = word.find("-w", at + 3))
-      word = word.substr(0, at + 2) + "*";
+    if (hideNext) {
+      word = "*";
+      hideNext = false;
+    }
+    for (std::size_t k = 0; k + 1 < word.size(); ++k) {
+      const char c = static_cast<char>(word[k + 1] | 0x20);
+      if (word[k] != '-' || (c != 'r' && c != 'w')) continue;
+      hideNext = k + 2 == word.size();
+      word = word.substr(0, k + 2) + "*";
+      break;
+    }
     masked += word;
     i = end;
   }

@@ -53,8 +53,10 @@ static_assert(szPort.end() == kSize);
 
 // The descriptor's OID as dotted text ("" when it holds none).
 std::string DescriptorOid(const BYTE* descriptor);
-// Writes an OID's first sub-identifiers (as many as fit) as a descriptor.
-void OidToDescriptor(const std::uint32_t* ids, std::size_t count, BYTE* descriptor);
+// Writes an OID as a descriptor; false, with a descriptor that names no
+// type, for one it cannot hold whole (a sub-identifier above 0xFFFF, a 0
+// after the first two, more than 40 of them).
+bool OidToDescriptor(const std::uint32_t* ids, std::size_t count, BYTE* descriptor);
 // The text of a number of the class (its "%u" replaced); false for a null
 // table or an unknown class.
 bool OptionText(HGLOBAL table, int cls, unsigned value, std::string* out);

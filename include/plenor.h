@@ -113,7 +113,8 @@ void vCloseDeviceDb(DWORD connection);
 // high word is negative (0xFFFF: no such change, or the database failed).
 DWORD dwOpenChange(DWORD key);
 // Whether the change holds a device record (an added or changed device, or
-// the removed one's last state).
+// the removed one's last state). The record's communities are not kept with
+// it: they are the device's current ones, empty once it is removed.
 BOOL bChangeHasRecord(DWORD change);
 // Copies an attribute into out (at most size bytes; texts NUL-terminated).
 // PL_OK, PL_RC_NOTFOUND for an unknown handle or attribute, PL_RC_BADARG.

@@ -31,9 +31,11 @@ DWORD dwOpenDevDb();
 // Ends the connection (its lock too). Unknown handles are ignored.
 void vCloseDevDb(DWORD db);
 // TRUE when the read transaction is held; FALSE for an unknown handle or a
-// store that stays busy for the lock wait. Locking a locked connection: TRUE.
+// store that stays busy for the lock wait. Locks nest: locking a locked
+// connection is TRUE and needs an unlock of its own.
 BOOL bLockDevDb(DWORD db);
-// Ends the read transaction; TRUE when one was held.
+// Undoes one lock, ending the read transaction with the outermost; TRUE
+// when one was held.
 BOOL vUnlockDevDb(DWORD db);
 // The node's name (the store's node table), else the vendor of its MAC
 // prefix and the last three bytes ("Corvan 01:00:04"), else "". At most

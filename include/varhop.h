@@ -25,7 +25,9 @@
 //
 // INSTREC carries no pointers: each index field lies in the record at the
 // offset that the table's definition gives (mibs/README.md); bytes that no
-// index of the request's tables uses are not read.
+// index of the request's tables uses are not read. A get built with
+// hBuildVarDescEach gives each object an instance record of its own: the
+// request part holds one INSTREC per object, object k's at k * 52.
 #pragma once
 
 #include <cstddef>
@@ -107,10 +109,12 @@ inline constexpr le::Field wDataSize{10, 2};     // cbData of the block
 inline constexpr le::Field wRowCapacity{12, 2};  // rows the data area holds
 inline constexpr le::Field wInfoSize{14, 2};     // bytes of one MIBOBJINFO
 inline constexpr le::Field dwProfileId{16, 4};   // the request's profile id
+inline constexpr le::Field wInstanceStride{20, 2};  // 0: one INSTREC for all objects; else each its own
 inline constexpr le::Field wObjectCount{44, 2};
 inline constexpr std::size_t kHeaderSize = 48;
 static_assert(wObjectCount.offset == 44, "callers read the object count at byte 44");
-static_assert(dwProfileId.end() <= wObjectCount.offset && wObjectCount.end() <= kHeaderSize);
+static_assert(dwProfileId.end() <= wInstanceStride.offset && wInstanceStride.end() <= wObjectCount.offset &&
+              wObjectCount.end() <= kHeaderSize);
 }  // namespace vardesc
 
 // MIBOBJINFO: one object of a description, what iGetObjectInfo points at.
@@ -173,6 +177,11 @@ constexpr std::size_t VH_OIDTEXT_SIZE = 1024;
 // fields. Its handle, or null with the code in *status (status may be null).
 // `reserved` is 0.
 HGLOBAL hBuildVarDesc(VHSTATUS* status, HGLOBAL request, int object, WORD request_type, int reserved);
+// The description of a get of all the request's objects, each at an
+// instance of its own (several rows of one table, or of several tables, in
+// one request): as hBuildVarDesc for VH_GET, with a request part of one
+// INSTREC per object. iSetObjectInstance gives each object its record.
+HGLOBAL hBuildVarDescEach(VHSTATUS* status, HGLOBAL request);
 
 // A short-form request block for the description: wKind 1, the template in
 // its own block (hTemplate), the description in hVarDesc (the block owns
@@ -193,6 +202,11 @@ HGLOBAL hBuildXltrReq(VHSTATUS* status, HGLOBAL request, HGLOBAL desc, HGLOBAL i
 // instance; the upper bound is taken by a bounded walk and passed over by
 // the other request types. 0 when set.
 int iSetInstanceRange(HGLOBAL block, DWORD bounds);
+
+// Copies `instrec` into the instance record of object `object` of a block
+// whose description came from hBuildVarDescEach. 0 when set;
+// VH_RC_BADINDEX for no such object, VH_RC_BADBLOCK for another block.
+int iSetObjectInstance(HGLOBAL block, WORD object, const BYTE* instrec);
 
 // An instance list: a tracked block (free it with vFreeMem) holding a copy
 // of the 52-byte instance record. `object` is -1 (all objects) or an object

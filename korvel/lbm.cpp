@@ -242,6 +242,12 @@ int CLbmFrame::Start(NotifyFn notify, DWORD user) {
     LbmBox(IDS_LV023);
     return 0;
   }
+  // The ports of switches the engine does not serve would never report a
+  // detection sample.
+  if (m_pEngine->SwitchesLeftOut()) {
+    LbmBox(IDS_LV051);
+    return 0;
+  }
   // 5.
   SetWord(lbmstate::wConfigCountdown, korvel::lbm::ConfigCountdown(Word(lbmstate::wCfgTimeout), hubs));
   m_pfnNotify = notify;

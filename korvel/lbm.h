@@ -36,6 +36,7 @@ constexpr UINT IDS_LV021 = 7021;
 constexpr UINT IDS_LV023 = 7023;
 constexpr UINT IDS_LV043 = 7043;
 constexpr UINT IDS_LV046 = 7046;
+constexpr UINT IDS_LV051 = 7051;
 constexpr UINT IDS_KVPORT_INI = 2804;  // "kvport.ini"
 
 // ---- Timers -------------------------------------------------------------------------

@@ -4,12 +4,8 @@
 // row and the data rows, cells joined by TABs and lines ended by CR LF,
 // written beside the chosen file and renamed over it when whole; one row
 // as tab-padded text.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <ctime>
@@ -23,6 +19,7 @@
 #include "platform/afx/filedlg.h"
 #include "platform/win/cursor.h"
 #include "platform/win/host.h"
+#include "platform/win/paths.h"
 
 namespace {
 
@@ -65,36 +62,6 @@ std::string DeviceLine(const BYTE* info) {
 std::string Title(const BYTE* info) {
   const std::string_view t = le::get_text(info, printinfo::szTitle);
   return std::string(t.substr(0, std::min(t.size(), printinfo::kTitleChars)));
-}
-
-// Writes all of `data` to a new file beside `path` and renames it over the
-// path; false (nothing left behind, an old file untouched) on any failure.
-bool WriteWhole(const std::string& path, const std::string& data) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  mode_t mode = 0;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -153,7 +120,7 @@ void CPssSheet::SaveAsTab(CWnd* parent, const BYTE* info) {
     }
     out += "\r\n";
   }
-  const bool saved = WriteWhole(path, out);
+  const bool saved = win::WriteFileAtomic(path, out);
   SetCursor(previous);
   if (!saved) iStringBox(IDS_PSS_SAVEFAILED, path.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -114,6 +114,7 @@ win::StringTable OwnStrings() {
        "LV-020: Insufficient analysis samples.\n\nPlease restart Load Balance Manager with longer analysis interval."},
       {IDS_LV021, "LV-021: Detection completed.\nNo imbalance condition found."},
       {IDS_LV023, "LV-023: Too many ports in domain for load balancing."},
+      {IDS_LV051, "LV-051: Too many switches in domain for load balancing."},
       {IDS_LV043, "LV-043: Too many ports in domain for Load Balance Manager.\nMaximum supported is 128 ports."},
       {IDS_LV046, "LV-046: Cannot find QMA agent(s) in segments off the LINKed switch ports.\n\nTerminate load balance."},
   };

@@ -13,6 +13,7 @@
 #include "korvel/objset.h"
 #include "korvel/util.h"
 #include "platform/win/atom.h"
+#include "platform/win/host.h"
 #include "platform/win/memory.h"
 #include "platform/win/message.h"
 #include "snmp/agentsrv.h"
@@ -128,6 +129,9 @@ int CVlanTopoEng::StartDomain(const TOPO_REQUEST* r) {
     for (WORD& f : m_redo) f = 1;
   m_bAfterReset = FALSE;
   if (!FindDomain()) return 0;
+  // The domain is collected without the switches past the ones served: the
+  // user is told so once, as the domain is taken.
+  if (m_wSwitchesLeftOut) StringBox(IDS_LV050, m_szDomain, MB_ICONEXCLAMATION);
   le::put(m_pState, vtstate::dwPending, 0);
   le::put(m_pState, vtstate::dwDone, 0);
   Submit(r);
@@ -267,6 +271,8 @@ void CVlanTopoEng::EndRequest(WORD status) {
     le::put(m_pState, vtstate::dwDone, le::get(m_pState, vtstate::dwDone) | kept);
   }
   le::put(m_pState, vtstate::dwPending, 0);
+  // No reply is awaited any more: a matrix walk that was running has ended.
+  le::put(m_pState, vtstate::wMatrixRunning, 0);
   le::put(m_pState, vtstate::wRefresh, 0);
   PostMessage(s_wmVlanEvent, status, 0);
 }

@@ -31,6 +31,8 @@ constexpr UINT IDS_LV035 = 7035;
 constexpr UINT IDS_LV036 = 7036;
 constexpr UINT IDS_LV037 = 7037;
 constexpr UINT IDS_LV038 = 7038;
+constexpr UINT IDS_LV050 = 7050;  // a domain of more switches than the engine serves
+constexpr UINT IDS_LV052 = 7052;  // a matrix agent without a control entry to switch on
 constexpr UINT IDS_SWITCH_CLASS = 3040;  // "SWITCH_CLASS"
 constexpr UINT IDS_Z44_CLASS = 3041;     // "Z44_CLASS"
 constexpr UINT IDS_M3X_CLASS = 3042;     // "M3X_CLASS"
@@ -52,6 +54,9 @@ constexpr UINT VT_TICK_MS = 500;
 constexpr WORD VT_JOB_TICKS = 240;   // steps 5 and 9
 constexpr WORD VT_IDENT_TICKS = 60;  // step 3
 constexpr WORD VT_SWITCHON_TICKS = 30;  // step 10's wait after a switch-on
+// Ticks a step waits for one reply (a walk's reply comes once its pass has
+// filled the rows area or ended), as long as a configuration job may take.
+constexpr WORD VT_REPLY_TICKS = 240;
 constexpr WORD VT_MATRIX_RETRIES = 100;
 constexpr WORD VT_MATRIX_PAGES = 10;
 constexpr WORD VT_PAGE_ROWS = 999;  // a page of more rows moves the current page on
@@ -109,6 +114,7 @@ inline constexpr le::Field hJobRequest{117, 2};  // the CFGJOBREQ of the running
 inline constexpr le::Field szAgentType{119, 32};
 inline constexpr le::Field szAgentVersion{151, 17};
 inline constexpr le::Field wMatrixRunning{168, 2};
+inline constexpr le::Field dwKeptPage{170, 4};  // step 11: the PageNo of the last bulk value before a continuation
 // Step n's fields at kStepsAt + (n - 1) * kStepSize.
 inline constexpr std::size_t kStepsAt = 200;
 inline constexpr std::size_t kStepSize = 20;
@@ -117,11 +123,11 @@ inline constexpr le::Field hObjSet{2, 2};
 inline constexpr le::Field wCurrent{4, 2};
 inline constexpr le::Field wFinished{6, 2};
 inline constexpr le::Field wJob{8, 2};  // signed, -1 none
-inline constexpr le::Field wCountdown{10, 2};
+inline constexpr le::Field wCountdown{10, 2};  // steps 3, 5, 9: the job's; the others: the reply's
 inline constexpr le::Field wCursor{12, 2};
 inline constexpr le::Field wPort{14, 2};
 inline constexpr le::Field hWork{16, 2};  // the step's agent list
-inline constexpr le::Field wPhase{18, 2};  // step 6: 1 while [TOPOBASE] is asked; step 11: the kept PageNo + 1
+inline constexpr le::Field wPhase{18, 2};  // step 6: 1 while [TOPOBASE] is asked; step 11: 1 while dwKeptPage is kept
 // The switch table of step 2 (506 bytes).
 inline constexpr std::size_t kSwitchTableAt = 900;
 inline constexpr le::Field wSwitchTableCount{900, 2};
@@ -133,7 +139,7 @@ inline constexpr std::size_t kSwitchTableEnd = 1406;
 inline constexpr std::size_t kSize = 1415;
 static_assert(kStepsAt + VT_STEPS * kStepSize <= kSwitchTableAt);
 static_assert(kSwitchTableEnd - kSwitchTableAt == 506 && kSwitchTableEnd <= kSize);
-static_assert(wMatrixRunning.end() <= kStepsAt);
+static_assert(dwKeptPage.end() <= kStepsAt);
 }  // namespace vtstate
 
 // An agent list (1142 bytes, one per use).
@@ -306,6 +312,9 @@ class CVlanTopoEng : public CFrameWndEx {
   BYTE* State() const { return m_pState; }
   DWORD DomainId() const { return m_dwDomainId; }
   CAgentSrv* AgentServer() const { return m_pSrv; }
+  // Switches of the domain past the VT_MAX_SWITCHES the engine serves:
+  // their ports are rows without a switch entry (no pop-up, no hub agents).
+  WORD SwitchesLeftOut() const { return m_wSwitchesLeftOut; }
   CStrMap& DeviceTypes() { return m_mapTypes; }
   CStrMap& AgentUse() { return m_mapUse; }
   CStrMap& Segments() { return m_mapSegments; }
@@ -370,6 +379,10 @@ class CVlanTopoEng : public CFrameWndEx {
   void AgentDone(int step, BYTE* list, WORD cursor);
   static UINT MessageOf(int step);
   static int StepOf(UINT message);
+  // A request of the step went out under `id`: its reply is awaited for a
+  // bounded number of ticks, then taken as failed.
+  void AwaitReply(int step, WORD id);
+  BOOL ReplyOverdue(int step);
   // Domain ports and the hub configuration (vlantopoc.cpp).
   int FindDomain();
   void FreeRows();
@@ -419,6 +432,7 @@ class CVlanTopoEng : public CFrameWndEx {
   WORD m_wPorts = 0;
   HGLOBAL m_hRows;
   WORD m_wSwitches = 0;
+  WORD m_wSwitchesLeftOut = 0;
   HGLOBAL m_hSwitches;
   HGLOBAL m_hPages;
   BYTE* m_pPages = nullptr;

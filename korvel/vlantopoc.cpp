@@ -3,8 +3,11 @@
 // the configuration jobs of steps 5 and 9 (SETKAV kind 1), their cache and
 // the hub agent directory, and step 9's serving decisions, segment entries,
 // matrix agents and segment agents (the chassis rules are vlantop2's).
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "include/hubkav.h"
 #include "include/lexbank.h"
@@ -140,7 +143,8 @@ int CVlanTopoEng::FindDomain() {
     return 0;
   }
   le::wr16(m_pState, vtstate::wSwitchTableCount.offset, 0);
-  bool cut = false;
+  m_wSwitchesLeftOut = 0;
+  std::vector<std::array<BYTE, 7>> leftOut;
   WORD at = 0;
   for (std::size_t i = 0; i < nMembers; ++i) {
     const BYTE* e = members.data() + cfgtable::kEntriesAt + i * cfgmember::kSize;
@@ -168,7 +172,9 @@ int CVlanTopoEng::FindDomain() {
       known = std::memcmp(sw.data() + vtswitch::kEntriesAt + s * vtswitch::kSize, row, 7) == 0;
     if (known) continue;
     if (m_wSwitches >= VT_MAX_SWITCHES) {
-      cut = true;
+      std::array<BYTE, 7> id{};
+      std::memcpy(id.data(), row, 7);
+      if (std::find(leftOut.begin(), leftOut.end(), id) == leftOut.end()) leftOut.push_back(id);
       continue;
     }
     BYTE* s = sw.data() + vtswitch::kEntriesAt + m_wSwitches * vtswitch::kSize;
@@ -179,11 +185,8 @@ int CVlanTopoEng::FindDomain() {
   }
   le::put(sw.data(), vtswitch::wCount, m_wSwitches);
   le::put(m_pState, vtstate::wSwitchTableCount, m_wSwitches);
-  if (cut) {
-    const std::string line = "Domain " + std::string(m_szDomain) + ": switches beyond 36 are left out\n";
-    OutputDebugString(line.c_str());
-  }
   m_wPorts = count;
+  m_wSwitchesLeftOut = static_cast<WORD>(std::min<std::size_t>(leftOut.size(), 0xFFFF));
   return 1;
 }
 

@@ -271,6 +271,20 @@ LRESULT CVlanTopoEng::MatrixStatusReply(WPARAM code, WORD id, HGLOBAL block) {
     return 1;
   }
   if (result != 0 && result != KV_NOSUCHOBJ) return next();
+  // No control index is known (the agent selection found no entry, rmon.ini
+  // names none): there is no entry a switch-on could make valid.
+  if (status != 1 || result == KV_NOSUCHOBJ) {
+    BYTE row[vtrow::kSize] = {};
+    {
+      win::GlobalLockGuard g(m_hRows);
+      if (g) std::memcpy(row, g.data() + port * vtrow::kSize, sizeof row);
+    }
+    if (le::get(row, vtrow::wMatrix2) == 0) {
+      const NETADDR agent = corvan::ReadAddr(row, vtrow::matrixAgent.offset);
+      StringBox(IDS_LV052, korvel::TopoKey(&agent).c_str(), MB_ICONEXCLAMATION);
+      return next();
+    }
+  }
   if (result == KV_NOSUCHOBJ) {
     const WORD retries = static_cast<WORD>(le::get(pf, vtport::wRetries) + 1);
     le::put(pf, vtport::wRetries, retries);
@@ -300,6 +314,11 @@ LRESULT CVlanTopoEng::MatrixStatusReply(WPARAM code, WORD id, HGLOBAL block) {
     AskMatrixPort();
     return 1;
   }
+  // A control entry that stays invalid is switched on again, as many times
+  // as a missing one: then the port is given up.
+  const WORD retries = static_cast<WORD>(le::get(pf, vtport::wRetries) + 1);
+  le::put(pf, vtport::wRetries, retries);
+  if (retries >= VT_MATRIX_RETRIES) return next();
   SwitchOn(port, TRUE);
   return 1;
 }
@@ -446,9 +465,8 @@ LRESULT CVlanTopoEng::MatrixBulkReply(WPARAM code, WORD id, HGLOBAL block) {
   auto handle = [&](WORD page) { return HGLOBAL{le::rd16(pg, vtpage::kHandlesAt + 2u * page)}; };
   // A continued walk asks again from its last bulk value: that value's rows
   // (the trailing rows of its page number) come off first.
-  const WORD phase = StepWord(11, vtstate::wPhase);
-  if (phase != 0) {
-    const DWORD kept = phase - 1u;
+  if (StepWord(11, vtstate::wPhase) != 0) {
+    const DWORD kept = le::get(m_pState, vtstate::dwKeptPage);
     WORD page = cur;
     if (count(page) == 0 && page > 0) --page;
     win::GlobalLockGuard g(handle(page));
@@ -535,8 +553,8 @@ LRESULT CVlanTopoEng::MatrixBulkReply(WPARAM code, WORD id, HGLOBAL block) {
     LeaveMatrixPort();
     return 1;
   }
-  SetStepWord(11, vtstate::wPhase, lastPage + 1);
-  SetStepWord(11, vtstate::wRequestId, next);
-  korvel::TraceTopo(11, korvel::TopoEvent::Request);
+  le::put(m_pState, vtstate::dwKeptPage, lastPage);
+  SetStepWord(11, vtstate::wPhase, 1);
+  AwaitReply(11, next);
   return 1;
 }

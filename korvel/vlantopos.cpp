@@ -17,6 +17,7 @@
 #include "platform/win/module.h"
 #include "platform/win/window.h"
 #include "snmp/agentsrv.h"
+#include "snmp/xltrreq.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ win::StringTable korvel::VlanTopoStrings() {
       {IDS_LV036, "LV-036: Unable to retrieve topology table for device %s."},
       {IDS_LV037, "LV-037: Unable to retrieve show node table for device %s."},
       {IDS_LV038, "LV-038: Unable to retrieve hub configuration for device %s."},
+      {IDS_LV050, "LV-050: Domain %s has more than 36 switches.\nThe ports of the switches past the 36th are not collected."},
       {IDS_SWITCH_CLASS, "SWITCH_CLASS"},
       {IDS_Z44_CLASS, "Z44_CLASS"},
       {IDS_M3X_CLASS, "M3X_CLASS"},
@@ -68,6 +70,7 @@ win::StringTable korvel::VlanTopoStrings() {
       {IDS_LV026, "LV-026: Unable to reach DIZU agent (%s).\nAnalysis is severly impacted!"},
       {IDS_LV027, "LV-027: Matrix table too large.\nEntries dropped."},
       {IDS_LV028, "LV-028: Cannot enable matrix table for device (%s)!\nRetry Count = %d\n\nTry Again?"},
+      {IDS_LV052, "LV-052: Cannot enable matrix table for device (%s)!\nThe device names no matrix control entry."},
       {IDS_REPSADA, "REPSADA"},
       {IDS_RMON_INI, "rmon.ini"},
       {IDS_MATRIXCONTROL, "MatrixControl"},
@@ -266,6 +269,10 @@ void CVlanTopoEng::Tick(int step) {
     if (outcome == 1) state = kDone;
   }
   if (state == kRunning && step == 10) MatrixTick();
+  if (state == kRunning && ReplyOverdue(step)) {
+    if (!(le::get(m_pState, vtstate::dwPending) & Bit(step))) return;  // the failure ended the request
+    if (StepWord(step, vtstate::wFinished)) state = kDone;
+  }
   if (state == kDone && step == 10 && !MatrixSetupEnd()) {
     EndRequest(2);
     return;
@@ -377,9 +384,30 @@ int CVlanTopoEng::AskAgent(int step, const NETADDR* addr, const AskSpec& spec) {
     le::put(m_pState, vtstate::wBoxes, le::get(m_pState, vtstate::wBoxes) - 1);
   }
   if (r != 0) return -1;
-  SetStepWord(step, vtstate::wRequestId, id);
-  korvel::TraceTopo(step, korvel::TopoEvent::Request);
+  AwaitReply(step, id);
   return 0;
+}
+
+void CVlanTopoEng::AwaitReply(int step, WORD id) {
+  SetStepWord(step, vtstate::wRequestId, id);
+  SetStepWord(step, vtstate::wCountdown, VT_REPLY_TICKS);
+  korvel::TraceTopo(step, korvel::TopoEvent::Request);
+}
+
+// A running tick of a step that waits for a reply: once the wait runs out
+// the reply is taken as failed, as a reply that cannot be decoded (the
+// step's message, then the next agent or, with abort on error, the end).
+BOOL CVlanTopoEng::ReplyOverdue(int step) {
+  if (step == 3 || step == 5 || step == 9) return FALSE;
+  const WORD id = StepWord(step, vtstate::wRequestId);
+  if (id == 0) return FALSE;
+  const WORD left = StepWord(step, vtstate::wCountdown);
+  if (left > 1) {
+    SetStepWord(step, vtstate::wCountdown, left - 1u);
+    return FALSE;
+  }
+  StepReply(step, static_cast<WPARAM>(xltrstatus::kNoResponse) << 8 | AS_RC_TIMEOUT, MAKELPARAM(id, 0));
+  return TRUE;
 }
 
 UINT CVlanTopoEng::MessageOf(int step) {
@@ -509,8 +537,7 @@ LRESULT CVlanTopoEng::StepReply(int step, WPARAM code, LPARAM lp) {
     const int r = iRequestMib(m_pSrv, MessageOf(step), m_objects[step].c_str(), m_objectCount[step], VH_WALK, m_hWnd,
                               &next, &cont, &saved, nullptr);
     if (r == 0) {
-      SetStepWord(step, vtstate::wRequestId, next);
-      korvel::TraceTopo(step, korvel::TopoEvent::Request);
+      AwaitReply(step, next);
       return 1;
     }
     korvel::SetListWord(g.data(), vtlist::kStatusAt, cursor, static_cast<WORD>(r));

@@ -523,14 +523,16 @@ void CAgentSrv::Deliver(HGLOBAL block) {
   }
   if (!found || (!cb_token && !message)) return drop();
 
-  const WORD code = ReplyCode(static_cast<BYTE>(le::get(b, xltrreq::bStatus)),
-                              static_cast<BYTE>(le::get(b, xltrreq::bErrIndex)));
-  if (le::get(b, xltrreq::hVarDesc) == 0) return drop();
+  // The requester waits for this reply whatever it holds: a block without a
+  // description goes to it as a failure, never dropped.
+  BYTE status = static_cast<BYTE>(le::get(b, xltrreq::bStatus));
+  if (le::get(b, xltrreq::hVarDesc) == 0 && status == 0) status = AS_STATUS_NODESC;
+  const WORD code = ReplyCode(status, static_cast<BYTE>(le::get(b, xltrreq::bErrIndex)));
 
   if (message) {
     GlobalUnlock(block);
     HWND to = notify ? notify : ::GetParent(m_hWnd);
-    if (!::PostMessage(to, message, code, MAKELPARAM(id, block.raw()))) vFreeXltrReq(block);
+    if (!::PostMessage(to, message, code, MAKELPARAM(id, block.raw()))) vFreeXltrReq(block);  // its window is gone
     return;
   }
   if (AGENTSRVCALLBACK cb = CallbackOf(cb_token)) cb(id, code, b);

@@ -26,6 +26,9 @@ constexpr WORD AS_RC_SNMPERR = 105;
 constexpr WORD AS_RC_TIMEOUT = 106;
 constexpr WORD AS_RC_NOSUCHOBJ = 107;
 constexpr WORD AS_RC_FAILED = 108;
+// The status a reply that says it succeeded is delivered with when its block
+// has no variable description (nothing in it can be read): a failure.
+constexpr BYTE AS_STATUS_NODESC = 14;
 
 // ---- Request results ----------------------------------------------------------
 

@@ -60,13 +60,7 @@ void Seed(plenor::Db& db) {
   std::vector<plenor::Board> boards;
   if (db.ListBoardTypes(&types) != PL_OK || db.ListBoards(&boards) != PL_OK) return;
   if (!types.empty() || !boards.empty()) return;
-  auto keys = [](const char* section) {
-    std::vector<std::string> out;
-    char buf[8192];
-    const DWORD n = GetPrivateProfileString(section, nullptr, "", buf, sizeof buf, kConcSeedFile);
-    for (DWORD i = 0; i < n; i += static_cast<DWORD>(std::strlen(buf + i)) + 1) out.emplace_back(buf + i);
-    return out;
-  };
+  auto keys = [](const char* section) { return win::ProfileKeyNames(section, kConcSeedFile); };
   auto fields = [](const std::string& value) {
     std::vector<std::string> out;
     std::size_t pos = 0;

@@ -68,12 +68,15 @@ std::string DescriptorOid(const BYTE* descriptor) {
   return out;
 }
 
-void OidToDescriptor(const std::uint32_t* ids, std::size_t count, BYTE* descriptor) {
+bool OidToDescriptor(const std::uint32_t* ids, std::size_t count, BYTE* descriptor) {
   std::memset(descriptor, 0, LB_DESCRIPTOR_SIZE);
-  for (std::size_t i = 0; i < count && 2 * i + 2 <= LB_DESCRIPTOR_SIZE; ++i) {
-    descriptor[2 * i] = static_cast<BYTE>(ids[i] & 0xFF);
-    descriptor[2 * i + 1] = static_cast<BYTE>((ids[i] >> 8) & 0xFF);
-  }
+  // Only an OID that reads back as itself names its type: one cut to its
+  // words or its length would name another's.
+  if (count > LB_DESCRIPTOR_SIZE / 2) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (ids[i] > 0xFFFF || (ids[i] == 0 && i >= 2)) return false;
+  for (std::size_t i = 0; i < count; ++i) le::wr16(descriptor, 2 * i, static_cast<WORD>(ids[i]));
+  return true;
 }
 
 bool OptionText(HGLOBAL table, int cls, unsigned value, std::string* out) {

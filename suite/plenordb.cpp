@@ -118,6 +118,18 @@ int Db::Open(const std::string& path) {
       }
     }
   }
+  // Change records of older programs kept every community given, of removed
+  // devices too: they are cleared (a store busy elsewhere is cleared at a
+  // later opening; GetChange never reads them).
+  bool kept = false;
+  {
+    Stmt s(db_, "SELECT 1 FROM changes WHERE read_community != '' OR write_community != '' LIMIT 1");
+    kept = s.ok() && s.Step() == SQLITE_ROW;
+  }
+  if (kept)
+    sqlite3_exec(db_, "UPDATE changes SET read_community = '', write_community = '' "
+                      "WHERE read_community != '' OR write_community != ''",
+                 nullptr, nullptr, nullptr);
   // Look-ups by MAC (every port of a view asks) find their row at once. A
   // store busy elsewhere gets the index at a later opening; the look-ups
   // work without it.
@@ -193,8 +205,8 @@ int Db::Write(const Device& d, WORD op, DWORD* key) {
     s.Int(1, op);
     s.Blob(2, rec.addr.bytes, NETADDR_SIZE);
     s.Text(3, rec.name);
-    s.Text(4, rec.read_community);
-    s.Text(5, rec.write_community);
+    s.Text(4, "");  // a change record keeps no community (GetChange)
+    s.Text(5, "");
     s.Int(6, rec.timeout_ms);
     s.Int(7, rec.type);
     s.Int(8, rec.poll_seconds);
@@ -227,6 +239,16 @@ int Db::GetChange(DWORD key, plenor::Change* out) {
   out->key = key;
   out->op = static_cast<WORD>(sqlite3_column_int(s.get(), 0));
   out->device = ReadDevice(s.get(), 1);
+  // The communities are the device's own while it is in the store; none
+  // for a removed device.
+  out->device.read_community.clear();
+  out->device.write_community.clear();
+  Device now;
+  DWORD id = 0;
+  if (Find(out->device.addr, &id, &now) == PL_OK) {
+    out->device.read_community = now.read_community;
+    out->device.write_community = now.write_community;
+  }
   return PL_OK;
 }
 

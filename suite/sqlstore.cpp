@@ -1,6 +1,7 @@
 #include "suite/sqlstore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sqlstore {
@@ -16,6 +17,10 @@ sqlite3* Open(const std::string& path, std::initializer_list<const char*> setup)
   if (path.empty()) return nullptr;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
+  // A store found open to others (copied, or made by an older program) is
+  // closed to them; one that is not the user's own stays as its owner set it.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, st.st_mode & 0700);
   ::close(fd);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {

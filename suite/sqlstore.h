@@ -37,9 +37,10 @@ std::string ColText(sqlite3_stmt* s, int i);
 bool Exec(sqlite3* db, const char* sql);
 
 // Opens the store at `path`, creating the file readable and writable by its
-// owner only (stores hold communities), and runs `setup` in order. nullptr
-// when the path is empty, the file cannot be made or opened, or a setup
-// statement fails.
+// owner only (stores hold communities), or taking the group's and others'
+// rights from one of the user's own that has them, and runs `setup` in
+// order. nullptr when the path is empty, the file cannot be made or opened,
+// or a setup statement fails.
 sqlite3* Open(const std::string& path, std::initializer_list<const char*> setup);
 
 }  // namespace sqlstore

@@ -18,7 +18,7 @@ namespace {
 
 struct Connection {
   plenor::Db db;
-  bool locked = false;
+  int locks = 0;  // nesting of bLockDevDb: the transaction ends with the outermost unlock
 };
 
 std::map<DWORD, std::unique_ptr<Connection>>& Connections() {
@@ -55,14 +55,17 @@ DWORD dwOpenDevDb() {
 void vCloseDevDb(DWORD db) {
   Connection* c = Find(db);
   if (!c) return;
-  if (c->locked) Exec(c->db.raw(), "ROLLBACK");
+  if (c->locks) Exec(c->db.raw(), "ROLLBACK");
   Connections().erase(db);
 }
 
 BOOL bLockDevDb(DWORD db) {
   Connection* c = Find(db);
   if (!c) return FALSE;
-  if (c->locked) return TRUE;
+  if (c->locks > 0) {
+    ++c->locks;
+    return TRUE;
+  }
   sqlite3* s = c->db.raw();
   sqlite3_busy_timeout(s, g_lock_wait);
   bool ok = Exec(s, "BEGIN");
@@ -71,15 +74,14 @@ BOOL bLockDevDb(DWORD db) {
     ok = false;
   }
   sqlite3_busy_timeout(s, kLookupWaitMs);
-  c->locked = ok;
+  c->locks = ok ? 1 : 0;
   return ok ? TRUE : FALSE;
 }
 
 BOOL vUnlockDevDb(DWORD db) {
   Connection* c = Find(db);
-  if (!c || !c->locked) return FALSE;
-  Exec(c->db.raw(), "COMMIT");
-  c->locked = false;
+  if (!c || c->locks == 0) return FALSE;
+  if (--c->locks == 0) Exec(c->db.raw(), "COMMIT");
   return TRUE;
 }
 

@@ -42,17 +42,15 @@ void Debug(const std::string& s) { OutputDebugString(("TOLNUM: " + s + "\n").c_s
 }  // namespace
 
 WORD tolnum::TypeOfObjectId(std::span<const std::uint32_t> oid) {
-  char keys[4096] = {};
-  GetPrivateProfileString("DeviceTypes", nullptr, "", keys, sizeof keys, "family.ini");
   std::size_t best = 0;
   WORD type = 0;
-  for (const char* k = keys; *k; k += std::strlen(k) + 1) {
+  for (const std::string& k : win::ProfileKeyNames("DeviceTypes", "family.ini")) {
     snmp::Oid prefix;
     if (!snmp::ParseOid(k, &prefix) || prefix.size() > oid.size() || prefix.size() <= best) continue;
     bool match = true;
     for (std::size_t i = 0; i < prefix.size() && match; ++i) match = prefix[i] == oid[i];
     if (!match) continue;
-    const UINT v = GetPrivateProfileInt("DeviceTypes", k, 0, "family.ini");
+    const UINT v = GetPrivateProfileInt("DeviceTypes", k.c_str(), 0, "family.ini");
     best = prefix.size();
     type = static_cast<WORD>(v > 0xFFFF ? 0 : v);
   }

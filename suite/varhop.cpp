@@ -125,6 +125,7 @@ std::vector<BYTE> BuildTemplate(const BYTE* desc) {
   const WORD part = static_cast<WORD>(le::get(desc, vd::wRequestPart));
   const WORD row = static_cast<WORD>(le::get(desc, vd::wRowSize));
   const WORD count = static_cast<WORD>(le::get(desc, vd::wObjectCount));
+  const WORD stride = static_cast<WORD>(le::get(desc, vd::wInstanceStride));
   std::vector<Instr> code;
   code.push_back(Make(svctmpl::kHeader, type, part, count));
   if (IsWalk(type))
@@ -141,7 +142,8 @@ std::vector<BYTE> BuildTemplate(const BYTE* desc) {
     code.push_back(obj);
     if (column) {
       const std::vector<IndexField> ix = IndexFields(info);
-      for (const IndexField& f : ix) code.push_back(Make(svctmpl::kIndex, f.type, f.offset, f.size));
+      for (const IndexField& f : ix)
+        code.push_back(Make(svctmpl::kIndex, f.type, static_cast<WORD>(f.offset + k * stride), f.size));
       if (type == VH_WALKBOUNDED)
         for (const IndexField& f : ix)
           code.push_back(Make(svctmpl::kBound, f.type, static_cast<WORD>(vhreq::upper.offset + f.offset), f.size));
@@ -265,6 +267,24 @@ HGLOBAL hBuildVarDesc(VHSTATUS* status, HGLOBAL request, int object, WORD reques
   return h ? h : Fail(status, VH_RC_NOMEM);
 }
 
+HGLOBAL hBuildVarDescEach(VHSTATUS* status, HGLOBAL request) {
+  const HGLOBAL h = hBuildVarDesc(status, request, -1, VH_GET, 0);
+  if (!h) return h;
+  bool fits = false;
+  {
+    Locked d(h);
+    const std::size_t part = le::get(d.data(), vd::wObjectCount) * INSTREC_SIZE;
+    fits = part + le::get(d.data(), vd::wDataSize) <= 0xFFFF;
+    if (fits) {
+      le::put(d.data(), vd::wRequestPart, static_cast<DWORD>(part));
+      le::put(d.data(), vd::wInstanceStride, INSTREC_SIZE);
+    }
+  }
+  if (fits) return h;
+  vFreeMem(h, __FILE__, __LINE__);
+  return Fail(status, VH_RC_TOOBIG);
+}
+
 // ---- Request blocks ----------------------------------------------------------------------
 
 HGLOBAL hBuildXltrReq(VHSTATUS* status, HGLOBAL request, HGLOBAL desc, HGLOBAL instances, int /*reserved1*/,
@@ -339,6 +359,19 @@ int iSetInstanceRange(HGLOBAL block, DWORD bounds) {
   };
   if (int r = copy(lower, vhreq::instance.offset); r != VH_OK) return r;
   if (d.type == VH_WALKBOUNDED) return copy(upper, vhreq::upper.offset);
+  return VH_OK;
+}
+
+int iSetObjectInstance(HGLOBAL block, WORD object, const BYTE* instrec) {
+  if (!instrec) return VH_RC_BADARG;
+  Locked b(block);
+  BlockDesc d;
+  if (!b || !DescOf(b.data(), b.size(), &d)) return VH_RC_BADBLOCK;
+  Locked desc(d.handle);
+  const std::size_t stride = le::get(desc.data(), vd::wInstanceStride);
+  if (stride == 0) return VH_RC_BADBLOCK;
+  if (object >= le::get(desc.data(), vd::wObjectCount)) return VH_RC_BADINDEX;
+  std::memcpy(b.data() + xltrreq::kShortHeader + object * stride, instrec, INSTREC_SIZE);
   return VH_OK;
 }
 

@@ -12,7 +12,9 @@
 // keeps it; 0 or none: 3000). The write community comes from the
 // environment (CORVAN_WRITE_COMMUNITY, as korvel passes it), else from the
 // device database, else the suite's default; it is never taken from the
-// command line. With -S and no -s only the status is set. Exit status: 0
+// command line. Without -s, or with -s0 (the agent selection gives 0 when
+// it knows no data source), the entry keeps the data source the agent has
+// and only the status is set. Exit status: 0
 // when the agent took the values, 1 when it refused them or did not
 // answer, 2 for bad usage.
 #include <cstdio>
@@ -96,12 +98,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "matrixctl: -I needs a control index from 1 to 65535\n");
     return 2;
   }
-  if (!sourceText.empty() && !Number(sourceText, 1, 65535, &source)) {
-    std::fprintf(stderr, "matrixctl: -s needs an interface number from 1 to 65535\n");
-    return 2;
-  }
-  if (!off && source == 0) {
-    std::fprintf(stderr, "matrixctl: -s is needed to switch a matrix on\n");
+  if (!sourceText.empty() && !Number(sourceText, 0, 65535, &source)) {
+    std::fprintf(stderr, "matrixctl: -s needs an interface number from 0 to 65535\n");
     return 2;
   }
   if (!timeoutText.empty() && !Number(timeoutText, 0, 60000, &timeout)) {
@@ -138,7 +136,7 @@ int main(int argc, char** argv) {
   const DWORD access = dwOpenMibAccess();
   std::vector<std::string> names;
   std::vector<std::string> values;
-  if (!off || source != 0) {
+  if (source != 0) {
     names.push_back("matrixControlDataSource");
     values.push_back("1.3.6.1.2.1.2.2.1.1." + std::to_string(source));
   }

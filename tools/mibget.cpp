@@ -5,8 +5,12 @@
 //   mibget [--community-stdin] [--timeout MS] ADDRESS OBJECT[.N]...
 //
 // A scalar is named alone ("sysName"); a column of a table with one integer
-// index takes the row after a dot ("ifDescr.3"). Objects of the same row go
-// out in one request. The read community is "public" unless
+// index takes the row after a dot ("ifDescr.3"). The objects go out in as
+// few requests as the agent takes: all in one (each at its own instance, up
+// to the 80 objects a request holds), halved again and again while the
+// agent answers tooBig; an object the agent has not (noSuchName) is told
+// and the others are asked again without it. Each object's line comes out
+// in the order named. The read community is "public" unless
 // --community-stdin reads it from the first line of standard input (it is
 // never taken from the command line). The agent port and the transports
 // come from corvan.ini [Velquist] in the suite directory, as for every
@@ -15,18 +19,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "include/builtins.h"
 #include "include/corvan.h"
 #include "include/mibdefs.h"
+#include "include/rondel.h"
 #include "include/varhop.h"
 #include "include/varkel.h"
 #include "platform/win/le.h"
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
+#include "platform/win/paths.h"
 #include "platform/win/window.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
@@ -48,10 +54,15 @@ int Usage() {
   return 2;
 }
 
-// The objects of one request: the names and the row they share (0 for
-// scalars).
-struct Group {
-  std::vector<std::string> names;
+// One object named on the command line: its name, its row (0 for a
+// scalar), the instance record of that row, and the line it printed.
+struct Wanted {
+  std::string arg;
+  std::string name;
+  long row = 0;
+  BYTE rec[mib::kInstRecSize] = {};
+  std::string line;
+  bool answered = false;
 };
 
 // Splits "ifDescr.3" into the name and the row; a scalar has row 0.
@@ -93,7 +104,9 @@ class Session {
     reply_ = CreateWindow("MibGetReply", "mibget", 0, 0, 0, 0, 0, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
     HWND xltr;
     if (!reply_ || iXltrInit(HINSTANCE{}, reply_, "MibGetXltr", nullptr, 0, 0, &xltr, HGLOBAL{}) != 0) {
-      return Fail(error, "the SNMP translator did not start (see corvan.ini [Velquist])");
+      const std::string templates = TemplateFault();
+      return Fail(error, templates.empty() ? "the SNMP translator did not start (see corvan.ini [Velquist])"
+                                           : "the SNMP translator did not start: " + templates);
     }
     access_ = dwOpenMibAccess();
     return access_ != 0 || Fail(error, "no MIB access");
@@ -105,26 +118,78 @@ class Session {
     win::PumpMessages();
   }
 
-  // Asks for the objects of one row and prints what came back. False when
-  // anything failed; the reason is printed.
-  bool Get(const NETADDR& dest, const std::vector<std::string>& names, const BYTE* instrec, const std::string& suffix) {
+  // Asks for the objects, each at its own instance, and puts each one's
+  // line into it: as one request, split while the agent answers tooBig,
+  // asked again without an object the agent has not.
+  void Get(const NETADDR& dest, std::vector<Wanted*> objects) {
+    while (!objects.empty()) {
+      BYTE status = 0, index = 0;
+      if (Ask(dest, objects, &status, &index)) return;
+      if (status == xltrstatus::kTooBig && objects.size() > 1) {
+        const auto half = objects.begin() + static_cast<std::ptrdiff_t>(objects.size() / 2);
+        Get(dest, std::vector<Wanted*>(objects.begin(), half));
+        Get(dest, std::vector<Wanted*>(half, objects.end()));
+        return;
+      }
+      if (status == xltrstatus::kNoSuchName && index >= 1 && index <= objects.size()) {
+        Wanted* missing = objects[index - 1u];
+        missing->line = missing->arg + ": " + Why(status, index);
+        objects.erase(objects.begin() + (index - 1));
+        continue;
+      }
+      return;
+    }
+  }
+
+ private:
+  static bool Fail(std::string* error, const std::string& what) {
+    *error = what;
+    return false;
+  }
+  // What is wrong with the service template file the translator reads,
+  // naming it; empty when it is sound (or missing: no templates is no
+  // fault of its own).
+  static std::string TemplateFault() {
+    const std::optional<std::string> path = win::ResolveFile(rondel::kFileName);
+    if (!path) return {};
+    std::string text, why;
+    bool missing = false;
+    if (!win::ReadWholeFile(*path, text, &missing))
+      return missing ? std::string() : "the service template file " + *path + " cannot be read";
+    rondel::TemplateSet set;
+    if (!rondel::Parse(text, &set, &why)) return "the service template file " + *path + " is refused: " + why;
+    return {};
+  }
+  static void Report(const std::vector<Wanted*>& objects, const std::string& why) {
+    for (Wanted* w : objects) w->line = w->arg + ": " + why;
+  }
+
+  // One request of the objects. True when it was answered (the lines are
+  // filled); else false with the reply's status and error index (both 0
+  // when there was no reply; the lines then say why).
+  bool Ask(const NETADDR& dest, const std::vector<Wanted*>& objects, BYTE* status, BYTE* index) {
     std::string list;
-    for (const std::string& n : names) list += n + "\n";
+    for (const Wanted* w : objects) list += w->name + "\n";
     HGLOBAL req{};
     vLockMibAccess(access_, 0);
-    int rc = iBuildMibRequest(access_, 0, list.c_str(), 0, static_cast<WORD>(names.size()), &req);
+    int rc = iBuildMibRequest(access_, 0, list.c_str(), 0, static_cast<WORD>(objects.size()), &req);
     vUnlockMibAccess(access_);
-    if (rc != VK_OK) return Report(names, suffix, "cannot build the request (code " + std::to_string(rc) + ")");
+    if (rc != VK_OK) {
+      Report(objects, "cannot build the request (code " + std::to_string(rc) + ")");
+      return false;
+    }
     VHSTATUS st{};
-    HGLOBAL desc = hBuildVarDesc(&st, req, -1, VH_GET, 0);
-    HGLOBAL inst{};
-    if (desc && instrec) iMakeInstance(req, -1, instrec, &inst);
+    HGLOBAL desc = hBuildVarDescEach(&st, req);
     HGLOBAL block{};
-    if (desc) block = hBuildXltrReq(&st, req, desc, inst, 0, reply_, 1, 1, 0, &dest, community_, timeout_);
+    if (desc) block = hBuildXltrReq(&st, req, desc, HGLOBAL{}, 0, reply_, 1, 1, 0, &dest, community_, timeout_);
     if (desc && !block) vFreeMem(desc, __FILE__, __LINE__);
-    if (inst) vFreeMem(inst, __FILE__, __LINE__);
     vFreeMibRequest(req);
-    if (!block) return Report(names, suffix, "cannot build the request block (code " + std::to_string(st.iCode) + ")");
+    for (std::size_t k = 0; block && k < objects.size(); ++k)
+      if (objects[k]->row) iSetObjectInstance(block, static_cast<WORD>(k), objects[k]->rec);
+    if (!block) {
+      Report(objects, "cannot build the request block (code " + std::to_string(st.iCode) + ")");
+      return false;
+    }
     {
       win::GlobalLockGuard g(block);
       le::put(g.data(), xltrreq::wTag, ++tag_);
@@ -132,25 +197,30 @@ class Session {
     g_reply = HGLOBAL{};
     if (iXltrSubmit(block) != 0) {
       vFreeXltrReq(block);
-      return Report(names, suffix, "the translator refused the request");
+      Report(objects, "the translator refused the request");
+      return false;
     }
     // The translator answers every request: a reply, an error or a time-out.
     win::PumpUntil([] { return static_cast<bool>(g_reply); }, timeout_ + 5000);
-    if (!g_reply) return Report(names, suffix, "no reply from the translator");
-    HGLOBAL reply = g_reply;
-    const bool ok = Print(reply, names, suffix);
+    if (!g_reply) {
+      Report(objects, "no reply from the translator");
+      return false;
+    }
+    const HGLOBAL reply = g_reply;
+    bool answered = false;
+    {
+      win::GlobalLockGuard b(reply);
+      *status = b.data()[xltrreq::bStatus.offset];
+      *index = b.data()[xltrreq::bErrIndex.offset];
+      if (*status != 0) {
+        Report(objects, Why(*status, *index));
+      } else {
+        answered = true;
+        Print(b.data(), objects);
+      }
+    }
     vFreeXltrReq(reply);
-    return ok;
-  }
-
- private:
-  static bool Fail(std::string* error, const char* what) {
-    *error = what;
-    return false;
-  }
-  static bool Report(const std::vector<std::string>& names, const std::string& suffix, const std::string& why) {
-    for (const std::string& n : names) std::cout << n << suffix << ": " << why << "\n";
-    return false;
+    return answered;
   }
 
   // What a reply's status says: the agent's own error, no answer, or the
@@ -167,25 +237,24 @@ class Session {
     return "the translator refused it: " + word + " (" + number + ")";
   }
 
-  static bool Print(HGLOBAL reply, const std::vector<std::string>& names, const std::string& suffix) {
-    win::GlobalLockGuard b(reply);
-    const BYTE status = b.data()[xltrreq::bStatus.offset];
-    if (status != 0) return Report(names, suffix, Why(status, b.data()[xltrreq::bErrIndex.offset]));
-    win::GlobalLockGuard d(HGLOBAL{le::rd16(b.data(), xltrreq::hVarDesc.offset)});
+  static void Print(const BYTE* block, const std::vector<Wanted*>& objects) {
+    win::GlobalLockGuard d(HGLOBAL{le::rd16(block, xltrreq::hVarDesc.offset)});
     WORD index = 0, len = 0;
     const BYTE* value = nullptr;
     BYTE type = 0;
     char name[VH_NAME_SIZE];
-    while (iNextVarBind(b.data(), d.data(), &index, &value, &type, &len, name, nullptr) == VH_OK) {
+    while (iNextVarBind(block, d.data(), &index, &value, &type, &len, name, nullptr) == VH_OK) {
       const BYTE* info = nullptr;
-      if (iGetObjectInfo(d.data(), static_cast<WORD>(index - 1), &info) != VH_OK) break;
+      if (index == 0 || index > objects.size() || iGetObjectInfo(d.data(), static_cast<WORD>(index - 1), &info) != VH_OK)
+        break;
       char* text = lpAllocValueText(info, type, len, value, 0);
       if (!text) break;
       vValueToText(info, type, len, value, 0, text);
-      std::cout << name << suffix << " = " << text << "\n";
+      Wanted* w = objects[index - 1u];
+      w->line = w->arg + " = " + text;
+      w->answered = true;
       vFreeValueText(text);
     }
-    return true;
   }
 
   HWND reply_{};
@@ -230,46 +299,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mibget: %s\n", error.c_str());
     return 1;
   }
-  // Objects grouped by row, in the order first named.
+  // The objects in the order named; one that cannot be asked is told at
+  // once.
   bool ok = true;
-  std::vector<long> rows;
-  std::map<long, std::vector<std::string>> groups;
+  std::vector<Wanted> wanted(static_cast<std::size_t>(argc - i - 1));
+  std::vector<Wanted*> asked;
   for (int a = i + 1; a < argc; ++a) {
-    std::string name;
-    long row = 0;
-    if (!ParseObject(argv[a], &name, &row)) {
+    Wanted& w = wanted[static_cast<std::size_t>(a - i - 1)];
+    w.arg = argv[a];
+    if (!ParseObject(argv[a], &w.name, &w.row)) {
       std::fprintf(stderr, "mibget: \"%s\" is not OBJECT or OBJECT.N\n", argv[a]);
       return 2;
     }
-    const mib::Object* obj = mib::Definitions().Find(name);
-    if (!obj || !obj->HasValue()) {
-      std::cout << argv[a] << ": not a MIB object with a value\n";
-      ok = false;
-      continue;
-    }
-    if (!groups.count(row)) rows.push_back(row);
-    groups[row].push_back(name);
+    const mib::Object* obj = mib::Definitions().Find(w.name);
+    std::string why;
+    if (!obj || !obj->HasValue())
+      w.line = w.arg + ": not a MIB object with a value";
+    else if (w.row != 0 && !RowInstance(*obj, w.row, w.rec, &why))
+      w.line = w.name + "." + std::to_string(w.row) + ": " + why;
+    else
+      asked.push_back(&w);
   }
 
   Session session;
-  if (!session.Open(community.c_str(), static_cast<WORD>(timeout), &error)) {
+  if (!asked.empty() && !session.Open(community.c_str(), static_cast<WORD>(timeout), &error)) {
     std::fprintf(stderr, "mibget: %s\n", error.c_str());
     return 1;
   }
-  for (long row : rows) {
-    BYTE rec[mib::kInstRecSize] = {};
-    std::string suffix;
-    if (row != 0) {
-      const mib::Object* obj = mib::Definitions().Find(groups[row].front());
-      std::string why;
-      if (!RowInstance(*obj, row, rec, &why)) {
-        std::cout << groups[row].front() << "." << row << ": " << why << "\n";
-        ok = false;
-        continue;
-      }
-      suffix = "." + std::to_string(row);
-    }
-    ok = session.Get(dest, groups[row], row ? rec : nullptr, suffix) && ok;
+  for (std::size_t at = 0; at < asked.size(); at += VK_MAX_OBJECTS) {
+    const auto from = asked.begin() + static_cast<std::ptrdiff_t>(at);
+    session.Get(dest, std::vector<Wanted*>(from, asked.size() - at > VK_MAX_OBJECTS ? from + VK_MAX_OBJECTS : asked.end()));
+  }
+  for (const Wanted& w : wanted) {
+    std::cout << w.line << "\n";
+    ok = ok && w.answered;
   }
   return ok ? 0 : 1;
 }

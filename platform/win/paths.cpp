@@ -89,12 +89,31 @@ mode_t CurrentUmask() {
   return m;
 }
 
+// The name of a new file beside `base` in a directory whose names hold at
+// most `max` bytes: "." + base + ".XXXXXX", the base cut (at a character's
+// start) so that the whole always fits however long the name it stands by.
+std::string SiblingPattern(const std::string& base, long max) {
+  constexpr std::size_t kAround = 1 + 7;  // "." and ".XXXXXX"
+  const std::size_t room = max > static_cast<long>(kAround) ? static_cast<std::size_t>(max) - kAround : 0;
+  std::size_t keep = std::min(base.size(), room);
+  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  return "." + base.substr(0, keep) + ".XXXXXX";
+}
+
+long NameMax(int dirfd) {
+  const long n = dirfd >= 0 ? fpathconf(dirfd, _PC_NAME_MAX) : -1;
+  return n > 0 ? n : 255;
+}
+
 // A new file next to `target`, opened for writing; its name goes to `tmp`.
 int CreateSibling(const std::string& target, std::string& tmp) {
   std::size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  tmp = dir + "." + base + ".XXXXXX";
+  const int dfd = open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const long max = NameMax(dfd);
+  if (dfd >= 0) close(dfd);
+  tmp = dir + SiblingPattern(base, max);
   return mkostemp(tmp.data(), O_CLOEXEC);
 }
 
@@ -192,27 +211,146 @@ std::optional<std::string> ResolveFile(std::string_view name) {
   return dir + LowerCopy(name);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view content) {
-  if (path.empty()) return false;
-  std::string target = path;
-  struct stat st {};
-  bool exists = lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    char* real = realpath(target.c_str(), nullptr);
-    if (!real) return false;  // a dangling link: there is no file to replace
-    target = real;
-    std::free(real);
-    exists = stat(target.c_str(), &st) == 0;
+namespace {
+
+// The directory and the name that `path` leads to, found one component at a
+// time as the kernel finds them, each symbolic link followed only as its
+// protected_symlinks rule follows it: outside a sticky directory that others
+// may write, or when the link is the user's own or the directory owner's.
+struct Place {
+  int dir = -1;      // O_PATH descriptor of the directory holding `name`
+  std::string name;  // the entry (it need not exist)
+};
+
+bool FollowAllowed(int dir, const struct stat& link) {
+  struct stat d {};
+  if (fstat(dir, &d) != 0) return false;
+  const bool shared = (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH);
+  return !shared || link.st_uid == geteuid() || link.st_uid == d.st_uid;
+}
+
+// Splits at '/' into the front of `parts`, in order.
+void PushFront(std::vector<std::string>& parts, std::string_view path) {
+  std::vector<std::string> mine;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    mine.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
   }
-  if (exists && !S_ISREG(st.st_mode)) return false;
-  std::string tmp;
-  if (!WriteSibling(target, content, exists ? &st : nullptr, tmp)) return false;
-  if (rename(tmp.c_str(), target.c_str()) != 0) {
-    unlink(tmp.c_str());
+  parts.insert(parts.begin(), mine.begin(), mine.end());
+}
+
+bool Locate(const std::string& path, Place* out) {
+  constexpr int kMaxLinks = 40;
+  int dir = open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  auto fail = [&] {
+    close(dir);
     return false;
+  };
+  auto moveTo = [&](int next) {
+    close(dir);
+    dir = next;
+    return next >= 0;
+  };
+  std::vector<std::string> parts;
+  PushFront(parts, path);
+  int links = 0;
+  while (!parts.empty()) {
+    const std::string part = parts.front();
+    parts.erase(parts.begin());
+    const bool last = parts.empty();
+    if (part.empty() || part == "." || part == "..") {
+      if (last) return fail();  // names a directory, not a file
+      if (part == ".." && !moveTo(openat(dir, "..", O_PATH | O_DIRECTORY | O_CLOEXEC))) return false;
+      continue;
+    }
+    struct stat st {};
+    if (fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !last) return fail();
+      out->dir = dir;  // a new file
+      out->name = part;
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks || !FollowAllowed(dir, st)) return fail();
+      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t n = readlinkat(dir, part.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return fail();
+      target.resize(static_cast<std::size_t>(n));
+      if (target.front() == '/' && !moveTo(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) return false;
+      PushFront(parts, target);
+      continue;
+    }
+    if (last) {
+      out->dir = dir;
+      out->name = part;
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode)) return fail();
+    if (!moveTo(openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))) return false;
   }
-  SyncDirOf(target);
-  return true;
+  return fail();
+}
+
+// A new file in `dir` beside `name` (a fitting name of its own, see
+// SiblingPattern), opened for writing with mode 0600.
+int CreateSiblingAt(int dir, const std::string& name, std::string& tmp) {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::string pattern = SiblingPattern(name, NameMax(dir));
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6] = {};
+    if (getentropy(random, sizeof random) != 0)
+      for (unsigned char& c : random) c = static_cast<unsigned char>(getpid() + ++counter * 37u);
+    tmp = pattern;
+    for (std::size_t i = 0; i < 6; ++i) tmp[tmp.size() - 6 + i] = kChars[random[i] % 62];
+    const int fd = openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view content) {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  Place at;
+  if (!Locate(path, &at)) return false;
+  auto done = [&](bool ok) {
+    close(at.dir);
+    return ok;
+  };
+  // Only a regular file is replaced: a link the walk would not follow was
+  // refused above; a FIFO, a device or a directory stays what it is.
+  struct stat old {};
+  const bool exists = fstatat(at.dir, at.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return done(false);
+  std::string tmp;
+  const int fd = CreateSiblingAt(at.dir, at.name, tmp);
+  if (fd < 0) return done(false);
+  const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+  bool ok = fchmod(fd, mode) == 0;
+  if (ok && exists && geteuid() == 0) (void)!fchown(fd, old.st_uid, old.st_gid);
+  ok = ok && WriteAll(fd, content) && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  // The entry is looked at again just before the rename: what took its
+  // place meanwhile (a link, a FIFO) is not replaced either.
+  struct stat now {};
+  if (ok && fstatat(at.dir, at.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode)) ok = false;
+  if (ok && renameat(at.dir, tmp.c_str(), at.dir, at.name.c_str()) != 0) ok = false;
+  if (!ok) {
+    unlinkat(at.dir, tmp.c_str(), 0);
+    return done(false);
+  }
+  const int sync = openat(at.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (sync >= 0) {
+    fsync(sync);  // the rename has happened; a failure here changes nothing we can report
+    close(sync);
+  }
+  return done(true);
 }
 
 int InstallDefaults(const std::string& etcDir) {

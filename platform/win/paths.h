@@ -41,12 +41,17 @@ bool IsBareName(std::string_view name);
 //    suite directory cannot be created.
 std::optional<std::string> ResolveFile(std::string_view name);
 
-// Replaces the file at `path` with `content` so that a reader sees either the
-// old file or the new one, never a mix: the bytes go to a new file in the same
-// directory, which is flushed to disk and renamed over the old one. An
-// existing file keeps its mode (and, for root, its owner); a symbolic link is
-// followed and its target replaced. False, with the old file untouched and no
-// new file left behind, when anything fails.
+// Replaces the file at `path` with `content` (every save of the programs
+// goes through here) so that a reader sees either the old file or the new
+// one, never a mix: the bytes go to a new file in the same directory, which
+// is flushed to disk and renamed over the old one. An existing file keeps its
+// mode (and, for root, its owner). A symbolic link is followed, and the file
+// it leads to written, only where the kernel's protected_symlinks rule
+// follows it: not in a sticky directory that others may write unless the
+// link is the user's own or the directory owner's. False, with the old file
+// untouched and no new file left behind, when anything fails: a link not
+// followed, a path that is no regular file (a FIFO, a device, a directory).
+// The new file's name fits the directory however long the path's last name.
 bool WriteFileAtomic(const std::string& path, std::string_view content);
 
 // Reads the whole file into `out`. False when it cannot be read (or is a

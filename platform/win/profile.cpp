@@ -319,3 +319,12 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!changed) return TRUE;
   return win::WriteFileAtomic(*path, ini.Serialize()) ? TRUE : FALSE;
 }
+
+std::vector<std::string> win::ProfileKeyNames(const char* section, const char* file) {
+  std::optional<std::string> path = PathOf(file);
+  IniFile ini;
+  if (!section || !path || !ini.Load(*path)) return {};
+  std::vector<std::string> out;
+  for (std::string_view n : ini.KeyNames(Trim(section))) out.emplace_back(n);
+  return out;
+}

@@ -16,6 +16,9 @@
 // process's change is seen at once. One thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/windef.h"
 
 // Copies the value of `key` in `section` of `file` to buf and answers the
@@ -45,3 +48,10 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int def, const c
 // above), the file name is refused, or the file cannot be read or rewritten;
 // the old file is then unchanged.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+
+namespace win {
+// The names of the keys of `section` of `file`, each once in the order they
+// first appear, however long the list (GetPrivateProfileString with a NULL
+// key cuts it to its buffer). Empty for a missing section or file.
+std::vector<std::string> ProfileKeyNames(const char* section, const char* file);
+}  // namespace win

@@ -78,6 +78,10 @@ TEST_F(CommandLine, TheDebugOutputShowsNoCommunity) {
       "-rabcdefghijklmnopqrstuvwxyzsecret1 -wsecret2",  // longer than 26: the rest too
       "-q -rsecret1 -wsecret2",                          // not read at all
       "-x12345-rsecret1\t-wsecret2",
+      "-r secret1 -w  secret2",                          // the value after a blank
+      "-rabcdefghijklmnopqrstuvwxyz-secret1 -wabcdefghijklmnopqrstuvwxyz\t-secret2",  // a dash in the rest
+      "-q -rsecret1\tsecret2 -Wsecret2",                 // a tab does not end a value; either case
+      "-Rsecret1 -w\tsecret2",
   };
   for (const char* line : lines) {
     win::TheNullHost().Reset();

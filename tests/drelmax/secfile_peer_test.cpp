@@ -17,6 +17,7 @@
 #include "drelmax/secfile.h"
 #include "drelmax/seclist.h"
 #include "platform/win/nullhost.h"
+#include "tests/common/savetraps.h"
 #include "tests/drelmax/framedrive.h"
 
 namespace {
@@ -73,6 +74,24 @@ TEST_F(SecFileFrame, SaveAndLoadTheTablesOfTheQ7Hub) {
   EXPECT_FALSE(f->SaveSecFile(path + ".d")) << "a directory is no file to replace";
   EXPECT_TRUE(std::filesystem::is_directory(path + ".d"));
   EXPECT_EQ(Read(path), saved);
+
+  // Through another user's link in a shared sticky directory: refused, its
+  // target kept; through the user's own link: written; into a FIFO: refused.
+  if (geteuid() == 0) {
+    corvan::test::SaveTraps traps(suite_.dir(), ".sec");
+    ASSERT_TRUE(traps.ready());
+    for (const auto& [p, written] : {std::pair{traps.planted, false}, {traps.own, true}, {traps.fifo, false}}) {
+      win::TheNullHost().Reset();
+      EXPECT_EQ(f->SaveSecFile(p.string()), written ? TRUE : FALSE) << p;
+      EXPECT_EQ(win::TheNullHost().Boxes().size(), written ? 0u : 1u) << p;
+      if (!written) {
+        EXPECT_EQ(win::TheNullHost().Boxes()[0].text, "Error Creating File");
+      }
+    }
+    EXPECT_EQ(Read(traps.victim.string()), corvan::test::SaveTraps::kVictimText);
+    EXPECT_EQ(Read(traps.own_target.string()), saved);
+    EXPECT_TRUE(traps.FifoStillFifo());
+  }
 
   // Changed tables come back as saved, unmarked, and the list shows them.
   for (int i = 0; i < f->m_tables.entries().count; ++i) {

@@ -42,7 +42,7 @@ echo "; installed" >"$prefix/share/corvan/etc/installed-marker.ini"
 
 unset CORVAN_MIBS_DIR CORVAN_SOURCE_DIR
 export CORVAN_DIR=$work/home/.local/share/corvan
-export QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-6}
+export QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-8}
 bin=$prefix/bin
 
 # First start: reports on a collection that does not exist ends at once
@@ -62,15 +62,17 @@ printf 'public\nprivate\n' | "$bin/plenor" add 127.0.0.21 --name hub21 --mac 02:
 # The installed MIB definitions name the objects.
 out=$("$bin/mibget" 127.0.0.11 sysName 2>&1) || fail "mibget: $out"
 
-# shot NAME PROGRAM ARGS...: the program offscreen until it wrote its picture.
+# shot NAME PROGRAM ARGS...: the program offscreen until it wrote the
+# picture of its main window (status 0; 2 when a box or dialog was in front).
 shot() {
-  local name=$1
+  local name=$1 rc=0
   shift
-  CORVAN_SCREENSHOT=$work/$name.png timeout 120 "$@" >"$work/$name.log" 2>&1 || true
+  CORVAN_SCREENSHOT=$work/$name.png timeout 120 "$@" >"$work/$name.log" 2>&1 || rc=$?
   [[ -s $work/$name.png ]] || { cat "$work/$name.log" >&2; fail "$name wrote no screenshot"; }
+  ((rc == 0)) || { cat "$work/$name.log" >&2; fail "$name ended with status $rc"; }
 }
 shot korvel "$bin/korvel" -n127.0.0.11
-bash "$src/scripts/checkshot.sh" "$work/korvel.png" "Switch Port Statistics - sw24-lab" "hub21"
+bash "$src/scripts/checkshot.sh" "$work/korvel.png" "Switch Port Statistics - sw24-lab" "Utilization Graph"
 shot drelmax "$bin/drelmax" -n127.0.0.21
 bash "$src/scripts/checkshot.sh" "$work/drelmax.png" "Security Configuration" "Node Access List"
 id=$("$bin/trawl" define 127.0.0.11 --name ports --interval 1 "Port 1 In=ifInOctets.1@1")

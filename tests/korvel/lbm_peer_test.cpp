@@ -229,9 +229,9 @@ std::string Threshold(double v) {
 // below the spread of the rates starts the configuration request (0x34)
 // with the countdown of 30 s for each of the six hub agents, the first
 // analysis request (0x08) as soon as it ends, then one 40 s after each
-// reply; the phases in order; the bars. hub27 keeps no matrix control
-// entry: the first sample asks about it on its two ports (LV-028), the user
-// gives it up there, and the later samples go without it.
+// reply; the phases in order; the bars. hub27 names no matrix control
+// entry: the first sample says so on its two ports (LV-052) and gives it
+// up there, and the later samples go without it.
 TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
   app_->m_lpCmdLine = "-n127.0.0.11 -dproduction";
   ASSERT_TRUE(app_->InitInstance());
@@ -261,7 +261,6 @@ TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
   CLbmStatusDlg* status = korvel::lbm::StatusDialog();
   ASSERT_NE(status, nullptr);
   const int kSamples = 3;
-  win::TheNullHost().QueueAnswers({IDNO, IDNO});
 
   const BYTE* engine = Frame()->m_pTopoEng->State();
   struct Seen {
@@ -293,9 +292,9 @@ TEST_F(LbmWatched, TheRunOnDomainTwosThreeSwitches) {
     }
   }
   ASSERT_TRUE(lbm->bStopped()) << (BoxTexts().empty() ? "still running" : BoxTexts().back());
-  const std::string lv028 =
-      "LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?";
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, lv028));
+  const std::string lv052 =
+      "LV-052: Cannot enable matrix table for device (127.0.0.27)!\nThe device names no matrix control entry.";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, lv052));
   EXPECT_EQ(win::TheNullHost().PendingAnswers(), 0u);
   ASSERT_EQ(requests.size(), 1u + kSamples) << "the configuration and the samples";
   ASSERT_EQ(replies.size(), 1u * kSamples);

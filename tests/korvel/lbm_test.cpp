@@ -296,6 +296,82 @@ TEST_F(LbmFrameTest, StartRefusesWithoutHubAgentsKeysOrRoom) {
   EXPECT_FALSE(lbm_->bHasRun());
 }
 
+// A domain spread over one port on each of n switches, with a hub agent
+// on the first port: the switch configuration result the engine starts on.
+HGLOBAL WideDomain(WORD n) {
+  auto table = [](std::size_t count, std::size_t size, const std::function<void(std::size_t, BYTE*)>& fill) {
+    const HGLOBAL h = GlobalAlloc(GHND | GMEM_SHARE, static_cast<DWORD>(cfgtable::kEntriesAt + count * size));
+    win::GlobalLockGuard g(h);
+    le::put(g.data(), cfgtable::wCount, static_cast<DWORD>(count));
+    for (std::size_t i = 0; i < count; ++i) fill(i, g.data() + cfgtable::kEntriesAt + i * size);
+    return h;
+  };
+  auto id = [](std::size_t i, BYTE* at) {
+    const BYTE sw[7] = {2, 0x32, 0x47, 4, static_cast<BYTE>(i), 0, 0};
+    std::memcpy(at, sw, 7);
+  };
+  const HGLOBAL r = GlobalAlloc(GHND | GMEM_SHARE, cfgjobresult::kSize);
+  win::GlobalLockGuard g(r);
+  le::put(g.data(), cfgjobresult::hDomains, table(1, cfgdomain::kSize, [](std::size_t, BYTE* e) {
+    le::put(e, cfgdomain::dwId, 1);
+    le::put_text(e, cfgdomain::szName, "wide");
+  }).raw());
+  le::put(g.data(), cfgjobresult::hMembers, table(n, cfgmember::kSize, [&](std::size_t i, BYTE* e) {
+    le::put(e, cfgmember::dwDomain, 1);
+    id(i, e + cfgmember::switchId.offset);
+    le::put(e, cfgmember::wSlot, 1);
+    le::put(e, cfgmember::wPort, 1);
+  }).raw());
+  le::put(g.data(), cfgjobresult::hAgents, table(n, cfgagent::kSize, [&](std::size_t i, BYTE* e) {
+    id(i, e + cfgagent::switchId.offset);
+    NETADDR a{};
+    bTextToAddr(&a, ("127.0.4." + std::to_string(i + 1)).c_str());
+    corvan::WriteAddr(e, cfgagent::addr.offset, a);
+  }).raw());
+  return r;
+}
+
+// The engine serves 36 switches: a domain on 37 takes 36 of them and tells
+// the user so (LV-050); the load balance manager refuses to run on it
+// (LV-051) instead of waiting for samples that never come.
+TEST_F(LbmFrameTest, ADomainOfMoreSwitchesThanServedIsToldAndNotBalanced) {
+  for (WORD n : {36, 37}) {
+    SCOPED_TRACE(n);
+    win::TheNullHost().Reset();
+    setkav::FreeResult(app_->m_hConfigResult);
+    app_->m_hConfigResult = WideDomain(n);
+    engine_ = new CVlanTopoEng;
+    TOPO_REQUEST r;
+    std::snprintf(r.szDomain, sizeof r.szDomain, "wide");
+    r.wBits = 0x01;
+    ASSERT_EQ(engine_->StartDomain(&r), 1);
+    EXPECT_EQ(engine_->PortCount(), n);
+    EXPECT_EQ(engine_->SwitchCount(), 36);
+    EXPECT_EQ(engine_->SwitchesLeftOut(), n - 36);
+    const std::vector<std::string> told =
+        n > 36 ? std::vector<std::string>{"LV-050: Domain wide has more than 36 switches.\n"
+                                          "The ports of the switches past the 36th are not collected."}
+               : std::vector<std::string>{};
+    EXPECT_EQ(BoxTexts(), told);
+    if (n > 36) {
+      {
+        win::GlobalLockGuard rows(engine_->PortRows());
+        le::put(rows.data(), vtrow::wHubAgents, 1);
+      }
+      engine_->m_wStopped = 1;
+      win::TheNullHost().Reset();
+      dialogs_ = 0;
+      EXPECT_EQ(Start(), 0);
+      EXPECT_EQ(dialogs_, 0);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-051: Too many switches in domain for load balancing."});
+    }
+    delete lbm_;
+    lbm_ = nullptr;
+    delete engine_;
+    engine_ = nullptr;
+  }
+}
+
 TEST_F(LbmFrameTest, StartSetsTheRunFromTheDialogAndTheTables) {
   // The shipped tables: DETECTINTV=300,10,900,30, ANALYSISINTV=600,40,1800,60.
   struct Case {

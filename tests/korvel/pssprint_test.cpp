@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/win/message.h"
 #include "platform/win/surface.h"
 #include "platform/win/window.h"
+#include "tests/common/savetraps.h"
 #include "tests/korvel/psstest.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +219,34 @@ TEST_F(PssPrintTest, AFailedSaveShowsTheBoxAndLeavesTheOldFileWhole) {
   for (const auto& e : fs::directory_iterator(suite_.dir())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"ports.TAB"})) << "no partial file left beside it";
+}
+
+// Saves through links and into what is no file: another user's link in a
+// sticky shared directory is refused with LV-049 and its target stays; the
+// user's own link writes its target; a FIFO is refused and stays a FIFO.
+TEST_F(PssPrintTest, ASaveFollowsOnlyTheLinksTheKernelWouldAndNoFifo) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root";
+  corvan::test::SaveTraps traps(suite_.dir(), ".TAB");
+  ASSERT_TRUE(traps.ready());
+  SetUpPortList();
+  sheet_->SetRowText(2, 1, "S01 P01");
+  const struct {
+    fs::path saved;
+    bool written;
+  } cases[] = {{traps.planted, false}, {traps.own, true}, {traps.fifo, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved.string());
+    win::TheNullHost().Reset();
+    win::TheNullHost().QueueAnswer(IDYES);  // it exists: replace it
+    Save(Info(nullptr, "T"), c.saved);
+    const std::string failed = "LV-049: Cannot save the table to " + c.saved.string() + ".";
+    const auto& boxes = win::TheNullHost().Boxes();
+    EXPECT_EQ(!boxes.empty() && boxes.back().text == failed, !c.written);
+  }
+  EXPECT_EQ(Read(traps.victim), corvan::test::SaveTraps::kVictimText);
+  EXPECT_NE(Read(traps.own_target).find("S01 P01\t"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(traps.own) && fs::is_symlink(traps.planted));
+  EXPECT_TRUE(traps.FifoStillFifo());
 }
 
 TEST_F(PssPrintTest, PrintingHandsTheControlItsHeaderAndFooter) {

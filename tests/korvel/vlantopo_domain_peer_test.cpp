@@ -354,7 +354,6 @@ TEST_F(DomainCollection, CollectsDomainTwoAsTheDomainViewAndTheManagerAskIt) {
   const std::string ini = suite_.dir() + "/korvel.ini";
   const std::string before = Slurp(ini);
   win::TheNullHost().Reset();
-  win::TheNullHost().QueueAnswers({IDNO, IDNO});  // LV-028 for the hub without a control entry, on its two ports
   r = Request(0x08, 0, 600);
   ASSERT_EQ(eng_->Submit(&r), 1);
   EXPECT_EQ(eng_->GetProgress(), 0);
@@ -362,8 +361,9 @@ TEST_F(DomainCollection, CollectsDomainTwoAsTheDomainViewAndTheManagerAskIt) {
   ASSERT_EQ(g_done.size(), 3u);
   EXPECT_EQ(g_done[2].first, 0);
   EXPECT_EQ(progress, (std::vector<int>{0, 50, 100}));
-  const std::vector<std::string> lv028(2, "LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?");
-  EXPECT_EQ(BoxTexts(), lv028) << "asked from the second time on";
+  const std::vector<std::string> lv052(
+      2, "LV-052: Cannot enable matrix table for device (127.0.0.27)!\nThe device names no matrix control entry.");
+  EXPECT_EQ(BoxTexts(), lv052) << "the hub without a control entry, on its two ports, never switched on";
 
   // Step 10: the matrix agents of the serving hubs, enabled: hub26 only
   // after matrixctl switched its entry on; none behind the M3X switch.

@@ -2,7 +2,8 @@
 // MibAgent, answering from its own thread while the engine waits): a
 // matrix larger than ten pages of the engine's pages is cut with LV-027,
 // the pages before it kept whole and in order, and the walk's repeated
-// last bulk value of each continuation taken once.
+// last bulk value of each continuation taken once, whatever the page
+// numbers (they are 32 bits wide).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,8 +43,10 @@ HGLOBAL Table(std::size_t n, std::size_t size, const std::function<void(BYTE*)>&
   return h;
 }
 
-class MatrixPages : public KorvelFixture {
+// The page number of the matrix's first bulk value.
+class MatrixPages : public KorvelFixture, public ::testing::WithParamInterface<DWORD> {
  protected:
+  DWORD Page(int p) const { return GetParam() + static_cast<DWORD>(p) - 1; }
   void SetUp() override {
     KorvelFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("family.ini"));
@@ -57,14 +60,15 @@ class MatrixPages : public KorvelFixture {
     // The pages of control entry 1: pairs in source, then destination order.
     int pair = 0;
     for (int p = 1; p <= kPages; ++p) {
+      const DWORD no = Page(p);
       std::string data;
       for (int r = 0; r < kRecords; ++r, ++pair) {
         data += Mac(pair / 100) + Mac(pair % 100);
-        const BYTE nums[12] = {0, 0, 0, 7, 0, 0, 1, 0, static_cast<BYTE>(p >> 24), static_cast<BYTE>(p >> 16),
-                               static_cast<BYTE>(p >> 8), static_cast<BYTE>(p)};
+        const BYTE nums[12] = {0, 0, 0, 7, 0, 0, 1, 0, static_cast<BYTE>(no >> 24), static_cast<BYTE>(no >> 16),
+                               static_cast<BYTE>(no >> 8), static_cast<BYTE>(no)};
         data.append(reinterpret_cast<const char*>(nums), sizeof nums);
       }
-      agent_.SetBytes("1.3.6.1.4.1.32473.1.2.7.1.3.1." + std::to_string(p), data);
+      agent_.SetBytes("1.3.6.1.4.1.32473.1.2.7.1.3.1." + std::to_string(no), data);
     }
     // The switch configuration: one domain port whose hub agent is the
     // scripted agent.
@@ -112,7 +116,7 @@ class MatrixPages : public KorvelFixture {
   CVlanTopoEng* eng_ = nullptr;
 };
 
-TEST_F(MatrixPages, AMatrixOfMoreThanTenPagesIsCutWithLv027) {
+TEST_P(MatrixPages, AMatrixOfMoreThanTenPagesIsCutWithLv027) {
   eng_ = new CVlanTopoEng;
   TOPO_REQUEST r;
   std::snprintf(r.szDomain, sizeof r.szDomain, "lab");
@@ -170,11 +174,14 @@ TEST_F(MatrixPages, AMatrixOfMoreThanTenPagesIsCutWithLv027) {
       const BYTE* e = g.data() + i * 24;
       ASSERT_EQ(std::string(reinterpret_cast<const char*>(e), 6), Mac(expect / 100)) << "page " << page << " row " << i;
       ASSERT_EQ(std::string(reinterpret_cast<const char*>(e + 6), 6), Mac(expect % 100)) << "page " << page << " row " << i;
-      ASSERT_EQ(le::get(e, le::Field{20, 4}), static_cast<DWORD>(expect / kRecords + 1));
+      ASSERT_EQ(le::get(e, le::Field{20, 4}), Page(expect / kRecords + 1));
     }
   }
   EXPECT_EQ(le::get(pg, vtpage::wTotal), total);
   EXPECT_LT(total, static_cast<DWORD>(kPages * kRecords));
 }
+
+// Page numbers from 1; past a 16-bit word; ending on the largest 32-bit one.
+INSTANTIATE_TEST_SUITE_P(PageNumbers, MatrixPages, ::testing::Values(1u, 70000u, 0xFFFFFFFFu - kPages + 1));
 
 }  // namespace

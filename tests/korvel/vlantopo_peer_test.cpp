@@ -469,6 +469,28 @@ TEST_F(TopoOnTheNetwork, Step7PutsEachSwitchsNodesOnItsDomainPorts) {
   EXPECT_EQ(eng_->Submit(&r), 0);
 }
 
+// The domain view's request has no time limit (countdown -1): a reply that
+// never reaches the step (here the one awaited is not the one that comes)
+// still ends it, after the step's own wait, as a failed reply: LV-034 for
+// the switch asked and, with abort on error, status 1.
+TEST_F(TopoOnTheNetwork, AStepWhoseReplyNeverComesEndsWithAFailure) {
+  eng_ = new CVlanTopoEng;
+  TOPO_REQUEST r = Request("production", 0x01);
+  ASSERT_EQ(eng_->StartDomain(&r), 1);
+  r.wBits = TOPO_NODES;
+  ASSERT_EQ(r.nGlobal, -1);
+  ASSERT_EQ(eng_->Submit(&r), 1);
+  BYTE* step7 = eng_->State() + vtstate::kStepsAt + 6 * vtstate::kStepSize;
+  ASSERT_NE(le::get(step7, vtstate::wRequestId), 0u);
+  le::put(step7, vtstate::wRequestId, 0xFFFE);
+  for (int i = 0; i < 2 * VT_REPLY_TICKS && g_done.empty(); ++i) Tick(1);
+  ASSERT_EQ(g_done.size(), 1u) << "the step waited for ever";
+  EXPECT_EQ(g_done[0].first, 1);
+  const NETADDR sw = Addr("127.0.0.11");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-034: Unable to retrieve information for switch " +
+                                                 korvel::TopoKey(&sw) + "."});
+}
+
 
 // A walk that one reply cannot hold (1006): here step 7's set names
 // switch24's packed matrix pages, 21 rows of about 1 KB of which a reply
@@ -656,8 +678,10 @@ TEST_F(TopoOnTheNetwork, Step10MakesEachPortsMatrixValid) {
   const Case cases[] = {
       {"valid", "127.0.0.23", 7010, false, -1, {}, 0, 0, 1, 1, {}, 840},
       {"invalid until matrixctl switches it on", "127.0.0.26", 7010, false, -1, {}, 0, 30, 1, 2, {}, 6},
-      {"no control entry: switched on silently, then asked (No)", "127.0.0.27", 4000, false, -1, {IDNO}, 2, 30, 0, 0,
-       {"LV-028: Cannot enable matrix table for device (127.0.0.27)!\nRetry Count = 2\n\nTry Again?", lv025}, -1},
+      {"no control entry known: told so at once, no switch-on", "127.0.0.27", 4000, false, -1, {}, 2, 0, 0, 0,
+       {"LV-052: Cannot enable matrix table for device (127.0.0.27)!\nThe device names no matrix control entry.",
+        lv025},
+       -1},
       {"never valid: switched on after every wait until the countdown ends", "127.0.0.26", 7010, true, 200, {}, 1, 200,
        0, 2, {}, -1},
       {"no matrix, only interfaces: none enabled", "127.0.0.29", 4100, false, -1, {}, 2, 0, 0, 0, {lv025}, -1},

@@ -27,6 +27,7 @@
 #include "platform/win/loop.h"
 #include "platform/win/module.h"
 #include "platform/win/paths.h"
+#include "tests/common/savetraps.h"
 #include "tests/reports/table_fixture.h"
 #include "tests/suite/trawlagent.h"
 
@@ -434,6 +435,41 @@ TEST_F(FrameTest, SaveExportsTheShownBlockAndFailsWithRep002) {
     EXPECT_EQ(BoxTexts().size(), 2u);
     EXPECT_STREQ(app_->m_szDocTitle, "s");
   }
+}
+
+// Where an export may go: a name as long as a name may be (the file written
+// beside it has one that fits); through the user's own link in a shared
+// sticky directory; not through another user's link there (REP-002, its
+// target kept), nor into a FIFO.
+TEST_F(FrameTest, SaveWritesALongNameAndFollowsOnlyTheLinksTheKernelWould) {
+  const DWORD id = Collection(2);
+  CMainFrame* frame = Start(id);
+  ASSERT_NE(frame, nullptr);
+  const std::string rep002 = "REP-002: Failed to save data to file. Please check disk space, filename and try again.";
+  // The boxes of a save, but for the question whether to replace what is
+  // there (its default answer, Yes, lets the save go on).
+  auto save = [&](const std::string& path) {
+    win::TheNullHost().Reset();
+    win::TheNullHost().QueueFileAnswer(path);
+    SendMessage(frame->m_hWnd, WM_COMMAND, ID_FILE_SAVE, 0);
+    std::vector<std::string> boxes = BoxTexts();
+    std::erase(boxes, path + " already exists.\nDo you want to replace it?");
+    return boxes;
+  };
+  for (std::size_t len : {245u, 255u}) {
+    const std::string name = std::string(len - 4, 'n') + ".tab";
+    EXPECT_TRUE(save(suite_.dir() + "/" + name).empty()) << len;
+    EXPECT_NE(ReadFile(suite_.dir() + "/" + name).find('\t'), std::string::npos) << len;
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root";
+  corvan::test::SaveTraps traps(suite_.dir(), ".tab");
+  ASSERT_TRUE(traps.ready());
+  EXPECT_EQ(save(traps.planted.string()), std::vector<std::string>{rep002});
+  EXPECT_EQ(save(traps.fifo.string()), std::vector<std::string>{rep002});
+  EXPECT_TRUE(save(traps.own.string()).empty());
+  EXPECT_EQ(ReadFile(traps.victim.string()), corvan::test::SaveTraps::kVictimText);
+  EXPECT_NE(ReadFile(traps.own_target.string()).find('\t'), std::string::npos);
+  EXPECT_TRUE(traps.FifoStillFifo());
 }
 
 }  // namespace

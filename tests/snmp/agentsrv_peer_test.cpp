@@ -28,6 +28,7 @@
 #include "snmp/xltrreq.h"
 #include "tests/common/peerenv.h"
 #include "tests/common/replies.h"
+#include "tests/snmp/replytexts.h"
 #include "tests/common/tempsuite.h"
 
 namespace fs = std::filesystem;
@@ -179,19 +180,7 @@ TEST_F(WalkLab, AWalkOverAnObjectDeeperThanItsIndexEnds) {
             0);
   const Reply r = Await(id);
   EXPECT_EQ(r.code, 60u * 256 + AS_RC_FAILED);
-  std::vector<std::string> rows;
-  {
-    win::GlobalLockGuard b(r.block);
-    ASSERT_TRUE(b);
-    win::GlobalLockGuard d(HGLOBAL{le::rd16(b.data(), xltrreq::hVarDesc.offset)});
-    const BYTE* info = nullptr;
-    ASSERT_EQ(iGetObjectInfo(d.data(), 0, &info), VH_OK);
-    WORD index = 0, len = 0;
-    const BYTE* value = nullptr;
-    BYTE type = 0;
-    while (iNextVarBind(b.data(), d.data(), &index, &value, &type, &len, nullptr, nullptr) == VH_OK)
-      rows.push_back(varhop::ValueText(info, type, len, value));
-  }
+  const std::vector<std::string> rows = xltrtest::ReplyTexts(r.block);
   vFreeXltrReq(r.block);
   EXPECT_EQ(rows, (std::vector<std::string>{"101", "102", "103", "104", "105"}));
 }

@@ -12,6 +12,7 @@
 #include "include/plenor.h"
 #include "include/varhop.h"
 #include "include/varkel.h"
+#include "tests/snmp/replytexts.h"
 #include "tests/snmp/xltrtest.h"
 
 using namespace xltrtest;
@@ -307,6 +308,38 @@ TEST_F(AgentSrvTest, ContinuedRequestGoesOutAgainUnderANewId) {
   EXPECT_EQ(GlobalFlags(again_block), GMEM_INVALID_HANDLE);
 }
 
+// A walk that fails after its first sound row (the next answer one level
+// deeper than the index, 60, or not past the one asked, 61) reaches the
+// requester with the failure and that row.
+TEST_F(AgentSrvTest, AWalkThatFailsAfterItsFirstRowKeepsIt) {
+  const snmp::Oid deep{1, 3, 6, 1, 4, 1, 32473, 1, 99, 6, 1, 1};
+  auto at = [&](std::initializer_list<std::uint32_t> inst) {
+    snmp::Oid o = deep;
+    for (std::uint32_t v : inst) o.push_back(v);
+    return o;
+  };
+  const struct {
+    const char* what;
+    snmp::Oid second;
+    BYTE status;
+  } cases[] = {{"one level deeper", at({1, 1}), 60}, {"the row again", at({1}), 61}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeardList().clear();
+    WORD id = 0;
+    ASSERT_EQ(srv_->iRequestObjects(nullptr, msg_, "simDeepValue", 1, nullptr, VH_WALK, nullptr, &id, 1, 1, TRUE,
+                                    HWND{}),
+              0);
+    Answer({{{at({1}), Num(snmp::tag::kInteger, 101)}}});
+    Answer({{{c.second, Num(snmp::tag::kInteger, 999)}}});
+    ASSERT_TRUE(WaitHeard(1));
+    EXPECT_EQ(HeardList()[0].wParam, c.status * 256u + AS_RC_FAILED);
+    EXPECT_EQ(ReplyTexts(HeardList()[0].block()), std::vector<std::string>{"101"});
+    vFreeXltrReq(HeardList()[0].block());
+    HeardList().clear();
+  }
+}
+
 TEST_F(AgentSrvTest, ExplicitAddressTakesTheDeviceDatabasesCommunity) {
   plenor::Db db;
   ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
@@ -374,23 +407,50 @@ TEST_F(AgentSrvTest, PendingTableGrowsPast100) {
 TEST_F(AgentSrvTest, ReplyWithoutOwnerIsFreedAndNotDelivered) {
   WORD id = 0;
   ASSERT_EQ(AskName(&id), 0);
-  // A block with the entry's tag but no description, and one with an unknown tag.
-  for (WORD tag : {id, WORD{999}}) {
+  HGLOBAL b = GlobalAlloc(GHND | GMEM_SHARE, 256);
+  {
+    win::GlobalLockGuard g(b);
+    le::put(g.data(), xltrreq::bFormat, xltrreq::kShortFormat);
+    le::put(g.data(), xltrreq::wKind, 1);
+    le::put(g.data(), xltrreq::wTag, 999);
+  }
+  SendMessage(srv_->m_hWnd, WM_XLTR_REPLY, 0, MAKELPARAM(b.raw(), 0));
+  EXPECT_EQ(GlobalFlags(b), GMEM_INVALID_HANDLE) << "an unknown tag";
+  EXPECT_EQ(srv_->PendingInUse(), 1) << "the real request still waits";
+  EXPECT_TRUE(HeardList().empty());
+}
+
+// A reply block that lost its variable description cannot be read, but its
+// requester waits for it: it arrives as a failure, whatever status it says.
+TEST_F(AgentSrvTest, ReplyWithoutDescriptionReachesTheRequesterAsAFailure) {
+  struct Row {
+    BYTE status;
+    WORD code;
+  } rows[] = {{0, AS_STATUS_NODESC * 256 + AS_RC_FAILED}, {3, 3 * 256 + AS_RC_TIMEOUT}};
+  for (const Row& r : rows) {
+    HeardList().clear();
+    WORD id = 0;
+    ASSERT_EQ(AskName(&id), 0);
     HGLOBAL b = GlobalAlloc(GHND | GMEM_SHARE, 256);
     {
       win::GlobalLockGuard g(b);
       le::put(g.data(), xltrreq::bFormat, xltrreq::kShortFormat);
       le::put(g.data(), xltrreq::wKind, 1);
-      le::put(g.data(), xltrreq::wTag, tag);
+      le::put(g.data(), xltrreq::wTag, id);
+      le::put(g.data(), xltrreq::bStatus, r.status);
     }
     SendMessage(srv_->m_hWnd, WM_XLTR_REPLY, 0, MAKELPARAM(b.raw(), 0));
-    EXPECT_EQ(GlobalFlags(b), GMEM_INVALID_HANDLE) << "tag " << tag;
+    ASSERT_TRUE(WaitHeard(1)) << "status " << int{r.status};
+    EXPECT_EQ(HeardList()[0].wParam, r.code);
+    EXPECT_EQ(HeardList()[0].id(), id);
+    EXPECT_EQ(HeardList()[0].block(), b) << "the requester owns the block";
+    vFreeXltrReq(b);
+    HeardList().clear();
+    // The real request's own reply (a time-out later) finds no entry and is freed.
+    for (int i = 0; i < 10; ++i) win::AdvanceClock(kXltrTickMs);
+    EXPECT_TRUE(HeardList().empty());
+    EXPECT_EQ(srv_->PendingInUse(), 0);
   }
-  EXPECT_EQ(srv_->PendingInUse(), 0) << "the matching entry was freed";
-  // The real request times out later: its id is no longer pending, so its
-  // block is freed too (the fixture's leak check).
-  for (int i = 0; i < 10; ++i) win::AdvanceClock(kXltrTickMs);
-  EXPECT_TRUE(HeardList().empty());
 }
 
 // ---- Identification ------------------------------------------------------------------

@@ -509,6 +509,53 @@ TEST_F(XltrWalk, AnInstanceLongerThanTheIndexEndsTheWalk) {
   }
 }
 
+// A walk that fails part way keeps the rows read before the failing step,
+// the first one alone too: an instance deeper than the index (60) or an
+// answer that does not move on (61), after one sound row or after five,
+// unbounded and bounded.
+TEST_F(XltrWalk, AFailingStepKeepsTheRowsBeforeIt) {
+  struct Case {
+    const char* what;
+    WORD service;
+    std::uint32_t soundRows;
+    bool deeper;  // else: the same OID again
+    int status;
+  } cases[] = {
+      {"deeper after the first row", 28, 1, true, 60},
+      {"deeper after five rows", 28, 5, true, 60},
+      {"bounded, deeper after the first row", 21, 1, true, 60},
+      {"not moving on after the first row", 28, 1, false, 61},
+      {"bounded, not moving on after the first row", 21, 1, false, 61},
+  };
+  WORD tag = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Agent a = Table(10);
+    if (c.deeper) a.mib[Cat(kOneCol, {c.soundRows, 1})] = Num(snmp::tag::kInteger, 999);
+    const std::size_t base = Fake().sent.size();
+    if (!c.deeper)
+      a.craft = [&, base](std::size_t n, const snmp::Message& m) -> std::optional<Answer> {
+        if (n < base + c.soundRows) return std::nullopt;
+        Answer x;
+        x.binds.push_back({snmp::Oid(m.bindings()[0].name), Num(snmp::tag::kInteger, 7)});
+        return x;
+      };
+    HGLOBAL b = Make(Walk(c.service, c.service == 21 ? 12 : 8, 40, ++tag));
+    if (c.service == 21) {
+      SetPart(b, 0, 1);
+      SetPart(b, 4, 10);
+    }
+    HGLOBAL back = Run(b, a);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(View(back).status(), c.status);
+    std::vector<DWORD> want;
+    for (std::uint32_t i = 1; i <= c.soundRows; ++i) want.push_back(100 + i);
+    const DWORD count = Part(back, c.service == 21 ? 8 : 4, 2);
+    EXPECT_EQ(count, c.soundRows);
+    EXPECT_EQ(Rows(back, count), want);
+  }
+}
+
 TEST_F(XltrWalk, EveryStepAsksPastTheOneBeforeAlsoAcrossPasses) {
   // An answer 1.0.0 fills the counted index with the bytes 1, 0, 0, which
   // ask for the instance 0 next: less than the step asked. The agent is

@@ -84,6 +84,32 @@ TEST(Lexbank, DescriptorHoldsTheOidAsWords) {
   EXPECT_EQ(lexbank::DescriptorOid(d.data()), "1.3.6.1.4.1.32473.1.1");
 }
 
+// An OID the words cannot hold whole names no type, never another's (its
+// sub-identifiers cut to 16 bits, at a 0, or to 40 of them).
+TEST(Lexbank, AnOidTheDescriptorCannotHoldNamesNoType) {
+  std::string forty = "1.3.6.1.4.1.32473";
+  for (int i = 7; i < 40; ++i) forty += ".1";
+  const struct {
+    const char* what;
+    std::string oid;
+    const char* named;
+  } cases[] = {
+      {"a sub-identifier of 16 bits", "1.3.6.1.4.1.65535.1", "1.3.6.1.4.1.65535.1"},
+      {"one above", "1.3.6.1.4.1.98009.1.1", ""},  // 98009 = 0x17ED9: 32473 in its low 16 bits
+      {"a 0 inside", "1.3.6.1.4.1.32473.0.1", ""},
+      {"forty", forty, forty.c_str()},
+      {"forty-one", forty + ".1", ""},
+  };
+  for (const auto& c : cases) {
+    snmp::Oid o;
+    ASSERT_TRUE(snmp::ParseOid(c.oid.c_str(), &o)) << c.what;
+    std::array<BYTE, LB_DESCRIPTOR_SIZE> d;
+    d.fill(0xAA);
+    EXPECT_EQ(lexbank::OidToDescriptor(o.data(), o.size(), d.data()), *c.named != 0) << c.what;
+    EXPECT_EQ(lexbank::DescriptorOid(d.data()), c.named) << c.what;
+  }
+}
+
 }  // namespace
 
 // Entry 3 (through the module, as the programs call it): each text appended

@@ -64,6 +64,12 @@ TEST_F(PlenorTest, FileIsPrivateToItsOwner) {
   struct stat st;
   ASSERT_EQ(stat(plenor::DbPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
+  // A store found open to others is closed to them when it is opened.
+  ASSERT_EQ(chmod(plenor::DbPath().c_str(), 0664), 0);
+  plenor::Db again;
+  ASSERT_EQ(again.Open(plenor::DbPath()), PL_OK);
+  ASSERT_EQ(stat(plenor::DbPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(PlenorTest, RefusesBadDevicesAndChangesNothing) {
@@ -107,7 +113,19 @@ TEST_F(PlenorTest, ChangesWriteRecordsWithTheirAttributes) {
   plenor::Device d = Dev("10.0.0.1", "renamed", "r2", "w2");
   d.timeout_ms = 4500;
   ASSERT_EQ(db_.Change(d, &k2), PL_OK);
+  // The communities of a change are the device's own, while it is there.
+  auto communities = [](DWORD key) {
+    const DWORD h = dwOpenChange(key);
+    char r[PL_COMMUNITY_SIZE] = "x", w[PL_COMMUNITY_SIZE] = "x";
+    EXPECT_EQ(iGetChangeAttr(h, PL_ATTR_READCOMM, r, sizeof r), PL_OK);
+    EXPECT_EQ(iGetChangeAttr(h, PL_ATTR_WRITECOMM, w, sizeof w), PL_OK);
+    vCloseChange(h);
+    return std::string(r) + "/" + w;
+  };
+  EXPECT_EQ(communities(k1), "r2/w2");
+  EXPECT_EQ(communities(k2), "r2/w2");
   ASSERT_EQ(db_.Remove(Addr("10.0.0.1"), &k3), PL_OK);
+  EXPECT_EQ(communities(k2), "/") << "a removed device's communities are gone";
   EXPECT_LT(k1, k2);
   EXPECT_LT(k2, k3);
   EXPECT_EQ(db_.Remove(Addr("10.0.0.1"), &k3), PL_RC_NOTFOUND);
@@ -124,15 +142,39 @@ TEST_F(PlenorTest, ChangesWriteRecordsWithTheirAttributes) {
   EXPECT_EQ(w, 4500);
   ASSERT_EQ(iGetChangeAttr(h, PL_ATTR_OP, &w, sizeof w), PL_OK);
   EXPECT_EQ(w, plenor::kOpChanged);
-  char t[PL_COMMUNITY_SIZE];
-  ASSERT_EQ(iGetChangeAttr(h, PL_ATTR_READCOMM, t, sizeof t), PL_OK);
-  EXPECT_STREQ(t, "r2");
-  ASSERT_EQ(iGetChangeAttr(h, PL_ATTR_WRITECOMM, t, sizeof t), PL_OK);
-  EXPECT_STREQ(t, "w2");
+  char t[PL_NAME_SIZE];
+  ASSERT_EQ(iGetChangeAttr(h, PL_ATTR_NAME, t, sizeof t), PL_OK);
+  EXPECT_STREQ(t, "renamed");
   vEndChange(h);
   vCloseChange(h);
   EXPECT_FALSE(bChangeHasRecord(h));
   EXPECT_EQ(static_cast<short>(HIWORD(dwOpenChange(9999))), -1);
+}
+
+// No community stays in the change records, of a removed device least of
+// all; the records an older program wrote are cleared when the store opens.
+TEST_F(PlenorTest, ChangeRecordsKeepNoCommunity) {
+  DWORD key = 0;
+  ASSERT_EQ(db_.Add(Dev("10.0.0.1", "sw1", "SEKRIT1", "SEKRIT2"), &key), PL_OK);
+  ASSERT_EQ(db_.Change(Dev("10.0.0.1", "sw1", "SEKRIT3", "SEKRIT4"), &key), PL_OK);
+  ASSERT_EQ(db_.Remove(Addr("10.0.0.1"), &key), PL_OK);
+  auto stored = [](sqlite3* db) {
+    std::string all;
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT read_community || write_community FROM changes", -1, &s, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(s) == SQLITE_ROW) all += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return all;
+  };
+  EXPECT_EQ(stored(db_.raw()), "");
+  ASSERT_EQ(sqlite3_exec(db_.raw(), "INSERT INTO changes(op, addr, name, read_community, write_community, "
+                                    "timeout_ms, type, poll_seconds) VALUES(1, x'01', 'old', 'OLD1', 'OLD2', 1, 0, 0)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  plenor::Db again;
+  ASSERT_EQ(again.Open(plenor::DbPath()), PL_OK);
+  EXPECT_EQ(stored(again.raw()), "");
 }
 
 TEST_F(PlenorTest, EntriesReadTheDatabaseAndDefaultsComeFromCorvanIni) {

@@ -116,8 +116,15 @@ TEST_F(TolmirTest, LockRefusedDuringAnotherWriteLeavesLookupsWorking) {
   EXPECT_TRUE(bLockDevDb(h_));
   EXPECT_TRUE(bLockDevDb(h_)) << "locked already";
   EXPECT_NE(ByAddr("127.0.0.11"), 0u) << "look-ups inside the lock";
+  // The inner unlock leaves the outer lock's transaction: a writer still
+  // cannot begin until the outer one ends.
+  sqlite3_busy_timeout(db_.raw(), 0);
+  EXPECT_TRUE(vUnlockDevDb(h_));
+  EXPECT_NE(sqlite3_exec(db_.raw(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_TRUE(vUnlockDevDb(h_));
   EXPECT_FALSE(vUnlockDevDb(h_));
+  ASSERT_EQ(sqlite3_exec(db_.raw(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db_.raw(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
 
   tolmir::SetLockWaitMs(0);
   ASSERT_EQ(sqlite3_exec(db_.raw(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);

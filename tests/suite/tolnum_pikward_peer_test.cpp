@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "include/builtins.h"
@@ -85,6 +88,21 @@ TEST_F(DeviceIdent, EachSimulatedDeviceGetsItsTypeAndProfile) {
   EXPECT_EQ(tolnum::TypeOfObjectId(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, 32473, 1, 1, 5, 9}), 6450);
   EXPECT_EQ(tolnum::TypeOfObjectId(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, 32473, 1, 1, 6}), 6400);
   EXPECT_EQ(tolnum::TypeOfObjectId(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, 32473, 1}), 0);
+}
+
+// A [DeviceTypes] list of any length is read whole: types listed behind
+// 12 KB of other vendors' keys are found.
+TEST_F(DeviceIdent, TypesBehindALongKeyListAreFound) {
+  std::ifstream in(suite_.dir() + "/family.ini");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string filler;
+  for (int i = 0; filler.size() < 12 * 1024; ++i) filler += "1.3.6.1.4.1.9.1." + std::to_string(i) + "=9000\n";
+  const auto at = text.find("[DeviceTypes]\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + std::strlen("[DeviceTypes]\n"), filler);
+  std::ofstream(suite_.dir() + "/family.ini") << text;
+  EXPECT_EQ(tolnum::TypeOfObjectId(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, 32473, 3, 9, 2}), 4100);
+  EXPECT_EQ(tolnum::TypeOfObjectId(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, 9, 1, 300}), 9000);
 }
 
 TEST_F(DeviceIdent, ASilentAddressFailsWithinSixtyTicks) {

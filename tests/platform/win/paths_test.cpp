@@ -180,11 +180,93 @@ TEST_F(PathsTest, WriteFileAtomicKeepsModeAndFollowsLinks) {
   ASSERT_TRUE(win::WriteFileAtomic((suite_ / "lvgil.ini").string(), "through the link"));
   EXPECT_TRUE(fs::is_symlink(suite_ / "lvgil.ini")) << "the link stays a link";
   EXPECT_EQ(ReadFile(shared), "through the link");
+  // A link to a file not made yet makes it, as opening through it would.
+  fs::create_symlink("later.ini", suite_ / "soon.ini");
+  ASSERT_TRUE(win::WriteFileAtomic((suite_ / "soon.ini").string(), "made"));
+  EXPECT_EQ(ReadFile(suite_ / "later.ini"), "made");
 
   fs::create_directory(suite_ / "adir");
   EXPECT_FALSE(win::WriteFileAtomic((suite_ / "adir").string(), "x")) << "a directory is not replaced";
+  EXPECT_FALSE(win::WriteFileAtomic((suite_ / "adir/").string(), "x")) << "a name ending in a slash";
   EXPECT_FALSE(win::WriteFileAtomic((root_ / "none" / "x.ini").string(), "x")) << "no such directory";
-  EXPECT_EQ(Entries(suite_), (std::vector<std::string>{"adir", "corvan.ini", "lvgil.ini"})) << "no temporaries";
+  ASSERT_EQ(mkfifo((suite_ / "pipe.ini").c_str(), 0600), 0);
+  EXPECT_FALSE(win::WriteFileAtomic((suite_ / "pipe.ini").string(), "x")) << "a FIFO is not replaced";
+  struct stat fifo {};
+  EXPECT_TRUE(lstat((suite_ / "pipe.ini").c_str(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
+  EXPECT_EQ(Entries(suite_), (std::vector<std::string>{"adir", "corvan.ini", "later.ini", "lvgil.ini", "pipe.ini",
+                                                       "soon.ini"}))
+      << "no temporaries";
+}
+
+// A link is followed where the kernel's protected_symlinks rule follows it:
+// outside a sticky directory that others may write, or when the link is the
+// user's own or the directory owner's; each link on the way counts, the
+// last name's and a directory's alike. Another user's uid (65534) needs
+// root to set, as CI runs.
+TEST_F(PathsTest, WriteFileAtomicFollowsALinkOnlyWhereTheKernelWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  constexpr uid_t kOther = 65534;
+  const fs::path victim = root_ / "victim";
+  fs::create_directory(victim);
+  struct Case {
+    const char* what;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t linkOwner;
+    bool throughDir;  // the link names the victim's directory, the save a file in it
+    bool written;
+  } cases[] = {
+      {"another user's link in a sticky world-writable directory", 01777, 0, kOther, false, false},
+      {"the user's own link there", 01777, 0, 0, false, true},
+      {"a link of the directory's owner", 01777, kOther, kOther, false, true},
+      {"another user's link in a directory that is not sticky", 0777, 0, kOther, false, true},
+      {"another user's link in a sticky directory only its owner writes", 01755, 0, kOther, false, true},
+      {"another user's link to a directory, in a sticky world-writable one", 01777, 0, kOther, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = root_ / ("shared" + std::to_string(++n));
+    fs::create_directory(dir);
+    ASSERT_EQ(chmod(dir.c_str(), c.dirMode), 0);
+    ASSERT_EQ(chown(dir.c_str(), c.dirOwner, c.dirOwner), 0);
+    const fs::path target = victim / ("authorized_keys" + std::to_string(n));
+    WriteFile(target, "key");
+    const fs::path link = dir / "report.tab";
+    fs::create_symlink(c.throughDir ? victim : target, link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const fs::path saved = c.throughDir ? link / target.filename() : link;
+    EXPECT_EQ(win::WriteFileAtomic(saved.string(), "exported"), c.written);
+    EXPECT_EQ(ReadFile(target), c.written ? "exported" : "key");
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+    EXPECT_EQ(Entries(victim).size(), static_cast<std::size_t>(n)) << "no temporaries";
+  }
+  // Through the user's own link to another user's link in the shared
+  // directory: the second is not followed.
+  fs::create_symlink(root_ / "shared1" / "report.tab", root_ / "mine.tab");
+  EXPECT_FALSE(win::WriteFileAtomic((root_ / "mine.tab").string(), "exported"));
+  EXPECT_EQ(ReadFile(victim / "authorized_keys1"), "key");
+}
+
+// The new file beside the saved one has a name of its own that fits the
+// directory whatever the saved name's length, up to the longest a name may
+// be, and cut at a character's start.
+TEST_F(PathsTest, TheTemporaryNameFitsBesideTheLongestName) {
+  const long max = pathconf(root_.c_str(), _PC_NAME_MAX);
+  ASSERT_GE(max, 255);
+  for (std::size_t len : {1ul, 244ul, 245ul, 250ul, 254ul, 255ul}) {
+    SCOPED_TRACE(len);
+    std::string name(len, 'r');
+    if (len > 4) name.replace(len - 4, 4, ".tab");
+    ASSERT_TRUE(win::WriteFileAtomic((root_ / name).string(), "rows")) << errno;
+    EXPECT_EQ(ReadFile(root_ / name), "rows");
+    fs::remove(root_ / name);
+  }
+  // Two-byte characters all along: the cut falls between two of them.
+  std::string wide;
+  while (wide.size() + 2 <= 255) wide += "\xC3\xA9";
+  ASSERT_TRUE(win::WriteFileAtomic((root_ / wide).string(), "rows"));
+  EXPECT_EQ(Entries(root_), std::vector<std::string>{wide});
 }
 
 TEST_F(PathsTest, WriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) {

@@ -23,6 +23,7 @@
 
 #include "platform/win/paths.h"
 #include "tests/common/files.h"
+#include "tests/common/savetraps.h"
 
 namespace fs = std::filesystem;
 
@@ -273,6 +274,17 @@ TEST_F(ProfileTest, ListsKeysAndSectionsWithTheirTruncation) {
   GetPrivateProfileString("Nowhere", nullptr, "ignored", two, 2, "read.ini");
   EXPECT_EQ(two[0], '\0');
   EXPECT_EQ(two[1], '\0') << "an empty list still ends in two NULs";
+  // The whole list, however long.
+  EXPECT_EQ(win::ProfileKeyNames("LISTS", "read.ini"), (std::vector<std::string>{"ab", "cd", "efg"}));
+  std::string many = "[Many]\n";
+  std::vector<std::string> names;
+  for (int i = 0; i < 2000; ++i) {
+    names.push_back("key" + std::to_string(i));
+    many += names.back() + "=1\n";
+  }
+  WriteFile(suite_ / "many.ini", many);
+  EXPECT_EQ(win::ProfileKeyNames("many", "many.ini"), names);
+  EXPECT_TRUE(win::ProfileKeyNames("Nowhere", "read.ini").empty());
 }
 
 // --- refused text -----------------------------------------------------------
@@ -392,6 +404,22 @@ TEST_F(ProfileTest, UnwritableDirectoryFailsAndLeavesTheOldFile) {
   EXPECT_EQ(rc, 0) << "1: could not read, 2/3: a write reported success";
   EXPECT_EQ(ReadFile(suite_ / "corvan.ini"), original);
   EXPECT_EQ(Entries(suite_), std::vector<std::string>{"corvan.ini"}) << "no temporary left";
+}
+
+// A settings file reached through another user's link in a shared sticky
+// directory is read but never written: the write fails, the link's target
+// stays as it was.
+TEST_F(ProfileTest, AWriteThroughAnotherUsersLinkInASharedDirectoryFails) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root";
+  corvan::test::SaveTraps traps(root_, ".ini");
+  ASSERT_TRUE(traps.ready());
+  WriteFile(traps.victim, "[a]\nb=1\n");
+  WriteFile(traps.own_target, "[a]\nb=1\n");
+  EXPECT_EQ(Get("a", "b", "", traps.planted.string().c_str(), 8), "1");
+  EXPECT_FALSE(WritePrivateProfileString("a", "b", "2", traps.planted.string().c_str()));
+  EXPECT_EQ(ReadFile(traps.victim), "[a]\nb=1\n");
+  EXPECT_TRUE(WritePrivateProfileString("a", "b", "2", traps.own.string().c_str()));
+  EXPECT_EQ(ReadFile(traps.own_target), "[a]\nb=2\n");
 }
 
 TEST_F(ProfileTest, FileThatCannotBeReadIsNotReplaced) {
