@@ -20,6 +20,7 @@
 #include "platform/qt/qtsurface.h"
 #include "platform/qt/qtwindow.h"
 #include "platform/win/cursor.h"
+#include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
@@ -210,6 +211,7 @@ void QtHost::OutputDebugString(std::string_view text) {
 void QtHost::WindowCreated(HWND hwnd) {
   if (!IsTopLevel(hwnd) || windows_.count(hwnd)) return;
   windows_.emplace(hwnd, std::make_unique<TopWindow>(hwnd));
+  windows_[hwnd]->SetOwner(WindowOf(GetWindow(hwnd, GW_OWNER)));
   windows_[hwnd]->ModelChanged(kChangeVisible);
 }
 
@@ -224,6 +226,7 @@ void QtHost::WindowDestroyed(HWND hwnd) {
 
 void QtHost::WindowChanged(HWND hwnd, UINT what) {
   if (auto it = windows_.find(hwnd); it != windows_.end()) {
+    if (what & kChangeParent) it->second->SetOwner(WindowOf(GetWindow(hwnd, GW_OWNER)));
     it->second->ModelChanged(what);
     return;
   }
@@ -360,6 +363,11 @@ bool InstallHostIfDisplay() {
   SetKeyTranslator(TranslateKey);
   SetLoopDriver(&driver);
   SetHost(&host);
+  // Another program's window took the keyboard (Qt has already waited out
+  // the focus moving between two of ours).
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive && GetActiveWindow()) ProgramDeactivated();
+  });
   return true;
 }
 

@@ -37,6 +37,9 @@ class TopWindow final : public QMainWindow {
   void ModelChanged(UINT what);
   // The model's menu bar changed (or was set).
   void MenuBarChanged();
+  // The Qt window of the model window's owner (null: it has none); the
+  // window manager keeps this window over it.
+  void SetOwner(TopWindow* owner);
   // A surface for hwnd (this window or one of its descendants).
   std::unique_ptr<Surface> SurfaceFor(HWND hwnd);
   // The contents as last painted (client area, scroll bars, children).
@@ -58,6 +61,8 @@ class TopWindow final : public QMainWindow {
   friend class Canvas;
   void SyncGeometry();
   void SyncVisible();
+  // Activates and raises the dialog that disabled this window.
+  void BringUpEnabledPopup();
   QPainter* AcquirePainter();
   void ReleasePainter();
 
