@@ -1,7 +1,8 @@
 // The data collection service's block builder beside a bare SQLite query:
 // iTrawlGetData of a collection of 100,000 samples x 31 statistics (a
-// 12.8 MB block) against stepping through the same rows of the store and
-// reading their columns. Goals: at most 2x the bare query's time in the
+// block of the newest 80,334 with the steps of the 20 counters, 16.7 MB)
+// against stepping through the same rows of the store and reading their
+// columns. Goals: at most 2x the bare query's time in the
 // same run, and a peak memory of the measuring process under 3x the
 // block's size. The store is filled once into a temporary suite directory;
 // each measurement runs in a fresh process of this program, so its peak
@@ -15,6 +16,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,9 @@ namespace {
 
 constexpr DWORD kSamples = 100000;
 constexpr int kStats = 31;
+constexpr int kCounters = 20;  // every third statistic after Up Time is a gauge
+// The samples of the block: the newest that fit the platform's largest block.
+constexpr DWORD kBlockSamples = std::min(kSamples, trawl::MaxBlockSamples(kCounters));
 constexpr int kRounds = 5;
 
 bool Fill() {
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
       const double t0 = bench::Now();
       const double got = block ? Block() : Query();
       const double t = bench::Now() - t0;
-      if (got < kSamples) return 1;
+      if (got < (block ? kBlockSamples : kSamples)) return 1;
       if (t < best) best = t;
     }
     std::printf("%.6f %.2f\n", best, bench::PeakRssMb());
@@ -161,7 +166,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trawl_bench: a measurement failed\n");
     return 1;
   }
-  const double block_mb = static_cast<double>(trawl::BlockSize(kSamples)) / 1e6;
+  const double block_mb = static_cast<double>(trawl::BlockSize(kBlockSamples, kCounters)) / 1e6;
   std::printf("bare SQLite query       %8.1f ms  (peak %.1f MB)\n", q * 1e3, q_mb);
   std::printf("iTrawlGetData           %8.1f ms  (peak %.1f MB)\n", b * 1e3, b_mb);
   std::printf("time ratio              %8.2f  (goal: at most 2.00)  %s\n", b / q, b / q <= 2.0 ? "met" : "MISSED");

@@ -23,6 +23,11 @@
 #   a fixture before the tests that require it (tests/peers comes first).
 
 option(CORVAN_WERROR "Treat the warnings of our own code as errors" OFF)
+# Shared layer libraries: each test executable then carries only its own code
+# instead of a copy of every layer it uses, which matters in a sanitizer
+# build (about 16 GB of executables with static layers). The programs are
+# the same either way; off by default.
+option(CORVAN_SHARED_LAYERS "Build the layer libraries as shared libraries" OFF)
 set(CORVAN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 if(CORVAN_WERROR)
   list(APPEND CORVAN_WARNINGS -Werror)
@@ -50,7 +55,11 @@ function(corvan_layer name)
     target_link_libraries(${name} INTERFACE ${L_DEPS})
     return()
   endif()
-  add_library(${name} STATIC ${srcs})
+  if(CORVAN_SHARED_LAYERS)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${CORVAN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
@@ -118,4 +127,21 @@ function(corvan_fixture name)
   endif()
   set_property(GLOBAL APPEND PROPERTY CORVAN_FIXTURES ${name})
   set_property(GLOBAL PROPERTY CORVAN_FIXTURE_ENV_${name} "${F_ENV}")
+endfunction()
+
+# corvan_desktop_test(<name> SOURCES <files>... [DEPS <targets>...]
+#                     [FIXTURES <names>...] [LOCKS <names>...])
+#   A desktop test (label desktop): the real program executables of this
+#   build tree on the `desktop` fixture's X server and window manager
+#   (tests/desktop), driven through the xdesk helpers. It takes the fixture
+#   and the lock on its one screen besides the ones given, and finds the
+#   programs through CORVAN_BUILD_DIR. Defined only where tests/desktop
+#   could be built (Qt and the X libraries present).
+function(corvan_desktop_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;FIXTURES;LOCKS" ${ARGN})
+  if(NOT TARGET xdesk)
+    return()
+  endif()
+  corvan_test(${name} SOURCES ${T_SOURCES} LABEL desktop DEPS xdesk ${T_DEPS}
+    FIXTURES desktop ${T_FIXTURES} LOCKS desktop_screen ${T_LOCKS})
 endfunction()

@@ -1,6 +1,7 @@
 // The drelmax program: registers the suite's modules and the program's
 // resources, installs the shipped settings into the suite directory, takes
-// the Qt host when there is a display, and runs the application with the
+// the Qt host when there is a display (with CORVAN_SCREENSHOT, the main
+// window is written as a PNG and closed), and runs the application with the
 // command line (the arguments joined by blanks).
 #include <string>
 
@@ -12,11 +13,16 @@
 #include "platform/win/wndpos.h"
 #ifdef CORVAN_HAVE_QT
 #include "platform/qt/qthost.h"
+#include "platform/qt/qtshot.h"
 #endif
 
 int main(int argc, char** argv) {
 #ifdef CORVAN_HAVE_QT
-  win::qt::InstallHostIfDisplay();
+  if (win::qt::InstallHostIfDisplay())
+    win::qt::StartScreenshotMode([] {
+      CWnd* w = AfxGetMainWnd();
+      return w ? w->GetSafeHwnd() : HWND{};
+    });
 #endif
   win::InstallDefaults(CORVAN_ETC_DIR);
   suite::RegisterBuiltinModules();

@@ -22,11 +22,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "include/corvan.h"
 #include "platform/win/le.h"
+#include "platform/win/memory.h"
 #include "platform/win/windef.h"
 
 // ---- The data block ---------------------------------------------------------------
@@ -79,14 +81,48 @@ inline constexpr WORD kKindDecimal = 8;  // TimeTicks, in seconds
 inline constexpr const char* kUpTimeLabel = "Up Time";
 // Predefined groups run 1 to 12 (0: in no group).
 inline constexpr int kMaxGroup = 12;
-// The newest samples a block holds at most (the platform's largest block).
+// The newest samples a block holds at most.
 inline constexpr DWORD kMaxBlockSamples = 130000;
 
 constexpr std::size_t StatOffset(std::size_t i) { return kBlkStats.offset + i * kStatSize; }
 constexpr std::size_t SampleOffset(std::size_t n) { return kBlkSamples + n * kSampleSize; }
 constexpr std::size_t ValueOffset(std::size_t n, std::size_t i) { return SampleOffset(n) + kSampleValues + 4 * i; }
 constexpr std::size_t BlockSize(std::size_t samples) { return kBlkSamples + samples * kSampleSize; }
-static_assert(BlockSize(kMaxBlockSamples) <= 0x00FF0000, "the largest block the platform gives");
+static_assert(BlockSize(kMaxBlockSamples) <= kGlobalMaxBlock, "the largest block the platform gives");
+
+// The counters' exact steps, which the service writes right behind the
+// last sample (at SampleOffset(sample count)): the Delta columns come from
+// them, since the float of an accumulated value no longer moves by every
+// count once it passes 2^24. A tag, the samples it covers (the block's
+// sample count), the counters (the statistics with counter flag 0, in
+// statistic order), then per sample, per counter, the step from the
+// previous sample the store kept: the raw difference with the wrap and
+// restart rules, 0 for the collection's first sample. A block made
+// elsewhere may have none; readers then take the difference of the values.
+inline constexpr le::Field kStepsTag{0, 4};
+inline constexpr le::Field kStepsSamples{4, 4};
+inline constexpr le::Field kStepsCounters{8, 2};
+inline constexpr std::size_t kStepsValues = 12;
+inline constexpr DWORD kStepsTagValue = 0x50455453;  // "STEP"
+static_assert(kStepsTag.end() == kStepsSamples.offset && kStepsSamples.end() == kStepsCounters.offset);
+static_assert(kStepsCounters.end() <= kStepsValues);
+
+constexpr std::size_t StepsSize(std::size_t samples, std::size_t counters) {
+  return kStepsValues + samples * counters * 4;
+}
+// A block of that many samples with the steps of that many counters.
+constexpr std::size_t BlockSize(std::size_t samples, std::size_t counters) {
+  return BlockSize(samples) + StepsSize(samples, counters);
+}
+// The newest samples a block with the steps of that many counters holds at
+// most: kMaxBlockSamples, or fewer when they would pass the platform's
+// largest block.
+constexpr DWORD MaxBlockSamples(std::size_t counters) {
+  const std::size_t fit = (kGlobalMaxBlock - BlockSize(0, 0)) / (kSampleSize + 4 * counters);
+  return fit < kMaxBlockSamples ? static_cast<DWORD>(fit) : kMaxBlockSamples;
+}
+static_assert(BlockSize(MaxBlockSamples(kMaxStats), kMaxStats) <= kGlobalMaxBlock);
+static_assert(BlockSize(MaxBlockSamples(0), 0) <= kGlobalMaxBlock);
 
 // The statistics a reader may take: the count field, at most 31; 0 for a
 // block shorter than its header.
@@ -110,6 +146,25 @@ inline void WriteValue(BYTE* b, std::size_t n, std::size_t i, float v) {
   le::wrf32(b, ValueOffset(n, i), v);
 }
 inline DWORD ReadTime(const BYTE* b, std::size_t n) { return le::get(b + SampleOffset(n), kSampleTime); }
+
+// The Delta values of a block's counters, for the table and the export.
+class Deltas {
+ public:
+  // b: the block, size bytes; the steps are taken when they are there
+  // whole and agree with the block's counts.
+  Deltas(const BYTE* b, std::size_t size);
+  // The Delta of statistic i at sample n (both inside the block): 0 for
+  // sample 0; the exact step of a counter the block has steps for; else
+  // the difference of the two values, 0 when it falls or is no number.
+  double At(std::size_t n, std::size_t i) const;
+  bool Exact() const { return steps_ != nullptr; }
+
+ private:
+  const BYTE* b_;
+  const BYTE* steps_ = nullptr;  // the first step value
+  std::size_t counters_ = 0;
+  int index_[kMaxStats];  // each statistic's counter index, -1 for others
+};
 
 }  // namespace trawl
 
@@ -136,8 +191,9 @@ int iTrawlIsLive(WORD reserved, DWORD id, WORD reserved2);
 // Entry 20: writes every sample of the block to an export file at path, in
 // the statistics table's columns (the time stamp as local
 // "YYYY-MM-DD HH:MM:SS"; the statistics behind "Up Time"; a counter as
-// "name (Acc)" and "name (Delta)", the Delta against the previous sample, 0
-// for the first, a fall or not a number) and number formats ("%.0f" for
+// "name (Acc)" and "name (Delta)", the Delta as Deltas gives it: the exact
+// step the block carries, else against the previous sample, 0 for the
+// first, a fall or not a number) and number formats ("%.0f" for
 // kinds 0 and 4, "%.4f" for kind 8, empty otherwise). The extension decides,
 // without regard to case: ".tab" tab-separated with a header line, ".ht3"
 // HTML 3.2 (<TABLE BORDER=1> with a <CAPTION>), ".htm" or ".html" HTML with
@@ -221,6 +277,9 @@ class Store {
   // Calls fn for each sample with seq > after, oldest first; fn answers false
   // to stop. TR_OK, or TR_RC_STORE when the store could not be read.
   int ForEachSample(DWORD id, std::int64_t after, const std::function<bool(const Sample&)>& fn);
+  // The samples the store holds of the collection (rows, whatever its
+  // count says). TR_OK or TR_RC_STORE.
+  int CountSamples(DWORD id, DWORD* out);
 
   ::sqlite3* raw() const { return db_; }
 
@@ -241,8 +300,10 @@ std::string CheckCollection(const Collection& c, const std::vector<std::string>&
 class Accumulator {
  public:
   explicit Accumulator(const Collection& c);
-  // The values of the next sample, statistic by statistic (n values).
-  void Add(const Sample& s, float* values);
+  // The next sample: values[i] the block value of statistic i and steps[i]
+  // its exact step (counters; 0 for the others and the first sample), for
+  // as many statistics as each span holds (at most size()).
+  void Add(const Sample& s, std::span<float> values, std::span<DWORD> steps);
   std::size_t size() const { return syntax_.size(); }
 
  private:
@@ -259,6 +320,15 @@ void WriteHeader(BYTE* b, const Collection& c, const std::string& device_name, W
 // The device's name for the block (the device database's, else the
 // address text) and its type (0 when unknown).
 void DeviceOf(const NETADDR& addr, std::string* name, WORD* type);
+// The statistics a collection's block carries (at most 31), and the
+// counters among them.
+std::size_t BlockStats(const Collection& c);
+std::size_t BlockCounters(const Collection& c);
+// The steps' tag and counts behind the last of `samples` samples of b.
+void WriteSteps(BYTE* b, DWORD samples, const Collection& c);
+// Sample n's steps (steps[i] for statistic i) into the step values, the
+// area behind that tag.
+void WriteSampleSteps(BYTE* values, std::size_t n, const Collection& c, std::span<const DWORD> steps);
 
 // What the builder leaves behind for the live service: the last sample it
 // read, its values and the running state.
@@ -268,8 +338,8 @@ struct BuildState {
   std::vector<float> last_values;
 };
 
-// The full block of the collection: at most the newest kMaxBlockSamples
-// samples. TR_OK with *out, or TR_RC_STORE / TR_RC_NOMEM. `acc` (made for c)
+// The full block of the collection: at most the newest MaxBlockSamples
+// samples of the rows the store holds, and their steps. TR_OK with *out, or TR_RC_STORE / TR_RC_NOMEM. `acc` (made for c)
 // is left at the last sample; `state` (when given) says which that was.
 int BuildBlock(Store& store, const Collection& c, Accumulator& acc, HGLOBAL* out, BuildState* state);
 

@@ -2,7 +2,6 @@
 // marking, column visibility and the pane's window behaviour. See listvw.h.
 #include "reports/listvw.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -281,33 +280,29 @@ void CListView::FillRow(LONG row, DWORD sample, const BYTE* b, std::size_t size)
   const int up = UpTimeIndex(b, stats);
   if (up < 0) return;
   LONG k = 2;
-  auto delta = [&](WORD i) -> float {
-    if (sample == 0) return 0.0f;
-    const float d = trawl::ReadValue(b, sample, i) - trawl::ReadValue(b, sample - 1, i);
-    return std::isnan(d) || d < 0 ? 0.0f : d;
-  };
+  const trawl::Deltas deltas(b, size);
   for (WORD i = static_cast<WORD>(up + 1); i < stats && k <= m_nCols; ++i) {
     const WORD kind = StatKind(b, i);
     const DWORD f = Flags(k);
     if (f & COL_DELTA) {
-      FormatCell(k, row, delta(i), kind);
+      FormatCell(k, row, deltas.At(sample, i), kind);
     } else {
       FormatCell(k, row, trawl::ReadValue(b, sample, i), kind);
       if (f & COL_ACC) {
         ++k;
-        FormatCell(k, row, delta(i), kind);
+        FormatCell(k, row, deltas.At(sample, i), kind);
       }
     }
     ++k;
   }
 }
 
-void CListView::FormatCell(LONG col, LONG row, float value, WORD kind) {
+void CListView::FormatCell(LONG col, LONG row, double value, WORD kind) {
   char text[64] = "";
   if (kind == 0 || kind == trawl::kKindGauge)
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%.0f", value);
   else if (kind == trawl::kKindDecimal)
-    std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%.4f", value);
   m_sheet.Col().SetNum(col);
   m_sheet.Row().SetNum(row);
   m_sheet.Text().SetText(text);

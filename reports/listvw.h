@@ -114,7 +114,7 @@ class CListView : public CFormView {
   void BuildColumns(HGLOBAL block);
   void SetColumn(LONG col, const std::string& text, int group, WORD kind);
   void FillRow(LONG row, DWORD sample, const BYTE* b, std::size_t size);
-  void FormatCell(LONG col, LONG row, float value, WORD kind);
+  void FormatCell(LONG col, LONG row, double value, WORD kind);
   void SelectGroupColumns(const std::vector<std::string>& names);
   void ApplyColumnVisibility();
   void SetColumnWidths();

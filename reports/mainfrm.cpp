@@ -2,6 +2,7 @@
 // Update, the group list, export and the commands. See mainfrm.h.
 #include "reports/mainfrm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -234,9 +235,12 @@ void CMainFrame::OnSelectGroup() {
   const HWND list = GroupList();
   const LRESULT sel = ::SendMessage(list, CB_GETCURSEL, 0, 0);
   if (sel < 0 || !m_pTableView || !m_hData) return;
-  char text[32] = {};
-  if (::SendMessage(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0) < static_cast<LRESULT>(sizeof text))
-    ::SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text));
+  // The item's text, at most 31 characters of it.
+  const LRESULT len = ::SendMessage(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0);
+  if (len < 0) return;
+  std::string text(static_cast<std::size_t>(len) + 1, '\0');
+  ::SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::min<std::size_t>(std::strlen(text.c_str()), 31));
   DWORD groups = 0;
   std::string section;
   {
@@ -247,11 +251,11 @@ void CMainFrame::OnSelectGroup() {
   }
   if (static_cast<DWORD>(sel) < groups) {
     int group = 0;
-    if (std::sscanf(text, "Group %d", &group) == 1) m_pTableView->SelectGroup({}, group);
+    if (std::sscanf(text.c_str(), "Group %d", &group) == 1) m_pTableView->SelectGroup({}, group);
     return;
   }
   char value[960];
-  if (IniReadKey(section.c_str(), text, value, sizeof value) != RC_OK) return;
+  if (IniReadKey(section.c_str(), text.c_str(), value, sizeof value) != RC_OK) return;
   std::vector<std::string> names = SplitList(value);
   if (names.size() > 31) names.resize(31);
   for (std::string& n : names)

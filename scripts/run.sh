@@ -2,24 +2,29 @@
 # The main job: installs what is missing, builds a plain Release build in
 # build/release, starts the simulated network of sim/ on loopback, adds its
 # switch, its hubs and some stations to the device database and starts
-# korvel on it (the switch view); then defines a data
-# collection on the switch (the octets of ports 1 to 4 in table groups 1 and
-# 2, their status in no group), runs the collector (`trawl collect`) in the
-# background and starts reports on the collection. The collector and the
-# network are stopped afterwards, also when something fails.
+# korvel on the switch (the switch view); then drelmax on the simulated q7
+# hub (127.0.0.21); then defines a data collection on the switch (the octets
+# of ports 1 to 4 in table groups 1 and 2, their status in no group), runs
+# the collector (`trawl collect`) in the background and starts reports on
+# the collection. The collector and the network are stopped afterwards, also
+# when something fails.
 #
 # With a display (DISPLAY or WAYLAND_DISPLAY) each program stays on screen
 # until it is closed. Without one they run offscreen: after
 # CORVAN_SCREENSHOT_AFTER seconds (default 8) the Qt host writes the main
-# window's PNG to CORVAN_SCREENSHOT (default build/release/korvel.png) for
-# korvel and to reports.png beside it for reports, and closes it; message
+# window's PNG and closes it: korvel's to CORVAN_SCREENSHOT (default
+# build/release/korvel.png), drelmax.png and reports.png beside it; message
 # boxes take their default button and print their text on standard error.
+# A program that leaves no picture, or that is still running two minutes
+# after it was started, fails the job.
 # CORVAN_RUN_BUILD names an existing build directory to build in instead
-# (CI uses its optimised build).
+# (CI uses its optimised build); CORVAN_SIM_PORT the simulated network's
+# port (16100).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 port=${CORVAN_SIM_PORT:-16100}
 switch=127.0.0.11
+hub=127.0.0.21
 
 bash "$top/scripts/deps.sh"
 if [[ -n ${CORVAN_RUN_BUILD:-} ]]; then
@@ -28,16 +33,21 @@ else
   build="$top/build/release"
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAN_SANITIZE=OFF -DCORVAN_TESTS=OFF
 fi
-cmake --build "$build" -j "$(nproc)" --target korvel plenor reports trawl
-simrun="$build/simnet"
+cmake --build "$build" -j "$(nproc)" --target korvel drelmax plenor reports trawl
+# Its run directories, apart from the build's own (build/suite is the
+# suite library's).
+simrun="$build/mainjob/simnet"
 
-# A fresh suite directory with the shipped settings and the simulated
-# network's agent port; the switch in the device database (its communities
-# on standard input, never on a command line).
-suite="$build/suite"
+# A fresh suite directory with the shipped settings, the IP transport on the
+# simulated network's agent port; the devices in the device database (their
+# communities on standard input, never on a command line).
+suite="$build/mainjob/suite"
 rm -rf "$suite" && mkdir -p "$suite"
 cp "$top/etc/"*.ini "$top/etc/"*.tpl "$suite/"
-printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n' "$port" > "$suite/corvan.ini"
+{
+  printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n\n' "$port"
+  cat "$top/etc/corvan.ini"
+} >"$suite/corvan.ini"
 export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
 
 collector=
@@ -61,20 +71,38 @@ for s in 1 2 3; do
     --mac "02:32:47:00:00:0$s" --parent ""
 done
 
-# korvel reads a switch's value right behind its letters: -n<address>.
-if [[ -z ${CORVAN_SCREENSHOT:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then
-  "$build/korvel/korvel" "-n$switch"
-else
-  png=${CORVAN_SCREENSHOT:-$build/korvel.png}
+on_screen=0
+[[ -z ${CORVAN_SCREENSHOT:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]] && on_screen=1
+shots=$(dirname "${CORVAN_SCREENSHOT:-$build/korvel.png}")
+mkdir -p "$shots"
+
+# show NAME PNG PROGRAM ARGS...: runs the program on screen until it is
+# closed, or offscreen until it has written its picture to PNG.
+show() {
+  local name=$1 png=$2
+  shift 2
+  if ((on_screen)); then
+    "$@"
+    return
+  fi
   rm -f "$png"
+  local rc=0
   QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT="$png" CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-8} \
-    "$build/korvel/korvel" "-n$switch"
-  if [[ ! -s $png ]]; then
-    echo "run.sh: korvel wrote no screenshot ($png)" >&2
+    timeout 120 "$@" || rc=$?
+  if ((rc == 124)); then
+    echo "run.sh: $name did not end within two minutes" >&2
     exit 1
   fi
-  echo "korvel's main window: $png"
-fi
+  if [[ ! -s $png ]]; then
+    echo "run.sh: $name wrote no screenshot ($png)" >&2
+    exit 1
+  fi
+  echo "$name's main window: $png"
+}
+
+# korvel reads a switch's value right behind its letters: -n<address>.
+show korvel "${CORVAN_SCREENSHOT:-$build/korvel.png}" "$build/korvel/korvel" "-n$switch"
+show drelmax "$shots/drelmax.png" "$build/drelmax/drelmax" "-n$hub"
 
 # reports on a collection of the switch, sampled each second by the
 # collector in the background.
@@ -85,16 +113,4 @@ id=$("$build/tools/trawl" define "$switch" --name "sw24-lab ports" --interval 1 
 "$build/tools/trawl" collect &
 collector=$!
 sleep 3  # a few samples before the table is made
-if [[ -z ${CORVAN_SCREENSHOT:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then
-  "$build/reports/reports" "D$id"
-else
-  shot="$(dirname "${CORVAN_SCREENSHOT:-$build/korvel.png}")/reports.png"
-  rm -f "$shot"
-  QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT="$shot" CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-8} \
-    "$build/reports/reports" "D$id"
-  if [[ ! -s $shot ]]; then
-    echo "run.sh: reports wrote no screenshot ($shot)" >&2
-    exit 1
-  fi
-  echo "reports' main window: $shot"
-fi
+show reports "$shots/reports.png" "$build/reports/reports" "D$id"

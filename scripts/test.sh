@@ -44,11 +44,14 @@ cmake -S "$top" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOR
 cmake --build "$optimised" -j "$(nproc)"
 run_tests "$optimised" -j "$(nproc)" -L unit || status=$?
 
-# The main job without a display, on the optimised build: korvel and reports
-# on the simulated switch, offscreen, must leave their screenshots.
+# The main job without a display, on the optimised build: korvel, drelmax and
+# reports on the simulated network, offscreen, must leave their screenshots,
+# and each must show what its main window is for (read back from the picture).
 CORVAN_RUN_BUILD="$optimised" CORVAN_SCREENSHOT="$optimised/korvel.png" bash "$top/scripts/run.sh" || status=$?
-test -s "$optimised/korvel.png" || { echo "test.sh: no screenshot of korvel" >&2; status=1; }
-test -s "$optimised/reports.png" || { echo "test.sh: no screenshot of reports" >&2; status=1; }
+shot() { bash "$top/scripts/checkshot.sh" "$optimised/$1" "${@:2}" || status=1; }
+shot korvel.png "Lanvigil (Switch View) - sw24-lab" "Switch Port Statistics - sw24-lab" "hub21"
+shot drelmax.png "Security Configuration" "Node Access List"
+shot reports.png "Statistics - 127.0.0.11 (sw24-lab)" "TimeStamp" "Port 1 In (Acc)"
 
 # The libFuzzer targets of the SNMPv1 codec and the field codec: a second, small build with clang
 # that builds only them, each run for a bounded time as a unit test.

@@ -1,8 +1,12 @@
 // The data collection service's block builder: a collection's samples from
 // the store into one TRAWLDATABLOCK, the values of counters accumulated from
-// the collection's first sample. iTrawlGetData and the live service call it.
-// See include/trawlapi.h.
+// the collection's first sample and their exact steps behind the samples;
+// and the readers' Delta values. iTrawlGetData and the live service build
+// blocks, the table and the export read the Delta values. See
+// include/trawlapi.h.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "include/plenor.h"
@@ -16,33 +20,55 @@ Accumulator::Accumulator(const Collection& c) {
   acc_.assign(syntax_.size(), 0.0);
 }
 
-void Accumulator::Add(const Sample& s, float* values) {
+void Accumulator::Add(const Sample& s, std::span<float> values, std::span<DWORD> steps) {
   const bool restart = !first_ && s.uptime < prev_uptime_;
   for (std::size_t i = 0; i < syntax_.size(); ++i) {
     // Statistic 0 is the up-time; the others come from the raw values (a
     // short sample reads as zeros).
     const DWORD raw = i == 0 ? s.uptime : (i - 1 < s.raw.size() ? s.raw[i - 1] : 0);
+    float value = 0;
+    DWORD step = 0;
     switch (syntax_[i]) {
       case Syntax::kCounter:
-        if (first_) {
-          acc_[i] = 0;
-        } else if (restart) {
-          acc_[i] += raw;
-        } else if (raw >= prev_[i]) {
-          acc_[i] += static_cast<double>(raw - prev_[i]);
-        } else {
-          acc_[i] += 4294967296.0 - prev_[i] + raw;  // the counter wrapped
-        }
-        values[i] = static_cast<float>(acc_[i]);
+        // A restart counts from 0; otherwise a fall of the raw value is a
+        // wrap, and the unsigned difference is 2^32 - previous + raw.
+        step = first_ ? 0 : restart ? raw : raw - prev_[i];
+        acc_[i] += step;
+        value = static_cast<float>(acc_[i]);
         break;
-      case Syntax::kGauge: values[i] = static_cast<float>(raw); break;
-      case Syntax::kInteger: values[i] = static_cast<float>(static_cast<std::int32_t>(raw)); break;
-      case Syntax::kTimeTicks: values[i] = static_cast<float>(raw / 100.0); break;
+      case Syntax::kGauge: value = static_cast<float>(raw); break;
+      case Syntax::kInteger: value = static_cast<float>(static_cast<std::int32_t>(raw)); break;
+      case Syntax::kTimeTicks: value = static_cast<float>(raw / 100.0); break;
     }
+    if (i < values.size()) values[i] = value;
+    if (i < steps.size()) steps[i] = step;
     prev_[i] = raw;
   }
   prev_uptime_ = s.uptime;
   first_ = false;
+}
+
+std::size_t BlockStats(const Collection& c) { return std::min(c.stats.size(), kMaxStats); }
+
+std::size_t BlockCounters(const Collection& c) {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < BlockStats(c); ++i)
+    if (c.stats[i].syntax == Syntax::kCounter) ++k;
+  return k;
+}
+
+void WriteSteps(BYTE* b, DWORD samples, const Collection& c) {
+  BYTE* area = b + SampleOffset(samples);
+  le::put(area, kStepsTag, kStepsTagValue);
+  le::put(area, kStepsSamples, samples);
+  le::put(area, kStepsCounters, static_cast<DWORD>(BlockCounters(c)));
+}
+
+void WriteSampleSteps(BYTE* values, std::size_t n, const Collection& c, std::span<const DWORD> steps) {
+  const std::size_t counters = BlockCounters(c);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < BlockStats(c); ++i)
+    if (c.stats[i].syntax == Syntax::kCounter) le::wr32(values, (n * counters + k++) * 4, steps[i]);
 }
 
 void DeviceOf(const NETADDR& addr, std::string* name, WORD* type) {
@@ -81,10 +107,15 @@ void WriteHeader(BYTE* b, const Collection& c, const std::string& device_name, W
 
 int BuildBlock(Store& store, const Collection& c, Accumulator& acc, HGLOBAL* out, BuildState* state) {
   *out = HGLOBAL{};
-  const DWORD total = c.samples;
-  const DWORD kept = std::min(total, kMaxBlockSamples);
+  // The samples the store holds, as many as it counted at most: those
+  // stored after the count was read wait for the next block.
+  DWORD rows = 0;
+  if (const int rc = store.CountSamples(c.id, &rows); rc != TR_OK) return rc;
+  const DWORD total = std::min(c.samples, rows);
+  const std::size_t n = BlockStats(c), counters = BlockCounters(c);
+  const DWORD kept = std::min(total, MaxBlockSamples(counters));
   const DWORD skip = total - kept;
-  HGLOBAL h = hAllocMem(CVM_SHARE, static_cast<DWORD>(BlockSize(kept)), __FILE__, __LINE__);
+  HGLOBAL h = hAllocMem(CVM_SHARE, static_cast<DWORD>(BlockSize(kept, counters)), __FILE__, __LINE__);
   if (!h) return TR_RC_NOMEM;
   auto* b = static_cast<BYTE*>(lpLockMem(h, __FILE__, __LINE__));
   if (!b) {
@@ -95,33 +126,66 @@ int BuildBlock(Store& store, const Collection& c, Accumulator& acc, HGLOBAL* out
   WORD type = 0;
   DeviceOf(c.addr, &name, &type);
   WriteHeader(b, c, name, type);
-  const std::size_t n = std::min(c.stats.size(), kMaxStats);
-  float values[kMaxStats] = {};
+  std::array<float, kMaxStats> values{};
+  std::array<DWORD, kMaxStats> steps{};
+  BYTE* step_values = b + SampleOffset(kept) + kStepsValues;
   DWORD index = 0, written = 0;
   BuildState st;
   const int rc = store.ForEachSample(c.id, 0, [&](const Sample& s) {
-    acc.Add(s, values);
+    acc.Add(s, std::span(values).first(n), std::span(steps).first(n));
     st.last_seq = s.seq;
     st.last_time = s.time;
-    // Samples stored after the count was read wait for the next block.
     if (index >= skip && written < kept) {
       le::put(b + SampleOffset(written), kSampleTime, s.time);
       for (std::size_t i = 0; i < n; ++i) WriteValue(b, written, i, values[i]);
+      WriteSampleSteps(step_values, written, c, steps);
       ++written;
     }
     ++index;
     return index < total;
   });
   le::put(b, kBlkSampleCount, written);
+  // The steps follow the last sample written.
+  if (written < kept)
+    std::memmove(b + SampleOffset(written) + kStepsValues, step_values, std::size_t{written} * counters * 4);
+  WriteSteps(b, written, c);
   vUnlockMem(h, __FILE__, __LINE__);
   if (rc != TR_OK) {
     vFreeMem(h, __FILE__, __LINE__);
     return rc;
   }
-  st.last_values.assign(values, values + n);
+  st.last_values.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
   if (state) *state = std::move(st);
   *out = h;
   return TR_OK;
+}
+
+// ---- Reading the Delta values ----------------------------------------------------
+
+Deltas::Deltas(const BYTE* b, std::size_t size) : b_(b) {
+  for (int& x : index_) x = -1;
+  const WORD stats = StatCount(b, size);
+  const DWORD samples = SampleCount(b, size);
+  if (!stats) return;
+  std::size_t counters = 0;
+  for (WORD i = 0; i < stats; ++i)
+    if (le::get(b + StatOffset(i), kStatCounter) == 0) index_[i] = static_cast<int>(counters++);
+  const std::size_t at = SampleOffset(samples);
+  if (size < at + kStepsValues) return;
+  const BYTE* area = b + at;
+  if (le::get(area, kStepsTag) != kStepsTagValue || le::get(area, kStepsSamples) != samples ||
+      le::get(area, kStepsCounters) != counters || size - at < StepsSize(samples, counters))
+    return;
+  steps_ = area + kStepsValues;
+  counters_ = counters;
+}
+
+double Deltas::At(std::size_t n, std::size_t i) const {
+  if (n == 0) return 0;
+  if (steps_ && i < kMaxStats && index_[i] >= 0)
+    return le::rd32(steps_, (n * counters_ + static_cast<std::size_t>(index_[i])) * 4);
+  const float d = ReadValue(b_, n, i) - ReadValue(b_, n - 1, i);
+  return std::isnan(d) || d < 0 ? 0.0 : d;
 }
 
 }  // namespace trawl

@@ -46,11 +46,11 @@ UINT LiveMessage() {
   return m;
 }
 
-// The block of the previous and the new sample; null when there is no
-// memory.
-HGLOBAL PairBlock(const Followed& f, const std::vector<float>& values, DWORD time) {
-  const std::size_t n = std::min(f.coll.stats.size(), kMaxStats);
-  HGLOBAL h = hAllocMem(CVM_SHARE, static_cast<DWORD>(BlockSize(2)), __FILE__, __LINE__);
+// The block of the previous and the new sample, with the new sample's
+// steps; null when there is no memory.
+HGLOBAL PairBlock(const Followed& f, std::span<const float> values, std::span<const DWORD> steps, DWORD time) {
+  const std::size_t n = BlockStats(f.coll);
+  HGLOBAL h = hAllocMem(CVM_SHARE, static_cast<DWORD>(BlockSize(2, BlockCounters(f.coll))), __FILE__, __LINE__);
   if (!h) return h;
   auto* b = static_cast<BYTE*>(lpLockMem(h, __FILE__, __LINE__));
   std::string name;
@@ -64,6 +64,8 @@ HGLOBAL PairBlock(const Followed& f, const std::vector<float>& values, DWORD tim
     WriteValue(b, 0, i, i < f.state.last_values.size() ? f.state.last_values[i] : 0.0f);
     WriteValue(b, 1, i, values[i]);
   }
+  WriteSteps(b, 2, f.coll);
+  WriteSampleSteps(b + SampleOffset(2) + kStepsValues, 1, f.coll, steps);
   vUnlockMem(h, __FILE__, __LINE__);
   return h;
 }
@@ -109,13 +111,14 @@ void OnSample(DWORD id) {
   for (const Sample& smp : fresh) {
     auto f = s.followed.find(id);
     if (f == s.followed.end() || smp.seq <= f->second.state.last_seq) return;
-    std::vector<float> values(f->second.acc.size());
-    f->second.acc.Add(smp, values.data());
-    values.resize(std::min(values.size(), kMaxStats));
-    HGLOBAL h = PairBlock(f->second, values, smp.time);
+    const std::size_t n = BlockStats(f->second.coll);
+    std::vector<float> values(n);
+    std::vector<DWORD> steps(n);
+    f->second.acc.Add(smp, values, steps);
+    HGLOBAL h = PairBlock(f->second, values, steps, smp.time);
     f->second.state.last_seq = smp.seq;
     f->second.state.last_time = smp.time;
-    f->second.state.last_values = values;
+    f->second.state.last_values = std::move(values);
     if (h) Deliver(h, false);
   }
 }

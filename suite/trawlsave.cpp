@@ -5,7 +5,6 @@
 // UTF-8 meta line, anything else tab-separated. See include/trawlapi.h.
 #include <strings.h>
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -62,12 +61,12 @@ std::string LocalTime(DWORD time) {
   return text;
 }
 
-std::string Number(float v, WORD kind) {
+std::string Number(double v, WORD kind) {
   char text[64] = "";
   if (kind == trawl::kKindWhole || kind == trawl::kKindGauge)
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+    std::snprintf(text, sizeof text, "%.0f", v);
   else if (kind == trawl::kKindDecimal)
-    std::snprintf(text, sizeof text, "%.4f", static_cast<double>(v));
+    std::snprintf(text, sizeof text, "%.4f", v);
   return text;
 }
 
@@ -108,16 +107,12 @@ Table TableOf(const BYTE* b, std::size_t size) {
     }
   }
   const DWORD samples = trawl::SampleCount(b, size);
+  const trawl::Deltas deltas(b, size);
   for (DWORD n = 0; n < samples; ++n) {
     std::vector<std::string> row{LocalTime(trawl::ReadTime(b, n))};
     for (const Col& c : cols) {
-      const float v = trawl::ReadValue(b, n, c.stat);
-      row.push_back(Number(v, c.kind));
-      if (c.counter) {
-        float d = n == 0 ? 0.0f : v - trawl::ReadValue(b, n - 1, c.stat);
-        if (std::isnan(d) || d < 0) d = 0.0f;
-        row.push_back(Number(d, c.kind));
-      }
+      row.push_back(Number(trawl::ReadValue(b, n, c.stat), c.kind));
+      if (c.counter) row.push_back(Number(deltas.At(n, c.stat), c.kind));
     }
     t.rows.push_back(std::move(row));
   }

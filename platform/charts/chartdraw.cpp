@@ -11,6 +11,8 @@ namespace charts {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// How far out a pie's radial points lie, in radii.
+constexpr double kRadialReach = 64.0;
 
 // A value that is not a number (or is infinite) is drawn as 0.
 double Finite(float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; }
@@ -179,10 +181,17 @@ void DrawPie(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out
     if (Finite(it.value) > 0) total += Finite(it.value);
   if (!(total > 0) || d < 2) return;
   const double cx = left + d / 2.0, cy = top + d / 2.0, r = d / 2.0;
+  // The radials go through points far outside the circle, so that rounding
+  // them to pixels keeps their angle: two points on the rim of a thin
+  // sector may round to one point, which Pie takes for the whole ellipse.
+  const double reach = r * kRadialReach;
   auto at = [&](double degrees) {
     const double a = degrees * kPi / 180.0;
-    return POINT{static_cast<LONG>(std::lround(cx + r * std::sin(a))), static_cast<LONG>(std::lround(cy - r * std::cos(a)))};
+    return POINT{static_cast<LONG>(std::lround(cx + reach * std::sin(a))),
+                 static_cast<LONG>(std::lround(cy - reach * std::cos(a)))};
   };
+  // A pixel of arc at the rim, in degrees.
+  const double pixel = 180.0 / (kPi * r);
   double sum = 0;
   for (std::size_t i = 0; i < m.items.size(); ++i) {
     const double v = Finite(m.items[i].value);
@@ -190,12 +199,16 @@ void DrawPie(const Frame& f, Tools& tools, const ChartModel& m, ChartLayout& out
     const double a0 = sum / total * 360.0;
     sum += v;
     const double a1 = sum / total * 360.0;
+    const double sweep = a1 - a0;
+    // A sector of less than a pixel of arc is too thin to draw; one that
+    // leaves less than a pixel of the circle is the whole disc.
+    if (sweep < pixel) continue;
     const COLORREF c = kPalette[i % kPalette.size()];
     tools.Pen(c, 1);
     tools.SelectBrush(tools.Brush(c));
     // Pie runs counterclockwise from its first radial: from the sector's
-    // clockwise end back to its start.
-    const POINT end = at(a1), start = at(a0);
+    // clockwise end back to its start; equal radials give the whole disc.
+    const POINT start = at(a0), end = sweep > 360.0 - pixel ? start : at(a1);
     Pie(f.hdc, left, top, left + d, top + d, end.x, end.y, start.x, start.y);
   }
 }

@@ -9,7 +9,8 @@
 // text and axes, the caption heads the chart (with the date text for pie
 // and bar charts), and item i is drawn in colour i of the palette:
 //   - pie: a sector per item with a positive value, clockwise from 12
-//     o'clock in item order, and a legend of names and values;
+//     o'clock in item order (a sector of less than a pixel of arc is not
+//     drawn), and a legend of names and values;
 //   - bar: a bar per item, left to right, from a zero line, scaled to the
 //     range from min(0, lowest) to max(0, highest), with value ticks and the
 //     names under the bars;

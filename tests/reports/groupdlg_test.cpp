@@ -243,6 +243,32 @@ TEST_F(GroupDialogTest, NamesPastWhatTheListKeepsAreRefusedAtAdd) {
   EXPECT_EQ(SplitList(names).size(), 25u) << "every group written is listed";
 }
 
+// A hand-edited file of 26 groups whose names take all 390 characters the
+// dialog reads: OK keeps the 25 that fit the names value and counts only
+// those, so the count and the names agree.
+TEST_F(GroupDialogTest, OkCountsTheGroupsItWroteWhenAHandEditedFileHeldMore) {
+  std::string file = "[Lab switch]\n", names;
+  for (int i = 0; i < 26; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "G%02dxxxxxxxxxxx", i);
+    file += std::string(name) + "=In Octets,\n";
+    names += std::string(name) + ",";
+  }
+  ASSERT_EQ(names.size(), 390u);
+  WriteIni(file + "UserDefGrpNum=26\nUserDefGrpNames=" + names + "\n");
+  ASSERT_NE(Start(Collection()), nullptr);
+  Run([&](HWND d) {
+    EXPECT_EQ(Items(d, IDC_USERGROUPS, true).size(), 26u) << "all 26 read";
+    Press(d, IDOK);
+  });
+  int count = 0;
+  char read[960];
+  ASSERT_EQ(IniReadGroupNames("Lab switch", read, sizeof read, &count), RC_OK);
+  EXPECT_EQ(count, 25);
+  EXPECT_EQ(std::string(read), names.substr(0, 375));
+  EXPECT_EQ(IniReadKey("Lab switch", "G25xxxxxxxxxxx", read, sizeof read), RC_FAIL) << "the 26th is not written";
+}
+
 TEST_F(GroupDialogTest, PredefinedGroupsAreSortedAsTextAndListTheirStatistics) {
   ASSERT_NE(Start(Collection(12)), nullptr);
   Run([&](HWND d) {

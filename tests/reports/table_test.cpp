@@ -3,6 +3,7 @@
 // long collections; dates; the click rules; the chart data builders; and
 // the predefined and user groups through the frame's group list.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <fstream>
@@ -113,6 +114,57 @@ TEST_F(TableTest, TheTableAsOneMatrixInAccAndDeltaMode) {
   EXPECT_EQ(t->m_nChartCols, 1);
   EXPECT_EQ(Sheet().StyleAt(2, 1).backColor, kSelectedBack);
   EXPECT_EQ(Sheet().StyleAt(2, 1).foreColor, 0xFFFFFFu);
+}
+
+// A counter of the store past 2^24 and past 2^32 (after a reset the wrap
+// rule counts as a wrap), in built rows and in a live row: each Delta cell
+// is the raw step, the Acc cell the float of the accumulated value.
+TEST_F(TableTest, DeltaCellsAreTheRawStepsOfTheStoreInBuiltAndLiveRows) {
+  const DWORD id =
+      Define({trawltest::Stat("In Octets", {1, 3, 6, 1, 2, 1, 2, 2, 1, 10, 1}, trawl::Syntax::kCounter, 1)});
+  const DWORD raws[] = {1000, 170001000u, 170182206u, 50, 150};
+  for (DWORD n = 0; n < std::size(raws); ++n) AddSample(id, kT2024 + 60 * n, {raws[n]});
+  ASSERT_NE(Start(id), nullptr);
+  const std::vector<std::string> deltas = {"0", "170000000", "181206", "4124785140", "100"};
+  for (LONG r = 1; r <= 5; ++r) EXPECT_EQ(Cell(3, r), deltas[r - 1]) << "row " << r;
+  EXPECT_EQ(Cell(2, 3), "170181200") << "the float of 170181206";
+  // The first live block is the whole collection; the next one a live row.
+  AddSample(id, kT2024 + 300, {250});
+  Notify(id);
+  AddSample(id, kT2024 + 360, {350});
+  Notify(id);
+  ASSERT_EQ(Table()->m_nRows, 7);
+  EXPECT_EQ(Cell(3, 6), "100");
+  EXPECT_EQ(Cell(3, 7), "100") << "a live row";
+}
+
+// Stores edited by hand: a collection of 40 statistics shows the 30 the
+// block carries besides Up Time; a sample count past the rows shows the
+// rows there are.
+TEST_F(TableTest, StoresThatHoldMoreStatisticsOrFewerRowsThanTheySay) {
+  std::vector<trawl::Statistic> stats;
+  for (std::uint32_t i = 1; i < 40; ++i)
+    stats.push_back(trawltest::Stat(("S" + std::to_string(i)).c_str(), {1, 3, 6, 1, 2, 1, 2, 2, 1, 10, i},
+                                    trawl::Syntax::kGauge, 1));
+  const DWORD forty = Define(stats, "Forty");
+  AddSample(forty, kT2024, std::vector<DWORD>(39, 7));
+  ASSERT_NE(Start(forty), nullptr);
+  ASSERT_EQ(Sheet().maxCols(), 31) << "the time stamps and 30 statistics";
+  EXPECT_EQ(Cell(31, 0), "S30");
+  EXPECT_EQ(Cell(31, 1), "7");
+  app_->m_pMainWnd->DestroyWindow();
+  app_->ExitInstance();
+  app_.reset();
+
+  const DWORD counted = Define({stats[0]}, "Counted");
+  for (DWORD n = 0; n < 3; ++n) AddSample(counted, kT2024 + 60 * n, {n});
+  trawl::Store store;
+  ASSERT_EQ(store.Open(trawl::StorePath()), TR_OK);
+  const std::string sql = "UPDATE collections SET samples = 130000 WHERE id = " + std::to_string(counted);
+  ASSERT_EQ(sqlite3_exec(store.raw(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_NE(Start(counted), nullptr);
+  ASSERT_EQ(Table()->m_nRows, 3);
+  EXPECT_EQ(Row(3), (std::vector<std::string>{"06/05/24 12:02:00", "2"}));
 }
 
 TEST_F(TableTest, LongCollectionsShowEveryStepthSampleFromTheFirst) {
@@ -384,6 +436,31 @@ TEST_F(TableTest, GroupListSelectsPredefinedGroupsByNumberAndUserGroupsByName) {
   // Visible: the time stamps and the group.
   EXPECT_FALSE(Sheet().ColHidden(1));
   EXPECT_TRUE(Sheet().ColHidden(3));
+}
+
+// A user group name of 32 characters or more from a hand-edited file: the
+// list's text is cut to its first 31 characters, and that key is read.
+TEST_F(TableTest, AUserGroupNameIsTakenAsItsFirst31Characters) {
+  std::vector<trawl::Statistic> stats;
+  for (std::uint32_t p = 1; p <= 3; ++p)
+    stats.push_back(trawltest::Stat(("Port " + std::to_string(p)).c_str(), {1, 3, 6, 1, 2, 1, 2, 2, 1, 10, p},
+                                    trawl::Syntax::kGauge, 1));
+  const DWORD id = Define(stats, "Lab ports");
+  AddSample(id, kT2024, {1, 1, 1});
+  const std::string name = "A-group-name-of-forty-characters-written";
+  ASSERT_EQ(name.size(), 40u);
+  std::ofstream(suite_.dir() + "/reports.ini") << "[Lab ports]\n" << name.substr(0, 31) << "=Port 2,\n=Port 3,\n"
+                                               << "UserDefGrpNum=1\nUserDefGrpNames=" << name << ",\n";
+  CMainFrame* frame = Start(id);
+  ASSERT_NE(frame, nullptr);
+  const HWND list = frame->GroupList();
+  ASSERT_EQ(::SendMessage(list, CB_GETCOUNT, 0, 0), 2);
+  ::SendMessage(list, CB_SETCURSEL, 1, 0);
+  ::SendMessage(frame->m_hWnd, WM_COMMAND, ID_GROUP_LIST, MAKELPARAM(list.raw(), CBN_SELCHANGE));
+  std::vector<std::string> in_group;
+  for (LONG c = 2; c <= Sheet().maxCols(); ++c)
+    if (Table()->Flags(c) & COL_INGROUP) in_group.push_back(Cell(c, 0));
+  EXPECT_EQ(in_group, (std::vector<std::string>{"Port 2"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The data collection service in one process, on a real SQLite store of a
 // fresh suite directory: the block as the builder writes it (header, kinds,
 // groups, counters from the first sample with wraps and restarts, the
-// newest 130,000 samples), the bounded readers against a hand-made block
+// newest samples that fit the platform's largest block), the bounded readers against a hand-made block
 // whose counts lie, the entries' results, and the live notices (the first
 // live block whole and the program's, later ones two samples each and the
 // service's, repeats and other collections sending nothing).
@@ -117,11 +117,96 @@ TEST_F(TrawlTest, CountersCountFromTheFirstSampleThroughWrapsAndRestarts) {
   }
 }
 
+// The Delta of a counter is its exact raw step, where the float of the
+// accumulated value moves in steps of 16 (at 1.7e8) or 512 (above 2^32);
+// the accumulated value itself stays the float. The table's export shows
+// the same Delta values.
+TEST_F(TrawlTest, DeltasAreTheExactRawStepsWhereTheAccumulatedFloatIsCoarse) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const DWORD id = Define(Coll("127.0.0.11", "Exact", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  struct Row {
+    const char* what;
+    DWORD uptime, octets;
+    double delta;
+  };
+  const Row rows[] = {
+      {"the first sample", 100, 1000, 0},
+      {"to 1.7e8", 200, 1000 + 170000000u, 170000000},
+      {"a step of 181206 where the float moves by 16", 300, 170181206u + 1000, 181206},
+      {"a counter reset counts as a wrap", 400, 50, 4294967296.0 - 170182206 + 50},
+      {"a step of 100 above 2^32", 500, 150, 100},
+      {"and another", 600, 250, 100},
+      {"a restart counts the new raw value", 10, 7, 7},
+      {"a step of 100 after the restart", 20, 107, 100},
+  };
+  DWORD t = 1700000000;
+  for (const Row& r : rows) AddSample(id, t++, r.uptime, {r.octets});
+  HGLOBAL h{};
+  ASSERT_EQ(iTrawlGetData(0, id, &h), TR_OK);
+  const Read b = ReadBlock(h);
+  const std::string tab = suite_.dir() + "/exact.tab";
+  ASSERT_EQ(iTrawlSaveFile(tab.c_str(), h, 0), TR_OK);
+  vFreeMem(h, __FILE__, __LINE__);
+  std::string text;
+  ASSERT_TRUE(win::ReadWholeFile(tab, text));
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
+  ASSERT_TRUE(b.exact);
+  ASSERT_EQ(b.deltas.size(), std::size(rows));
+  ASSERT_EQ(lines.size(), std::size(rows) + 1);
+  double acc = 0;
+  for (std::size_t n = 0; n < std::size(rows); ++n) {
+    SCOPED_TRACE(rows[n].what);
+    acc += rows[n].delta;
+    EXPECT_EQ(b.deltas[n][1], rows[n].delta);
+    EXPECT_EQ(b.values[n][1], static_cast<float>(acc)) << "the accumulated value is the float";
+    char cells[64];
+    std::snprintf(cells, sizeof cells, "\t%.0f\t%.0f", static_cast<double>(static_cast<float>(acc)), rows[n].delta);
+    EXPECT_NE(lines[n + 1].find(cells), std::string::npos) << lines[n + 1];
+  }
+}
+
+// A count of samples that disagrees with the rows the store holds: the
+// block holds the rows there are, up to the count.
+TEST_F(TrawlTest, TheBlockHoldsTheRowsThereAreWhateverTheCountSays) {
+  const DWORD id = Define(Coll("127.0.0.11", "Counted", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
+  for (DWORD n = 0; n < 3; ++n) AddSample(id, 100 + n, 100 * (n + 1), {10 * n});
+  struct Case {
+    const char* what;
+    DWORD count;
+    std::vector<DWORD> times;
+  };
+  const Case cases[] = {
+      {"a count far past the rows", 5000000, {100, 101, 102}},
+      {"a count past the rows by one", 4, {100, 101, 102}},
+      {"rows stored after the count wait", 2, {100, 101}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string sql =
+        "UPDATE collections SET samples = " + std::to_string(c.count) + " WHERE id = " + std::to_string(id);
+    ASSERT_EQ(sqlite3_exec(store_.raw(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    HGLOBAL h{};
+    ASSERT_EQ(iTrawlGetData(0, id, &h), TR_OK);
+    EXPECT_EQ(GlobalSize(h), trawl::BlockSize(c.times.size(), 1));
+    const Read r = ReadBlock(h);
+    vFreeMem(h, __FILE__, __LINE__);
+    EXPECT_EQ(r.times, c.times);
+    EXPECT_TRUE(r.exact);
+  }
+}
+
 TEST_F(TrawlTest, BlockKeepsTheNewestSamplesCountingFromTheFirst) {
   const DWORD id = Define(Coll("127.0.0.11", "Long", {Stat("In Octets", kInOctets3, Syntax::kCounter)}));
   // Written in one transaction here (the store writes one per sample), in
   // the store's own row form: up-time and raw values as 32-bit words.
-  const DWORD total = trawl::kMaxBlockSamples + 5;
+  // The newest samples that fit the platform's largest block with the
+  // steps of the one counter, and five more.
+  const DWORD most = trawl::MaxBlockSamples(1);
+  ASSERT_LT(most, trawl::kMaxBlockSamples);
+  const DWORD total = most + 5;
   sqlite3* db = store_.raw();
   ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_stmt* ins = nullptr;
@@ -145,10 +230,11 @@ TEST_F(TrawlTest, BlockKeepsTheNewestSamplesCountingFromTheFirst) {
   ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   HGLOBAL h{};
   ASSERT_EQ(iTrawlGetData(0, id, &h), TR_OK);
-  EXPECT_EQ(GlobalSize(h), trawl::BlockSize(trawl::kMaxBlockSamples));
+  EXPECT_EQ(GlobalSize(h), trawl::BlockSize(most, 1));
+  EXPECT_LE(GlobalSize(h), kGlobalMaxBlock);
   const Read r = ReadBlock(h);
   vFreeMem(h, __FILE__, __LINE__);
-  ASSERT_EQ(r.times.size(), trawl::kMaxBlockSamples);
+  ASSERT_EQ(r.times.size(), most);
   EXPECT_EQ(r.times.front(), 1005u) << "the five oldest are left out";
   EXPECT_FLOAT_EQ(r.values.front()[1], 50.0f) << "but still counted from the first sample";
   EXPECT_EQ(r.times.back(), 1000 + total - 1);
@@ -189,6 +275,49 @@ TEST(TrawlBlockReaders, CountsAreCheckedAgainstTheBlock) {
     EXPECT_EQ(trawl::SampleCount(b.data(), c.size), c.samples);
   }
   EXPECT_EQ(trawl::StatCount(b.data(), trawl::kHeaderSize - 1), 0);
+}
+
+// The steps behind the samples are taken only when they are there whole
+// and agree with the block; otherwise the Delta is the difference of the
+// values.
+TEST(TrawlBlockReaders, StepsAreTakenOnlyWholeAndAgreeing) {
+  // Up Time, a counter, a gauge; two samples; the counter's step 7.
+  std::vector<BYTE> b(trawl::BlockSize(2, 1));
+  le::put(b.data(), trawl::kBlkStatCount, 3);
+  for (std::size_t i = 0; i < 3; ++i) le::put(b.data() + trawl::StatOffset(i), trawl::kStatCounter, i == 1 ? 0 : 1);
+  le::put(b.data(), trawl::kBlkSampleCount, 2);
+  for (std::size_t i = 0; i < 3; ++i) {
+    trawl::WriteValue(b.data(), 0, i, 100);
+    trawl::WriteValue(b.data(), 1, i, 104);
+  }
+  BYTE* area = b.data() + trawl::SampleOffset(2);
+  le::put(area, trawl::kStepsTag, trawl::kStepsTagValue);
+  le::put(area, trawl::kStepsSamples, 2);
+  le::put(area, trawl::kStepsCounters, 1);
+  le::wr32(area + trawl::kStepsValues, 4, 7);
+  struct Case {
+    const char* what;
+    std::size_t size;
+    DWORD tag, samples, counters;
+    double delta;
+  };
+  const Case cases[] = {
+      {"whole", b.size(), trawl::kStepsTagValue, 2, 1, 7},
+      {"cut short", b.size() - 1, trawl::kStepsTagValue, 2, 1, 4},
+      {"another tag", b.size(), 0, 2, 1, 4},
+      {"another sample count", b.size(), trawl::kStepsTagValue, 3, 1, 4},
+      {"another counter count", b.size(), trawl::kStepsTagValue, 2, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    le::put(area, trawl::kStepsTag, c.tag);
+    le::put(area, trawl::kStepsSamples, c.samples);
+    le::put(area, trawl::kStepsCounters, c.counters);
+    const trawl::Deltas d(b.data(), c.size);
+    EXPECT_EQ(d.At(1, 1), c.delta);
+    EXPECT_EQ(d.At(1, 2), 4.0) << "a gauge has no step";
+    EXPECT_EQ(d.At(0, 1), 0.0) << "the first sample";
+  }
 }
 
 TEST_F(TrawlTest, EntriesAnswerUnknownStoreUnreadableAndMemoryShort) {
@@ -416,7 +545,7 @@ TEST_F(TrawlLiveTest, FirstLiveBlockIsWholeLaterOnesHoldThePreviousAndTheNewSamp
   EXPECT_FALSE(GlobalSize(Seen()[1].handle)) << "a later block is the service's and gone after the send";
 
   // The test frees the first block only; nothing is left behind.
-  EXPECT_EQ(GlobalSize(first), trawl::BlockSize(3));
+  EXPECT_EQ(GlobalSize(first), trawl::BlockSize(3, 1));
   vFreeMem(first, __FILE__, __LINE__);
 }
 
@@ -429,6 +558,39 @@ TEST_F(TrawlLiveTest, NoticesOfAnEndedOrUnfetchedCollectionSendNothing) {
   AddSample(live, 1, 100, {1});
   Notice(live);
   EXPECT_TRUE(Seen().empty()) << "not fetched in this program";
+}
+
+// A store that holds more statistics than a block carries (rows added to
+// the store by hand: the tool refuses them): the block takes the first 31,
+// the full block and the live blocks alike.
+TEST_F(TrawlLiveTest, StatisticsPastWhatTheBlockCarriesAreLeftOut) {
+  std::vector<trawl::Statistic> stats;
+  for (std::uint32_t i = 1; i < 40; ++i)
+    stats.push_back(Stat(("S" + std::to_string(i)).c_str(), {1, 3, 6, 1, 2, 1, 2, 2, 1, 10, i}, Syntax::kCounter));
+  const DWORD id = Define(Coll("127.0.0.11", "Forty", std::move(stats)));
+  auto raw = [](DWORD base) {
+    std::vector<DWORD> v;
+    for (DWORD i = 1; i < 40; ++i) v.push_back(base * i);
+    return v;
+  };
+  AddSample(id, 10, 100, raw(1));
+  AddSample(id, 11, 200, raw(3));
+  const Read r = Fetch(id);
+  ASSERT_EQ(r.stats, 31);
+  ASSERT_EQ(r.values.size(), 2u);
+  EXPECT_TRUE(r.exact);
+  EXPECT_FLOAT_EQ(r.values[1][30], 60.0f) << "statistic 30 counted 30 to 90";
+  EXPECT_EQ(r.deltas[1][30], 60.0);
+  AddSample(id, 12, 300, raw(4));
+  Notice(id);
+  AddSample(id, 13, 400, raw(6));
+  Notice(id);
+  ASSERT_EQ(Seen().size(), 2u);
+  vFreeMem(Seen()[0].handle, __FILE__, __LINE__);
+  const Read& pair = Seen()[1].block;
+  ASSERT_EQ(pair.stats, 31);
+  EXPECT_FLOAT_EQ(pair.values[1][30], 150.0f);
+  EXPECT_EQ(pair.deltas[1][30], 60.0);
 }
 
 }  // namespace

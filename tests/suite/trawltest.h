@@ -31,6 +31,8 @@ struct Read {
   std::vector<BYTE> counter_flags, group_of;
   std::vector<DWORD> times;
   std::vector<std::vector<float>> values;  // per sample, per statistic
+  std::vector<std::vector<double>> deltas;  // the Delta values, likewise
+  bool exact = false;                       // the block carries the steps
 };
 
 inline Read ReadBlock(HGLOBAL h) {
@@ -52,11 +54,18 @@ inline Read ReadBlock(HGLOBAL h) {
     r.counter_flags.push_back(static_cast<BYTE>(le::get(e, trawl::kStatCounter)));
   }
   const DWORD n = trawl::SampleCount(b, g.size());
+  const trawl::Deltas deltas(b, g.size());
+  r.exact = deltas.Exact();
   for (DWORD s = 0; s < n; ++s) {
     r.times.push_back(trawl::ReadTime(b, s));
     std::vector<float> v;
-    for (WORD i = 0; i < r.stats; ++i) v.push_back(trawl::ReadValue(b, s, i));
+    std::vector<double> d;
+    for (WORD i = 0; i < r.stats; ++i) {
+      v.push_back(trawl::ReadValue(b, s, i));
+      d.push_back(deltas.At(s, i));
+    }
     r.values.push_back(std::move(v));
+    r.deltas.push_back(std::move(d));
   }
   return r;
 }

@@ -113,6 +113,60 @@ TEST(ChartDrawTest, PieLeavesOutValuesThatAreNotPositive) {
   EXPECT_EQ(pies[1]->brush.color, kPalette[3]) << "an item keeps its own colour";
 }
 
+// Shares far apart in size: a sector of less than a pixel of arc draws
+// nothing (Pie would take its two equal radial points for the whole
+// ellipse), the others keep their colours, and a share that leaves less
+// than a pixel of the circle is the whole disc.
+TEST(ChartDrawTest, PieSectorsTooThinToDrawLeaveTheOthersTheirColours) {
+  struct Case {
+    const char* what;
+    std::vector<float> values;
+    std::vector<int> shown, absent;
+  };
+  const Case cases[] = {
+      {"seven orders of magnitude, largest first", {1e7f, 1e6f, 1e5f, 1e4f, 1e3f, 100, 10, 1}, {0, 1, 2}, {4, 5, 6, 7}},
+      {"a thin share between two broad ones", {1e6f, 1, 1e6f}, {0, 2}, {1}},
+      {"one share all but the whole disc", {1e7f, 1}, {0}, {1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Canvas c;
+    std::vector<charts::ChartItem> items;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < k.values.size(); ++i) names.push_back("s" + std::to_string(i));
+    for (std::size_t i = 0; i < k.values.size(); ++i) items.push_back(It(names[i].c_str(), k.values[i]));
+    const auto lay = charts::DrawChart(c.dc(), RECT{0, 0, kW, kH}, Model(ChartKind::kPie, items));
+    const double cx = (lay.plot.left + lay.plot.right) / 2.0, cy = (lay.plot.top + lay.plot.bottom) / 2.0;
+    const double r = (lay.plot.right - lay.plot.left) / 2.0;
+    ASSERT_GT(r, 100);
+    double total = 0;
+    for (float v : k.values) total += v;
+    // Each shown sector's colour at 4/5 of the radius on its middle radial.
+    for (int i : k.shown) {
+      double before = 0;
+      for (int j = 0; j < i; ++j) before += k.values[j];
+      const double mid = (before + k.values[i] / 2.0) / total * 2 * M_PI;
+      EXPECT_EQ(c.At(int(std::lround(cx + 0.8 * r * std::sin(mid))), int(std::lround(cy - 0.8 * r * std::cos(mid)))),
+                kPalette[i])
+          << "sector " << i;
+    }
+    // No pixel of the circle's bounds has the colour of a share too thin.
+    std::vector<int> seen(kPalette.size());
+    for (LONG y = lay.plot.top; y < lay.plot.bottom; ++y)
+      for (LONG x = lay.plot.left; x < lay.plot.right; ++x)
+        for (std::size_t p = 0; p < kPalette.size(); ++p)
+          if (c.At(x, y) == kPalette[p]) ++seen[p];
+    for (int i : k.absent) EXPECT_EQ(seen[i], 0) << "sector " << i;
+    EXPECT_GT(seen[0], 0.75 * M_PI * r * r * k.values[0] / total) << "the largest share fills its part of the disc";
+  }
+  // The whole disc: right and left of 12 o'clock at the rim.
+  Canvas c;
+  const auto lay = charts::DrawChart(c.dc(), RECT{0, 0, kW, kH}, Model(ChartKind::kPie, {It("a", 1e7f), It("b", 1)}));
+  const LONG cx = (lay.plot.left + lay.plot.right) / 2;
+  EXPECT_EQ(c.At(cx + 2, lay.plot.top + 4), kPalette[0]);
+  EXPECT_EQ(c.At(cx - 2, lay.plot.top + 4), kPalette[0]);
+}
+
 TEST(ChartDrawTest, ValuesThatAreNoNumbersDrawAsZero) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   Canvas pie;
