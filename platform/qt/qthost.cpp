@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -363,10 +364,18 @@ bool InstallHostIfDisplay() {
   SetKeyTranslator(TranslateKey);
   SetLoopDriver(&driver);
   SetHost(&host);
-  // Another program's window took the keyboard (Qt has already waited out
-  // the focus moving between two of ours).
+  // Another program's window took the keyboard: the model's windows go
+  // inactive, unless ours have it again once the events waiting ran (a
+  // menu's grab can make the program look inactive for a moment). Back
+  // from another program, the model's active window is Qt's.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive && GetActiveWindow()) ProgramDeactivated();
+    if (state == Qt::ApplicationActive) {
+      if (auto* top = dynamic_cast<TopWindow*>(QApplication::activeWindow())) top->HostActivated();
+      return;
+    }
+    QTimer::singleShot(0, qApp, [] {
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive && GetActiveWindow()) ProgramDeactivated();
+    });
   });
   return true;
 }

@@ -415,6 +415,9 @@ void TopWindow::MenuBarChanged() {
           menu_open_ = false;
           if (IsWindow(owner)) EndMenuSession(owner);
           if (menu_dirty_) MenuBarChanged();
+          // The keys go back to the model's windows, not to Qt's menu bar
+          // (which keeps them after Escape until a second one came).
+          if (!focusWidget() || focusWidget() == menuBar()) canvas_->setFocus();
         });
       });
     } else if (!(item.flags & MF_SEPARATOR)) {
@@ -509,7 +512,11 @@ void TopWindow::SetOwner(TopWindow* owner) {
 
 void TopWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::ActivationChange || syncing_ || !isActiveWindow() || !IsWindow(hwnd_)) return;
+  if (event->type() == QEvent::ActivationChange && !syncing_ && isActiveWindow()) HostActivated();
+}
+
+void TopWindow::HostActivated() {
+  if (!IsWindow(hwnd_)) return;
   if (!IsWindowEnabled(hwnd_)) {
     BringUpEnabledPopup();  // the person clicked a window a modal dialog disabled
   } else if (GetActiveWindow() != hwnd_) {

@@ -48,6 +48,10 @@ class TopWindow final : public QMainWindow {
   QPoint CanvasScreenOrigin() const;
   QWidget* canvas() const;
 
+  // Qt made this window active (the person clicked it, the program came
+  // back from another one): the model's active window follows.
+  void HostActivated();
+
   // Qt's events for the canvas.
   void PaintCanvas(QPainter& p);
   void CanvasResized();
