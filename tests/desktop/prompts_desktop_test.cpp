@@ -17,7 +17,8 @@ TEST(StatusBarPrompts, AHighlightedMenuItemShowsItsPrompt) {
   Suite suite;
   Running korvel = apps::StartKorvel(suite);
   ASSERT_NE(korvel.main, 0u);
-  ASSERT_TRUE(apps::ShowsSoon(korvel.main, "Ready", "prompt-idle", apps::StatusBar(korvel.main)));
+  EXPECT_TRUE(apps::ShowsSoon(korvel.main, "Ready", "prompt-idle", apps::StatusBar(korvel.main)))
+      << "the idle prompt from the start";
   ASSERT_TRUE(apps::ActivateNow(korvel.main));
   ASSERT_TRUE(apps::OpenMenu(korvel.main, "alt+c", "Validate"));
   s.Key("Down");  // from Show Nodes to Validate
