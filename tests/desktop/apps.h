@@ -1,6 +1,7 @@
 // The three programs started for a desktop test on the simulated network,
-// each waited for until its main window shows what it read, and the small
-// reads the tests of the programs' windows share.
+// each waited for until its main window shows what it read and is the
+// active window, and the small reads the tests of the programs' windows
+// share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -65,6 +66,14 @@ inline QRect StatusBar(XWindow w) {
   return QRect(0, f.height() - 26, f.width() * 2 / 3, 26);
 }
 
+// Activates w as a click on the task bar would and waits until it is the
+// window manager's active window.
+inline bool ActivateNow(XWindow w) {
+  Screen& s = Screen::Get();
+  s.Activate(w);
+  return s.WaitFor([&] { return s.Active() == w; }, 5000);
+}
+
 // korvel on the simulated switch (its switch view), the switch and its hub
 // on port 3 in the device database.
 inline Running StartKorvel(Suite& suite) {
@@ -75,6 +84,7 @@ inline Running StartKorvel(Suite& suite) {
                                         suite.Env());
   r.main = Screen::Get().WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, r.program->pid());
   if (r.main && !ShowsSoon(r.main, "hub21", "korvel-started")) ADD_FAILURE() << "korvel listed no port";
+  if (r.main && !ActivateNow(r.main)) ADD_FAILURE() << "korvel's window did not become active";
   return r;
 }
 
@@ -88,6 +98,7 @@ inline Running StartDrelmax(Suite& suite) {
   r.main = Screen::Get().WaitWindow("Kestralis - 127.0.0.21", 30000, r.program->pid());
   if (r.main && !ShowsSoon(r.main, "Port 2 Node Access List", "drelmax-started"))
     ADD_FAILURE() << "drelmax read no hub";
+  if (r.main && !ActivateNow(r.main)) ADD_FAILURE() << "drelmax's window did not become active";
   return r;
 }
 
@@ -111,6 +122,7 @@ inline Running StartReports(Suite& suite, std::unique_ptr<Program>* collector) {
       std::make_unique<Program>(std::vector<std::string>{xdesk::ProgramPath("reports"), "D" + id}, suite.Env());
   r.main = Screen::Get().WaitWindow("Report", 30000, r.program->pid());
   if (r.main && !ShowsSoon(r.main, "TimeStamp", "reports-started")) ADD_FAILURE() << "reports showed no table";
+  if (r.main && !ActivateNow(r.main)) ADD_FAILURE() << "reports' window did not become active";
   return r;
 }
 
@@ -133,14 +145,6 @@ inline XWindow WaitTitled(const std::string& title, int pid, int timeout_ms = 15
   return found;
 }
 
-// Activates w as a click on the task bar would and waits until it is the
-// window manager's active window.
-inline bool ActivateNow(XWindow w) {
-  Screen& s = Screen::Get();
-  s.Activate(w);
-  return s.WaitFor([&] { return s.Active() == w; }, 5000);
-}
-
 // Opens a menu of the menu bar with Alt and its letter and waits until the
 // item `shown` reads under the bar.
 inline bool OpenMenu(XWindow w, const std::string& alt_key, const std::string& shown) {
@@ -157,6 +161,20 @@ inline bool OpenMenu(XWindow w, const std::string& alt_key, const std::string& s
   static int menus = 0;
   s.Save(last, "menu-" + std::to_string(++menus) + "-" + alt_key);
   return open;
+}
+
+// Opens the window of a menu item from the keyboard: the menu with Alt and
+// its letter (waiting until `shown` reads in it), then the item's letter;
+// the window titled with `title` that the program opened (0: none came).
+inline XWindow OpenFromMenu(const Running& r, const std::string& alt_key, const std::string& shown,
+                            const std::string& letter, const std::string& title) {
+  Screen& s = Screen::Get();
+  if (!OpenMenu(r.main, alt_key, shown)) {
+    ADD_FAILURE() << alt_key << " opened no menu with " << shown;
+    return 0;
+  }
+  s.Key(letter);
+  return s.WaitWindow(title, 15000, r.program->pid());
 }
 
 }  // namespace apps

@@ -30,7 +30,6 @@ TEST(DropDownLists, AClickOnTheArrowShowsTheListAndAClickOnAnItemChoosesIt) {
   Suite suite;
   Running drelmax = apps::StartDrelmax(suite);
   ASSERT_NE(drelmax.main, 0u);
-  ASSERT_TRUE(apps::ActivateNow(drelmax.main));
   s.Key("ctrl+e");
   const XWindow dialog = s.WaitWindow("Add Security Entry", 15000, drelmax.program->pid());
   ASSERT_NE(dialog, 0u);

@@ -40,10 +40,7 @@ TEST(DialogsOverTheirOwners, TheAboutBoxStaysOverItsOwnerThatCannotBeClosedMeanw
   Suite suite;
   Running drelmax = apps::StartDrelmax(suite);
   ASSERT_NE(drelmax.main, 0u);
-  ASSERT_TRUE(apps::ActivateNow(drelmax.main));
-  ASSERT_TRUE(apps::OpenMenu(drelmax.main, "alt+h", "About"));
-  s.Key("a");
-  const XWindow about = s.WaitWindow("About Kestralis", 15000, drelmax.program->pid());
+  const XWindow about = apps::OpenFromMenu(drelmax, "alt+h", "About", "a", "About Kestralis");
   ASSERT_NE(about, 0u);
   ExpectDialogOf(about, drelmax.main);
 
@@ -71,10 +68,7 @@ TEST(DialogsOverTheirOwners, AMessageBoxOverADialogLeavesTheDialogOverTheOwner) 
   Suite suite;
   Running korvel = apps::StartKorvel(suite);
   ASSERT_NE(korvel.main, 0u);
-  ASSERT_TRUE(apps::ActivateNow(korvel.main));
-  ASSERT_TRUE(apps::OpenMenu(korvel.main, "alt+v", "Domain View"));
-  s.Key("d");
-  const XWindow domains = s.WaitWindow("Switch Domains", 15000, korvel.program->pid());
+  const XWindow domains = apps::OpenFromMenu(korvel, "alt+v", "Domain View", "d", "Switch Domains");
   ASSERT_NE(domains, 0u);
   ExpectDialogOf(domains, korvel.main);
   ASSERT_TRUE(apps::ShowsSoon(domains, "engineering", "domains-opened"));

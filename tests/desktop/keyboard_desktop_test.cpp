@@ -17,10 +17,7 @@ TEST(KeyboardAfterAMenu, ADialogOpenedFromAnAltMenuTakesTypingAndEscape) {
   Suite suite;
   Running korvel = apps::StartKorvel(suite);
   ASSERT_NE(korvel.main, 0u);
-  ASSERT_TRUE(apps::ActivateNow(korvel.main));
-  ASSERT_TRUE(apps::OpenMenu(korvel.main, "alt+c", "Describe")) << "Alt+C opens the Config menu";
-  s.Key("d");
-  const XWindow dialog = s.WaitWindow("Device Description", 15000, korvel.program->pid());
+  const XWindow dialog = apps::OpenFromMenu(korvel, "alt+c", "Describe", "d", "Device Description");
   ASSERT_NE(dialog, 0u);
   ASSERT_TRUE(apps::ShowsSoon(dialog, "Time-out", "describe-opened"));
   // The name field has the focus: to its end, a suffix, then Tab on (the
@@ -38,7 +35,6 @@ TEST(KeyboardAfterAMenu, AnAcceleratorWorksAfterAMenuWasOpenedAndClosed) {
   Suite suite;
   Running drelmax = apps::StartDrelmax(suite);
   ASSERT_NE(drelmax.main, 0u);
-  ASSERT_TRUE(apps::ActivateNow(drelmax.main));
   ASSERT_TRUE(apps::OpenMenu(drelmax.main, "alt+c", "Add Entry"));
   s.Key("Escape");
   s.Key("Escape");

@@ -36,10 +36,7 @@ TEST(AboutBoxes, ShowTheProgramsIconBesideItsName) {
     std::unique_ptr<xdesk::Program> collector;
     Running app = r.start(suite, &collector);
     ASSERT_NE(app.main, 0u);
-    ASSERT_TRUE(apps::ActivateNow(app.main));
-    ASSERT_TRUE(apps::OpenMenu(app.main, "alt+h", "About"));
-    s.Key("a");
-    const XWindow about = s.WaitWindow(r.about, 15000, app.program->pid());
+    const XWindow about = apps::OpenFromMenu(app, "alt+h", "About", "a", r.about);
     ASSERT_NE(about, 0u);
     const std::optional<QRect> name = apps::FindOnScreen(about, r.name);
     ASSERT_TRUE(name) << "the box names the program";

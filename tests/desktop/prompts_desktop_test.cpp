@@ -19,7 +19,6 @@ TEST(StatusBarPrompts, AHighlightedMenuItemShowsItsPrompt) {
   ASSERT_NE(korvel.main, 0u);
   EXPECT_TRUE(apps::ShowsSoon(korvel.main, "Ready", "prompt-idle", apps::StatusBar(korvel.main)))
       << "the idle prompt from the start";
-  ASSERT_TRUE(apps::ActivateNow(korvel.main));
   ASSERT_TRUE(apps::OpenMenu(korvel.main, "alt+c", "Validate"));
   s.Key("Down");  // from Show Nodes to Validate
   EXPECT_TRUE(apps::ShowsSoon(korvel.main, "Validate Switch Information from Network", "prompt-validate",
@@ -35,7 +34,6 @@ TEST(StatusBarPrompts, ATipOfDrelmaxsToolBarShowsItsCommandsPrompt) {
   Suite suite;
   Running drelmax = apps::StartDrelmax(suite);
   ASSERT_NE(drelmax.main, 0u);
-  ASSERT_TRUE(apps::ActivateNow(drelmax.main));
   // The tool bar is under the menu bar; its second button is Add Entry.
   const std::optional<QRect> file = apps::FindOnScreen(drelmax.main, "File");
   ASSERT_TRUE(file);
