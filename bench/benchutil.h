@@ -1,6 +1,7 @@
 // Timing and child-process helpers shared by the whole-process benchmarks:
 // wall time, CPU time of this process or of its waited-for children, peak
-// memory, and running a command (never through a shell) to its end.
+// memory, running a command (never through a shell) to its end, and where a
+// benchmark keeps its files and its own peer.
 #pragma once
 
 #include <spawn.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,5 +58,26 @@ inline int Run(const std::vector<std::string>& args) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A fresh directory from `name`, a mkdtemp template, in the system's
+// temporary directory ($TMPDIR, else /tmp); empty when it cannot be made.
+inline std::string MakeTempDir(const std::string& name) {
+  std::error_code ec;
+  std::string tmpl = (std::filesystem::temp_directory_path(ec) / name).string();
+  return !ec && mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+#if defined(CORVAN_BENCH_PEER_PORT) && defined(CORVAN_BENCH_RUN_DIR)
+// The UDP port of the peer this benchmark starts itself: CORVAN_BENCH_PORT
+// when set (for a second run beside this one), else the build tree's
+// (bench/CMakeLists.txt, CORVAN_BENCH_PORT_BASE).
+inline int PeerPort() {
+  const char* p = std::getenv("CORVAN_BENCH_PORT");
+  return p && *p ? std::atoi(p) : CORVAN_BENCH_PEER_PORT;
+}
+
+// The peer's run directory: this benchmark's own, in the build tree.
+inline std::string RunDir() { return CORVAN_BENCH_RUN_DIR; }
+#endif
 
 }  // namespace bench

@@ -8,7 +8,8 @@
 // system; for snmpget the child's) per poll for both, and the ratios.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
-// directory under /tmp, port 16174 unless CORVAN_BENCH_PORT says otherwise)
+// directory in the build tree, port CORVAN_BENCH_PORT_BASE + 4 (16174) unless
+// CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end. Usage: flomen_poll_bench [polls]
 #include <sys/resource.h>
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-int g_port = 16174;
+int g_port = 0;
 int g_reports = 0;
 int g_complete = 0;  // reports whose statistics block holds every value
 
@@ -107,8 +108,8 @@ Timing RunTheirs(const std::string& conf, int polls) {
 
 int main(int argc, char** argv) {
   const int polls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
-  const std::string run = (std::filesystem::temp_directory_path() / "flomen-poll-bench").string();
+  g_port = bench::PeerPort();
+  const std::string run = bench::RunDir();
   const std::string sim = std::string(CORVAN_SOURCE_DIR) + "/sim/simnet.sh";
   if (bench::Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port), "switch24"}) != 0) {
     std::fprintf(stderr, "flomen_poll_bench: the simulated network did not start\n");

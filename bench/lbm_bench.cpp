@@ -29,8 +29,9 @@
 // (the SNMP time of that analysis). Exit status 2 when a goal is missed, 1
 // when the run went wrong (collection, rows, boxes, no imbalance found).
 //
-// The simulated network: its own run directory under /tmp, port 16178
-// unless CORVAN_BENCH_PORT names another (for a second run beside this one).
+// The simulated network: its own run directory in the build tree, port
+// CORVAN_BENCH_PORT_BASE + 8 (16178) unless CORVAN_BENCH_PORT names another
+// (for a second run beside this one).
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +69,7 @@
 
 namespace {
 
-int g_port = 16178;
+int g_port = 0;
 constexpr int kSwitches = 36;
 constexpr int kHubs = 128;
 constexpr WORD kSwitchPorts = 24;
@@ -183,9 +184,9 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
+  g_port = bench::PeerPort();
   const std::string src = CORVAN_SOURCE_DIR;
-  const std::string run = (std::filesystem::temp_directory_path() / "lbm-bench").string();
+  const std::string run = bench::RunDir();
   const std::string sim = src + "/sim/simnet.sh";
   if (!bench::StartCampus("lbm_bench", src, run, g_port)) return 1;
   g_clock = run + "/simclock";

@@ -217,9 +217,9 @@ BENCHMARK(BM_DomainList)->Unit(benchmark::kMillisecond);
 DWORD DeviceStore() {
   static DWORD db = 0;
   if (db) return db;
-  static char dir[] = "/tmp/korvel-bench-XXXXXX";
-  if (!mkdtemp(dir)) return 0;
-  setenv("CORVAN_DIR", dir, 1);
+  static const std::string dir = bench::MakeTempDir("korvel-bench-XXXXXX");
+  if (dir.empty()) return 0;
+  setenv("CORVAN_DIR", dir.c_str(), 1);
   plenor::Db store;
   if (store.Open(plenor::DbPath()) != PL_OK) return 0;
   for (int s = 0; s < kSwitches; ++s)

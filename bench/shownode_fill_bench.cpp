@@ -8,7 +8,8 @@
 // the exit status is 1 when the table is incomplete, 2 when it is slower.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
-// directory under /tmp, port 16177 unless CORVAN_BENCH_PORT says otherwise)
+// directory in the build tree, port CORVAN_BENCH_PORT_BASE + 7 (16177) unless
+// CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end. Usage: shownode_fill_bench [rounds]
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,7 @@
 
 namespace {
 
-int g_port = 16177;
+int g_port = 0;
 constexpr const char* kNodesTable = "1.3.6.1.4.1.32473.2.2.1";
 constexpr int kNodes = 2000;
 
@@ -73,9 +74,9 @@ Timing RunTheirs(const std::string& conf) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
+  g_port = bench::PeerPort();
   const std::string src = CORVAN_SOURCE_DIR;
-  const std::string run = (std::filesystem::temp_directory_path() / "shownode-fill-bench").string();
+  const std::string run = bench::RunDir();
   const std::string sim = src + "/sim/simnet.sh";
   if (bench::Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port), "hub21", "q7lab"}) != 0) {
     std::fprintf(stderr, "shownode_fill_bench: the simulated network did not start\n");

@@ -8,7 +8,8 @@
 // status is 1 when the rows differ, 2 when a target is missed.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
-// directory under /tmp, port 16174 unless CORVAN_BENCH_PORT says otherwise)
+// directory in the build tree, port CORVAN_BENCH_PORT_BASE + 4 (16174) unless
+// CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end. Usage: snmpcli_walk_bench [rounds]
 #include "bench/benchutil.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 constexpr std::size_t kRows = 10000;
 constexpr const char* kOid = "1.3.6.1.4.1.32473.1.99.4.1.2";
-int g_port = 16174;
+int g_port = 0;
 
 struct Result {
   double seconds = 0, cpu = 0;
@@ -80,8 +81,8 @@ Result RunTheirs(const std::string& conf) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
-  const std::string run = (std::filesystem::temp_directory_path() / "snmpcli-walk-bench").string();
+  g_port = bench::PeerPort();
+  const std::string run = bench::RunDir();
   const std::string sim = std::string(CORVAN_SOURCE_DIR) + "/sim/simnet.sh";
   if (bench::Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port), "walklab"}) != 0) {
     std::fprintf(stderr, "snmpcli_walk_bench: the simulated network did not start\n");

@@ -10,7 +10,8 @@
 // incomplete, 2 when the target is missed.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
-// directory under /tmp, port 16175 unless CORVAN_BENCH_PORT says otherwise)
+// directory in the build tree, port CORVAN_BENCH_PORT_BASE + 5 (16175) unless
+// CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end. Usage: swdoc_collect_bench [rounds]
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@
 
 namespace {
 
-int g_port = 16175;
+int g_port = 0;
 constexpr const char* kTopoTable = "1.3.6.1.4.1.32473.1.2.1";
 constexpr const char* kNodesTable = "1.3.6.1.4.1.32473.1.2.4";
 
@@ -99,9 +100,9 @@ Timing RunTheirs(const std::string& conf) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
+  g_port = bench::PeerPort();
   const std::string src = CORVAN_SOURCE_DIR;
-  const std::string run = (std::filesystem::temp_directory_path() / "swdoc-collect-bench").string();
+  const std::string run = bench::RunDir();
   const std::string sim = src + "/sim/simnet.sh";
   if (bench::Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port)}) != 0) {
     std::fprintf(stderr, "swdoc_collect_bench: the simulated network did not start\n");

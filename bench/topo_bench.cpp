@@ -18,7 +18,8 @@
 // status 1 when the collection failed, 2 when a goal is missed.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
-// directory under /tmp, port 16176 unless CORVAN_BENCH_PORT says otherwise)
+// directory in the build tree, port CORVAN_BENCH_PORT_BASE + 6 (16176) unless
+// CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end, inside a network namespace of its own (unshare,
 // ip) when the machine lets it make one.
 #include <unistd.h>
@@ -53,7 +54,7 @@
 
 namespace {
 
-int g_port = 16176;
+int g_port = 0;
 constexpr int kSwitches = 36, kHubs = 128;
 // Hub agents on the domain ports: one on each, 8 of them on a second port.
 constexpr int kHubAgents = 136;
@@ -163,9 +164,9 @@ int main(int, char** argv) {
   }
   if (!std::getenv("CORVAN_TOPO_BENCH_NETNS"))
     std::printf("(no network namespace of its own: the datagram counts are the whole host's)\n");
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
+  g_port = bench::PeerPort();
   const std::string src = CORVAN_SOURCE_DIR;
-  const std::string run = (std::filesystem::temp_directory_path() / "topo-bench").string();
+  const std::string run = bench::RunDir();
   const std::string sim = src + "/sim/simnet.sh";
   if (!bench::StartCampus("topo_bench", src, run, g_port)) return 1;
   const std::string dir = run + "/bench-suite";

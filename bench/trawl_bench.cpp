@@ -151,10 +151,10 @@ int main(int argc, char** argv) {
     std::printf("%.6f %.2f\n", best, bench::PeakRssMb());
     return 0;
   }
-  char tmpl[] = "/tmp/trawl-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  setenv("CORVAN_DIR", tmpl, 1);
-  std::printf("filling %u samples x %d statistics into %s ...\n", kSamples, kStats, tmpl);
+  const std::string tmpl = bench::MakeTempDir("trawl-bench-XXXXXX");
+  if (tmpl.empty()) return 1;
+  setenv("CORVAN_DIR", tmpl.c_str(), 1);
+  std::printf("filling %u samples x %d statistics into %s ...\n", kSamples, kStats, tmpl.c_str());
   if (!Fill()) {
     std::fprintf(stderr, "trawl_bench: the store could not be filled\n");
     return 1;

@@ -7,7 +7,8 @@
 // second and the client's CPU time (user + system) for both, and the ratios.
 //
 // The benchmark starts its own snmpd (tests/peers/snmpd.sh, run directory
-// under /tmp, port 16171 unless CORVAN_BENCH_PORT says otherwise) and stops
+// in the build tree, port CORVAN_BENCH_PORT_BASE + 1 (16171) unless
+// CORVAN_BENCH_PORT says otherwise) and stops
 // it at the end. Usage: xltr_bench [requests] [window] [rounds] [ours|theirs|both]
 // [window|burst|both] (one side only is for a profiler; window and burst are
 // described at g_burst).
@@ -56,7 +57,7 @@ int ToSend(int sent, int answered) {
   if (!g_burst) return sent - answered < g_window ? std::min(left, g_window - (sent - answered)) : 0;
   return sent == answered ? std::min(left, g_window) : 0;
 }
-int g_port = 16171;
+int g_port = 0;
 
 struct Result {
   double seconds = 0;
@@ -238,12 +239,12 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   const std::string only = argc > 4 ? argv[4] : "both";
   const std::string modes = argc > 5 ? argv[5] : "both";
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT"); p && *p) g_port = std::atoi(p);
+  g_port = bench::PeerPort();
   const char* src = std::getenv("CORVAN_SOURCE_DIR");
   const std::string source = src && *src ? src : CORVAN_SOURCE_DIR;
 
   // Our own snmpd, and a suite directory of our own for the translator.
-  const std::string run = "/tmp/corvan-xltr-bench-" + std::to_string(getpid());
+  const std::string run = bench::RunDir();
   const std::string script = source + "/tests/peers/snmpd.sh";
   if (bench::Run({"bash", script, "start", run + "/snmpd", std::to_string(g_port)}) != 0) {
     std::fprintf(stderr, "xltr_bench: snmpd did not start\n");

@@ -12,7 +12,8 @@
 // child's) for both, the ratios, and checks that both read the same values.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
-// directory under /tmp, port 16173 unless CORVAN_BENCH_PORT says otherwise)
+// directory in the build tree, port CORVAN_BENCH_PORT_BASE + 3 (16173) unless
+// CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end. Usage: xltr_walk_bench [rounds]
 #include "bench/benchutil.h"
 
@@ -44,7 +45,7 @@ extern char** environ;
 namespace {
 
 constexpr WORD kArea = 16384;
-int g_port = 16173;
+int g_port = 0;
 
 constexpr const char* kTemplates = R"([service 1]
 # simBigCount: rows of 4 bytes; the index at 0, the row count at 4
@@ -186,8 +187,8 @@ Result RunTheirs(const std::string& conf, const Table& t) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
-  if (const char* p = std::getenv("CORVAN_BENCH_PORT")) g_port = std::atoi(p);
-  const std::string run = (std::filesystem::temp_directory_path() / "xltr-walk-bench").string();
+  g_port = bench::PeerPort();
+  const std::string run = bench::RunDir();
   const std::string sim = std::string(CORVAN_SOURCE_DIR) + "/sim/simnet.sh";
   if (bench::Run({"bash", sim, "start", "--run", run, "--port", std::to_string(g_port), "walklab"}) != 0) {
     std::fprintf(stderr, "xltr_walk_bench: the simulated network did not start\n");

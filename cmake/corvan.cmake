@@ -10,10 +10,16 @@
 #   errors.
 #
 # corvan_test(NAME <name> SOURCES <files>... LABEL unit|peer|gui
-#             [DEPS <targets>...] [FIXTURES <names>...] [LOCKS <names>...])
+#             [DEPS <targets>...] [FIXTURES <names>...] [LOCKS <names>...]
+#             [TIMEOUT <seconds>])
 #   One GoogleTest executable; every test in it gets the label, the
-#   fixtures it requires (and their environment, see corvan_fixture) and the
-#   resource locks.
+#   fixtures it requires (and their environment, see corvan_fixture), the
+#   resource locks and a time limit: CORVAN_TEST_TIMEOUT seconds, or TIMEOUT
+#   where the call says why its tests need longer. With CORVAN_WHOLE_RUNS=ON
+#   the executable also runs whole, all its tests in one process, as the
+#   test <name>.whole (label whole, the same fixtures and locks, a limit of
+#   CORVAN_WHOLE_TIMEOUT seconds): state that one test leaves behind for the
+#   next shows there, and only there.
 #
 # corvan_fixture(<name> SETUP <command>... CLEANUP <command>...
 #                [LOCKS <names>...] [ENV <VAR=value>...] [LABEL <label>])
@@ -21,6 +27,7 @@
 #   cleanup test that stops it, both holding the locks. Tests that name the
 #   fixture in corvan_test(... FIXTURES) get ENV in their environment. Define
 #   a fixture before the tests that require it (tests/peers comes first).
+#   Its setup and cleanup have the time limit of a test.
 
 option(CORVAN_WERROR "Treat the warnings of our own code as errors" OFF)
 # Shared layer libraries: each test executable then carries only its own code
@@ -28,10 +35,21 @@ option(CORVAN_WERROR "Treat the warnings of our own code as errors" OFF)
 # build (about 16 GB of executables with static layers). The programs are
 # the same either way; off by default.
 option(CORVAN_SHARED_LAYERS "Build the layer libraries as shared libraries" OFF)
+if(CORVAN_SHARED_LAYERS)
+  # Installed programs find the installed layers (cmake/install.cmake).
+  file(RELATIVE_PATH corvan_lib_from_bin /p/${CMAKE_INSTALL_BINDIR} /p/${CMAKE_INSTALL_LIBDIR}/corvan)
+  set(CMAKE_INSTALL_RPATH "$ORIGIN/${corvan_lib_from_bin}")
+endif()
 set(CORVAN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 if(CORVAN_WERROR)
   list(APPEND CORVAN_WARNINGS -Werror)
 endif()
+# Every test is stopped after this many seconds (a hung test fails and is
+# named in the log instead of stalling the run); corvan_test(... TIMEOUT)
+# gives more where a test needs it.
+set(CORVAN_TEST_TIMEOUT 120 CACHE STRING "Seconds a test may run before CTest stops it")
+option(CORVAN_WHOLE_RUNS "Also run each test executable whole, as the test <name>.whole (label whole)" OFF)
+set(CORVAN_WHOLE_TIMEOUT 900 CACHE STRING "Seconds a test executable run whole may take")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # GCC 12 warns falsely about "literal" + std::string&& at -O2 and above.
   list(APPEND CORVAN_WARNINGS -Wno-restrict)
@@ -57,6 +75,7 @@ function(corvan_layer name)
   endif()
   if(CORVAN_SHARED_LAYERS)
     add_library(${name} SHARED ${srcs})
+    set_property(GLOBAL APPEND PROPERTY CORVAN_LAYERS ${name})
   else()
     add_library(${name} STATIC ${srcs})
   endif()
@@ -66,7 +85,10 @@ function(corvan_layer name)
 endfunction()
 
 function(corvan_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;DEPS;FIXTURES;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;DEPS;FIXTURES;LOCKS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${CORVAN_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${CORVAN_WARNINGS} -Wno-conversion)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -86,7 +108,7 @@ function(corvan_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     TEST_PREFIX "${name}."
     TEST_LIST ${name}_TESTS
-    PROPERTIES LABELS ${T_LABEL})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   # gtest_discover_tests flattens list values given in PROPERTIES (two
   # fixtures would become a fixture and a stray property name), so the
   # list-valued properties are set by a script that CTest reads after the
@@ -105,6 +127,11 @@ function(corvan_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+  if(CORVAN_WHOLE_RUNS)
+    add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT ${CORVAN_WHOLE_TIMEOUT}
+      ENVIRONMENT "${env}" FIXTURES_REQUIRED "${T_FIXTURES}" RESOURCE_LOCK "${T_LOCKS}")
+  endif()
 endfunction()
 
 function(corvan_fixture name)
@@ -120,7 +147,7 @@ function(corvan_fixture name)
   set_tests_properties(fixture.${name}.setup PROPERTIES FIXTURES_SETUP ${name})
   set_tests_properties(fixture.${name}.cleanup PROPERTIES FIXTURES_CLEANUP ${name})
   set_tests_properties(fixture.${name}.setup fixture.${name}.cleanup PROPERTIES
-    LABELS ${F_LABEL} TIMEOUT 120)
+    LABELS ${F_LABEL} TIMEOUT ${CORVAN_TEST_TIMEOUT})
   if(F_LOCKS)
     set_tests_properties(fixture.${name}.setup fixture.${name}.cleanup PROPERTIES
       RESOURCE_LOCK "${F_LOCKS}")

@@ -38,16 +38,13 @@ cmake --build "$build" -j "$(nproc)" --target korvel drelmax plenor reports traw
 # suite library's).
 simrun="$build/mainjob/simnet"
 
-# A fresh suite directory with the shipped settings, the IP transport on the
-# simulated network's agent port; the devices in the device database (their
+# A fresh suite directory with the shipped settings, corvan.ini's agent port
+# the simulated network's; the devices in the device database (their
 # communities on standard input, never on a command line).
 suite="$build/mainjob/suite"
 rm -rf "$suite" && mkdir -p "$suite"
 cp "$top/etc/"*.ini "$top/etc/"*.tpl "$suite/"
-{
-  printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n\n' "$port"
-  cat "$top/etc/corvan.ini"
-} >"$suite/corvan.ini"
+sed "/^\[Velquist\]/a AgentPort=$port" "$top/etc/corvan.ini" >"$suite/corvan.ini"
 export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
 
 collector=

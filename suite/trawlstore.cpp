@@ -305,17 +305,6 @@ int Store::ForEachSample(DWORD id, std::int64_t after, const std::function<bool(
   return rc == SQLITE_DONE ? TR_OK : TR_RC_STORE;
 }
 
-int Store::CountSamples(DWORD id, DWORD* out) {
-  *out = 0;
-  if (!db_) return TR_RC_STORE;
-  Stmt s(db_, "SELECT COUNT(*) FROM samples WHERE collection = ?1");
-  if (!s.ok()) return TR_RC_STORE;
-  s.Int(1, id);
-  if (s.Step() != SQLITE_ROW) return TR_RC_STORE;
-  *out = static_cast<DWORD>(sqlite3_column_int64(s.get(), 0));
-  return TR_OK;
-}
-
 std::string CheckCollection(const Collection& c, const std::vector<std::string>& names_in_use) {
   if (bIsAddrEmpty(&c.addr)) return "bad address";
   if (c.name.empty()) return "the name is empty";

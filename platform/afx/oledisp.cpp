@@ -131,19 +131,6 @@ void COleDispatchDriver::InvokeHelper(DISPID id, WORD flags, VARTYPE vt_ret, voi
   Unpack(result, vt_ret, ret);
 }
 
-void COleDispatchDriver::SetProperty(DISPID id, VARTYPE vt, ...) {
-  std::vector<VARIANT> vars(1);
-  va_list args;
-  va_start(args, vt);
-  TakeArg(vt, args, &vars[0]);
-  va_end(args);
-  const HRESULT hr = Call(m_lpDispatch, id, vt == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF | DISPATCH_PROPERTYPUT
-                                                               : DISPATCH_PROPERTYPUT,
-                          vars, nullptr);
-  FreeArgs(vars);
-  if (FAILED(hr)) AfxThrowOleException(hr);
-}
-
 void COleDispatchDriver::GetProperty(DISPID id, VARTYPE vt, void* out) const {
   std::vector<VARIANT> none;
   VARIANT result;

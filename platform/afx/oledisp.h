@@ -40,7 +40,14 @@ class COleDispatchDriver {
   void ReleaseDispatch();
 
   void InvokeHelper(DISPID id, WORD flags, VARTYPE vt_ret, void* ret, const char* param_info, ...);
-  void SetProperty(DISPID id, VARTYPE vt, ...);
+  // The value as InvokeHelper takes an argument of type vt (a LONG for
+  // VT_I4, a const char* for VT_BSTR, an IDispatch* for VT_DISPATCH).
+  template <typename T>
+  void SetProperty(DISPID id, VARTYPE vt, T value) {
+    const char param_info[] = {static_cast<char>(vt), '\0'};
+    InvokeHelper(id, vt == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF | DISPATCH_PROPERTYPUT : DISPATCH_PROPERTYPUT,
+                 VT_EMPTY, nullptr, param_info, value);
+  }
   void GetProperty(DISPID id, VARTYPE vt, void* out) const;
 
   IDispatch* m_lpDispatch = nullptr;

@@ -1,17 +1,22 @@
 // Child processes for tests that run real programs (net-snmp's tools, the
 // suite's scripts): RunChild starts argv with posix_spawnp (no shell), with
-// extra environment entries, and collects its exit status and output; the
+// extra environment entries, and collects its exit status and output;
+// WaitChild waits a bounded time for a child a test started itself; the
 // net-snmp helpers run one SNMPv1 tool with private client settings and
 // split its "OID value" lines. Header-only.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +32,36 @@ struct ChildOutput {
   int status = -1;  // exit status, 128 + signal, or -1 when it did not start
   std::string out;
   std::string err;
+  bool killed = false;  // still running after the time limit: killed
 };
 
+// Waits at most `max_ms` for child `pid` to end: its exit status, 128 +
+// signal, or -2 when it was still running (it is then killed and reaped),
+// -1 when it is not a child of this process.
+inline int WaitChild(pid_t pid, int max_ms = 30000) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return -1;
+  pollfd p{pidfd, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&p, 1, max_ms)) < 0 && errno == EINTR) {
+  }
+  close(pidfd);
+  int status = 0;
+  if (ready != 1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+  }
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs argv as a child process with the extra environment entries
-// ("NAME=value", replacing an inherited NAME) and collects what it writes.
-inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) {
+// ("NAME=value", replacing an inherited NAME) and collects what it writes;
+// a child still running after timeout_ms of real time (-1: no limit) is
+// killed.
+inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+                            int timeout_ms = -1) {
   ChildOutput result;
   int outPipe[2];
   int errPipe[2];
@@ -77,8 +107,19 @@ inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vec
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        kill(pid, SIGKILL);
+        result.killed = true;
+        break;
+      }
+      wait = static_cast<int>(left.count());
+    }
+    if (poll(fds, 2, wait) < 0) {
       if (errno == EINTR) continue;
       break;
     }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/common/files.h"
+
 namespace corvan::test {
 
 class TempSuite {
@@ -36,9 +38,9 @@ class TempSuite {
   // and sets CORVAN_DIR to it. A failure is fatal to the calling test (wrap
   // the call in ASSERT_NO_FATAL_FAILURE).
   void Make(const std::string& name) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / name).string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    const std::filesystem::path made = MakeTempDir(name);
+    ASSERT_FALSE(made.empty()) << "no temporary directory " << name;
+    dir_ = made.string();
     if (const char* old = std::getenv("CORVAN_DIR")) saved_ = old;
     setenv("CORVAN_DIR", dir_.c_str(), 1);
   }

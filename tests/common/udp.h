@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvan::test {
 
@@ -22,5 +23,23 @@ inline int BindLoopbackUdp(int* port, int flags = 0) {
   *port = ntohs(a.sin_port);
   return fd;
 }
+
+// An agent port for tests whose code must reach no agent: a port of the
+// system's choosing, held (bound on 127.0.0.1, never read) for the object's
+// lifetime, so that no peer, of this build tree or another, answers on it.
+class SilentPort {
+ public:
+  SilentPort() : fd_(BindLoopbackUdp(&port_, SOCK_CLOEXEC)) {}
+  ~SilentPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
+  int fd_;
+};
 
 }  // namespace corvan::test

@@ -69,6 +69,11 @@ unsigned NextCodePoint(const std::string& s, size_t& i) {
   return cp;
 }
 
+// A window can go while the test asks about it (a program closing its box):
+// the request then fails and the answer is empty, instead of Xlib's default
+// handler ending the test process.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 struct Screen::Impl {
@@ -159,6 +164,7 @@ Screen::Screen() : impl_(new Impl) {
     ADD_FAILURE() << "cannot open X display " << display_;
     return;
   }
+  XSetErrorHandler(IgnoreErrors);
   impl_->root = DefaultRootWindow(impl_->d);
   int ev = 0, er = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(impl_->d, &ev, &er, &major, &minor)) ADD_FAILURE() << "the X server has no XTest";

@@ -1,5 +1,7 @@
 // The fixture of korvel's application and frame tests under the null host:
-// a fresh suite directory with the shipped INI files and a corvan.ini, the
+// a fresh suite directory with the shipped INI files and a corvan.ini (its
+// agent port one on which nothing answers, until a peer test names its
+// peer's), the
 // program instance "KORVEL" with its resources, the application object,
 // and a device database to fill. Every global block made during a test must
 // be gone at its end.
@@ -27,6 +29,7 @@
 #include "platform/win/window.h"
 #include "snmp/xltr.h"
 #include "tests/common/tempsuite.h"
+#include "tests/common/udp.h"
 
 namespace korveltest {
 
@@ -37,7 +40,7 @@ class KorvelFixture : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(suite_.Make("korvel-XXXXXX"));
     for (const char* f : {"profiles.ini", "lvgil.ini", "lexbank.ini", "korvel.ini"})
       ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
-    WriteCorvanIni("16100");
+    WriteCorvanIni(std::to_string(silent_.port()));
     instance_ = korvel::RegisterProgramResources();
     win::TheNullHost().Reset();
     blocks_ = win::GlobalBlocks().size();
@@ -106,6 +109,7 @@ class KorvelFixture : public ::testing::Test {
   }
 
   corvan::test::TempSuite suite_;
+  corvan::test::SilentPort silent_;
   HINSTANCE instance_;
   std::size_t blocks_ = 0;
   std::unique_ptr<CKorvelApp> app_;

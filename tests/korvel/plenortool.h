@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/child.h"
+
 extern char** environ;
 
 namespace korveltest {
@@ -31,9 +33,9 @@ inline int Plenor(std::vector<std::string> args, const std::string& dir, const s
   std::vector<char*> argv{exe.data()};
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int status = -1;
+  int code = -1;
   pid_t pid;
-  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) code = corvan::test::WaitChild(pid);
   posix_spawn_file_actions_destroy(&fa);
   if (key) {
     std::ifstream f(out);
@@ -41,7 +43,7 @@ inline int Plenor(std::vector<std::string> args, const std::string& dir, const s
     const auto at = text.find("(change ");
     *key = at == std::string::npos ? 0 : std::atol(text.c_str() + at + 8);
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 }  // namespace korveltest

@@ -32,7 +32,7 @@ class TrafViewQt : public korveltest::KorvelFixture {
   static void SetUpTestSuite() { ASSERT_TRUE(qttest::InstallOffscreenHost()); }
   void SetUp() override {
     KorvelFixture::SetUp();
-    suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=16100\n"
+    suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" + std::to_string(silent_.port()) + "\n"
                           "[Registration]\nCompany Name=Corvan Networks\n");
     AddDevice("127.0.0.11", "sw24-lab", "public", "private");
     AddDevice("127.0.0.21", "hub-east", "public", "private");

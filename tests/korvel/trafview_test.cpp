@@ -472,7 +472,7 @@ TEST_F(TrafViewTest, SnapshotsFillTheTrafficSheetByTheirCommands) {
 // company, date and time, the title, then the rows.
 TEST_F(TrafViewTest, SaveWritesTheSheetUnderItsTitle) {
   ASSERT_NO_FATAL_FAILURE(Start(2));
-  suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=16100\n[Registration]\nCompany Name=Corvan Networks\n");
+  suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" + std::to_string(silent_.port()) + "\n[Registration]\nCompany Name=Corvan Networks\n");
   ASSERT_NO_FATAL_FAILURE(StartAnalysis());
   CTrafView* t = Traffic();
   ASSERT_NE(t, nullptr);

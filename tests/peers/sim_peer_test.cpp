@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/common/child.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -425,9 +426,8 @@ TEST(SimGen, RefusesBrokenOrUnsafeDescriptions) {
       {"writable name that is no MIB object", device + "writable = q7Nothing\n",
        "\"q7Nothing\" is not a table or scalar"},
   };
-  char templ[] = "/tmp/corvan-simgen-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path dir = templ;
+  const fs::path dir = corvan::test::MakeTempDir("corvan-simgen-XXXXXX");
+  ASSERT_FALSE(dir.empty());
   const std::string gen = envOr("CORVAN_SOURCE_DIR") + "/sim/gen.py";
   for (const auto& c : cases) {
     std::ofstream(dir / "dev.txt") << c.text;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/child.h"
 #include "tests/common/tempsuite.h"
 
 namespace {
@@ -50,9 +51,8 @@ class ReportsRunTest : public ::testing::Test {
     Result r;
     pid_t pid;
     if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      r.code = corvan::test::WaitChild(pid);
+      EXPECT_NE(r.code, -2) << "reports did not end";
     }
     posix_spawn_file_actions_destroy(&fa);
     r.out = Slurp(out);

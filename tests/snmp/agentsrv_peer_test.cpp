@@ -26,6 +26,7 @@
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
+#include "tests/common/peerenv.h"
 #include "tests/common/replies.h"
 #include "tests/common/tempsuite.h"
 
@@ -33,18 +34,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using corvan::test::PeerPort;
 using corvan::test::Replies;
 using corvan::test::Reply;
 using corvan::test::RegisterReplyClass;
 
-int EnvPort(const char* name, int def) {
-  const char* p = std::getenv(name);
-  return p && *p ? std::atoi(p) : def;
-}
-
 class AgentSrvPeer : public ::testing::Test {
  protected:
   void Begin(const char* addr, int port) {
+    ASSERT_NE(port, 0);
     suite::RegisterBuiltinModules();
     ASSERT_NO_FATAL_FAILURE(suite_.Make("agentsrv-peer-XXXXXX"));
     dir_ = suite_.dir();
@@ -123,17 +121,17 @@ class AgentSrvPeer : public ::testing::Test {
 
 class SimSwitch : public AgentSrvPeer {
  protected:
-  void SetUp() override { Begin("127.0.0.11", EnvPort("CORVAN_SIM_PORT", 16100)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Begin("127.0.0.11", PeerPort("CORVAN_SIM_PORT"))); }
 };
 
 class WalkLab : public AgentSrvPeer {
  protected:
-  void SetUp() override { Begin("127.0.0.12", EnvPort("CORVAN_SIM_PORT", 16100)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Begin("127.0.0.12", PeerPort("CORVAN_SIM_PORT"))); }
 };
 
 class Snmpd : public AgentSrvPeer {
  protected:
-  void SetUp() override { Begin("127.0.0.1", EnvPort("CORVAN_SNMPD_PORT", 16161)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Begin("127.0.0.1", PeerPort("CORVAN_SNMPD_PORT"))); }
 };
 
 TEST_F(SimSwitch, IdentifiesTheSwitchAndAnswersARequestByNames) {
@@ -163,7 +161,7 @@ TEST_F(WalkLab, AWalkOverAnObjectDeeperThanItsIndexEnds) {
   fs::create_directories(conf);
   const std::string cmd = "SNMPCONFPATH='" + conf + "' SNMP_PERSISTENT_DIR='" + conf +
                           "' MIBS= snmpwalk -v1 -c public -On -OQ -t 2 -r 1 127.0.0.12:" +
-                          std::to_string(EnvPort("CORVAN_SIM_PORT", 16100)) + " 1.3.6.1.4.1.32473.1.99.6.1.1";
+                          std::to_string(PeerPort("CORVAN_SIM_PORT")) + " 1.3.6.1.4.1.32473.1.99.6.1.1";
   std::vector<std::string> listed;
   if (FILE* f = ::popen(cmd.c_str(), "r")) {
     char line[512];

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/snmpv1/pdu.h"
+#include "tests/common/files.h"
 #include "tests/common/udp.h"
 
 extern char** environ;
@@ -61,8 +62,8 @@ class Listener {
 class Tool {
  public:
   explicit Tool(std::vector<std::string> args) {
-    char dir[] = "/tmp/corvan-netsnmp-XXXXXX";
-    conf_ = mkdtemp(dir) ? dir : "/nonexistent";
+    const std::filesystem::path dir = corvan::test::MakeTempDir("corvan-netsnmp-XXXXXX");
+    conf_ = dir.empty() ? "/nonexistent" : dir.string();
     std::vector<std::string> env = {"SNMPCONFPATH=" + conf_, "SNMP_PERSISTENT_DIR=" + conf_, "MIBS=", "HOME=" + conf_,
                                     "PATH=/usr/bin:/bin"};
     std::vector<char*> envp, argv;

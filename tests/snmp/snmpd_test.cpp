@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/snmpv1/pdu.h"
+#include "tests/common/peerenv.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ const Oid kSysUpTime{1, 3, 6, 1, 2, 1, 1, 3, 0};
 const Oid kSysContact{1, 3, 6, 1, 2, 1, 1, 4, 0};
 const Oid kSysName{1, 3, 6, 1, 2, 1, 1, 5, 0};
 
-int AgentPort() {
-  const char* p = std::getenv("CORVAN_SNMPD_PORT");
-  return p && *p ? std::atoi(p) : 16161;
-}
+int AgentPort() { return corvan::test::PeerPort("CORVAN_SNMPD_PORT"); }
 
 class Snmpd : public ::testing::Test {
  protected:
@@ -36,7 +34,9 @@ class Snmpd : public ::testing::Test {
     ASSERT_GE(fd_, 0);
     agent_.sin_family = AF_INET;
     agent_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    agent_.sin_port = htons(static_cast<std::uint16_t>(AgentPort()));
+    const int port = AgentPort();
+    ASSERT_NE(port, 0);
+    agent_.sin_port = htons(static_cast<std::uint16_t>(port));
   }
   void TearDown() override { close(fd_); }
 

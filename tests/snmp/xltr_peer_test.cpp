@@ -8,20 +8,17 @@
 #include <cstdlib>
 
 #include "snmp/svctmpl.h"
+#include "tests/common/peerenv.h"
 #include "tests/snmp/xltrtest.h"
 
 namespace {
 
 using namespace xltrtest;
 
-int EnvPort(const char* name, int def) {
-  const char* p = std::getenv(name);
-  return p && *p ? std::atoi(p) : def;
-}
-
 class XltrPeer : public XltrFixture {
  protected:
   void StartFor(int port) {
+    ASSERT_NE(port, 0);
     WriteFile("rondel.tpl", kTemplates);
     WriteIpIni(port);
     ASSERT_EQ(Start(), 0);
@@ -47,7 +44,7 @@ class XltrSimnet : public XltrPeer {
  protected:
   void SetUp() override {
     XltrPeer::SetUp();
-    StartFor(EnvPort("CORVAN_SIM_PORT", 16100));
+    ASSERT_NO_FATAL_FAILURE(StartFor(corvan::test::PeerPort("CORVAN_SIM_PORT")));
   }
 };
 
@@ -55,7 +52,7 @@ class XltrSnmpd : public XltrPeer {
  protected:
   void SetUp() override {
     XltrPeer::SetUp();
-    StartFor(EnvPort("CORVAN_SNMPD_PORT", 16161));
+    ASSERT_NO_FATAL_FAILURE(StartFor(corvan::test::PeerPort("CORVAN_SNMPD_PORT")));
   }
   DWORD BadCommunities() {
     HGLOBAL b = Ask(Make(To("127.0.0.1", 6)));

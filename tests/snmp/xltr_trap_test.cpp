@@ -12,6 +12,7 @@
 
 #include "snmp/fieldcodec.h"
 #include "snmp/xltrtrap.h"
+#include "tests/common/files.h"
 #include "tests/snmp/tmplimage.h"
 #include "tests/snmp/xltrtest.h"
 
@@ -54,8 +55,8 @@ int FreeUdpPort() {
 // snmptrap -v1 to 127.0.0.1:port as a child process; its exit status. Its
 // configuration is kept away from the user's files; no MIBs are read.
 int SnmpTrap(int port, const std::string& community, std::vector<std::string> rest) {
-  char dir[] = "/tmp/corvan-trap-XXXXXX";
-  const std::string conf = ::mkdtemp(dir) ? dir : "/nonexistent";
+  const std::filesystem::path dir = corvan::test::MakeTempDir("corvan-trap-XXXXXX");
+  const std::string conf = dir.empty() ? "/nonexistent" : dir.string();
   std::vector<std::string> env = {"SNMPCONFPATH=" + conf, "SNMP_PERSISTENT_DIR=" + conf, "MIBS=", "MIBDIRS=" + conf,
                                   "HOME=" + conf, "PATH=/usr/bin:/bin"};
   std::vector<std::string> args = {"snmptrap", "-v1", "-c", community, "udp:127.0.0.1:" + std::to_string(port)};

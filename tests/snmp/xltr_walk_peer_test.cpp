@@ -13,16 +13,14 @@
 
 #include "include/varhop.h"
 #include "include/varkel.h"
+#include "tests/common/peerenv.h"
 #include "tests/snmp/xltrtest.h"
 
 namespace {
 
 using namespace xltrtest;
 
-int SimPort() {
-  const char* p = std::getenv("CORVAN_SIM_PORT");
-  return p && *p ? std::atoi(p) : 16100;
-}
+int SimPort() { return corvan::test::PeerPort("CORVAN_SIM_PORT"); }
 
 constexpr const char* kLab = "127.0.0.12";
 constexpr const char* kSwitch = "127.0.0.11";
@@ -79,7 +77,9 @@ class XltrWalkPeer : public XltrFixture {
     ASSERT_NE(src, nullptr);
     std::filesystem::copy_file(std::string(src) + "/etc/profiles.ini", dir_ + "/profiles.ini");
     WriteFile("rondel.tpl", kPackedTemplates);
-    WriteIpIni(SimPort());
+    const int port = SimPort();
+    ASSERT_NE(port, 0);
+    WriteIpIni(port);
     std::string error;
     ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
     ASSERT_EQ(Start(), 0);

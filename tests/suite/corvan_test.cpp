@@ -12,6 +12,7 @@
 
 #include "platform/win/memory.h"
 #include "platform/win/nullhost.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -326,9 +327,8 @@ TEST_F(RequestIdTest, StateDecidesTheSequence) {
 class SuiteDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/corvan-core-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = corvan::test::MakeTempDir("corvan-core-XXXXXX");
+    ASSERT_FALSE(root_.empty());
     dir_ = root_ / "suite";
     ::setenv("CORVAN_DIR", dir_.c_str(), 1);
   }

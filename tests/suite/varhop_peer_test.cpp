@@ -21,16 +21,14 @@
 #include "platform/win/window.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
+#include "tests/common/peerenv.h"
 #include "tests/common/tempsuite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int AgentPort() {
-  const char* p = std::getenv("CORVAN_SNMPD_PORT");
-  return p && *p ? std::atoi(p) : 16161;
-}
+int AgentPort() { return corvan::test::PeerPort("CORVAN_SNMPD_PORT"); }
 
 std::vector<HGLOBAL>& Replies() {
   static std::vector<HGLOBAL> r;
@@ -52,7 +50,9 @@ class VarhopPeer : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(suite_.Make("varhop-peer.XXXXXX"));
     dir_ = suite_.dir();
     ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
-    suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" + std::to_string(AgentPort()) + "\n");
+    const int port = AgentPort();
+    ASSERT_NE(port, 0);
+    suite_.WriteCorvanIni("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=" + std::to_string(port) + "\n");
     std::string error;
     ASSERT_EQ(varkel::ReloadAgentProfiles(&error), VK_OK) << error;
     win::TheNullHost().Reset();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/child.h"
 #include "tests/common/tempsuite.h"
 #include "tests/snmp/xltrtest.h"
 
@@ -44,12 +45,12 @@ class MibgetTool : public ::testing::Test {
     Bytes request;
     EXPECT_TRUE(agent_.Receive(&request, 10000)) << "mibget sent nothing";
     if (!request.empty()) agent_.Send(reply(request));
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int code = pid > 0 ? corvan::test::WaitChild(pid) : -1;
+    EXPECT_NE(code, -2) << "mibget did not end";
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
-    return {text.str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    return {text.str(), code};
   }
 
   corvan::test::TempSuite suite_;

@@ -21,6 +21,7 @@
 #include "platform/win/loop.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
+#include "tests/common/child.h"
 #include "tests/common/heard.h"
 #include "tests/common/tempsuite.h"
 
@@ -69,9 +70,8 @@ class PlenorTool : public ::testing::Test {
     Result r;
     pid_t pid;
     if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      r.code = corvan::test::WaitChild(pid);
+      EXPECT_NE(r.code, -2) << "plenor did not end";
     }
     posix_spawn_file_actions_destroy(&fa);
     r.out = Slurp(out);

@@ -15,6 +15,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/host.h"
 #include "platform/win/nullhost.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ TEST_F(CommDlgTest, ChosenNamesComeBackWithTheDefaultExtension) {
 }
 
 TEST_F(CommDlgTest, AnExistingFileIsReplacedOnlyAfterYes) {
-  char dir[] = "/tmp/commdlg-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string old_file = std::string(dir) + "/report.TAB";
+  const std::string dir = corvan::test::MakeTempDir("commdlg-XXXXXX").string();
+  ASSERT_FALSE(dir.empty());
+  const std::string old_file = dir + "/report.TAB";
   std::FILE* f = std::fopen(old_file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
@@ -100,7 +101,7 @@ TEST_F(CommDlgTest, AnExistingFileIsReplacedOnlyAfterYes) {
   ASSERT_TRUE(GetSaveFileName(&ofn));
   EXPECT_TRUE(win::TheNullHost().Boxes().empty());
   std::remove(old_file.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 TEST_F(CommDlgTest, CancelAndATooSmallBufferLeaveTheBufferAlone) {

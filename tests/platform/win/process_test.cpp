@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/common/files.h"
+
 extern char** environ;
 
 namespace {
@@ -24,9 +26,8 @@ using Words = std::vector<std::string>;
 class WinExecTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/corvan-process-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = corvan::test::MakeTempDir("corvan-process-XXXXXX");
+    ASSERT_FALSE(dir_.empty());
     out_ = dir_ / "argv.bin";
     ::setenv("CORVAN_ARGV_FILE", out_.c_str(), 1);
   }
