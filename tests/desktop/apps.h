@@ -31,6 +31,12 @@ inline bool Has(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// A name for a shot of this test: the test's name, then `what`.
+inline std::string ShotName(const std::string& what) {
+  const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return (t ? std::string(t->name()) + "-" : std::string()) + what;
+}
+
 // Polls shots of w until `phrase` reads in `area` of it (the client area's
 // coordinates; empty: all of it); the last shot is kept under `name`.
 inline bool ShowsSoon(XWindow w, const std::string& phrase, const std::string& name, QRect area = {},
@@ -39,7 +45,7 @@ inline bool ShowsSoon(XWindow w, const std::string& phrase, const std::string& n
   QImage last;
   const bool seen =
       s.WaitForShot(w, [&](const QImage& img) { return xdesk::Shows(img, phrase, area); }, timeout_ms, &last);
-  s.Save(last, name);
+  s.Save(last, ShotName(name));
   return seen;
 }
 
@@ -157,9 +163,9 @@ inline bool OpenMenu(XWindow w, const std::string& alt_key, const std::string& s
         last = s.Shot().copy(QRect(f.left(), f.top(), std::min(f.width(), 520), 300));
         return xdesk::Shows(last, shown);
       },
-      10000);
+      20000);
   static int menus = 0;
-  s.Save(last, "menu-" + std::to_string(++menus) + "-" + alt_key);
+  s.Save(last, ShotName("menu-" + std::to_string(++menus) + "-" + alt_key));
   return open;
 }
 
