@@ -53,8 +53,8 @@ shot korvel.png "Lanvigil (Switch View) - sw24-lab" "Switch Port Statistics - sw
 shot drelmax.png "Security Configuration" "Node Access List"
 shot reports.png "Statistics - 127.0.0.11 (sw24-lab)" "TimeStamp" "Port 1 In (Acc)"
 
-# The libFuzzer targets of the SNMPv1 codec and the field codec: a second, small build with clang
-# that builds only them, each run for a bounded time as a unit test.
+# The libFuzzer targets of every decoder of outside input (tests/fuzz): a second build with
+# clang that builds only them and the layers they link, each run for a bounded time as a unit test.
 # CORVAN_SKIP_FUZZ=1 leaves them out.
 if [[ ${CORVAN_SKIP_FUZZ:-0} == 1 ]]; then
   echo "test.sh: fuzz targets skipped (CORVAN_SKIP_FUZZ=1)"

@@ -152,7 +152,10 @@ int Store::ReadStats(Collection* c) {
     st.oid = ParseOid(ColText(s.get(), 2));
     const int syn = sqlite3_column_int(s.get(), 3);
     st.syntax = syn >= 1 && syn <= 4 ? static_cast<Syntax>(syn) : Syntax::kGauge;
-    st.group = sqlite3_column_int(s.get(), 4);
+    // A store made elsewhere may hold any number: outside the predefined
+    // groups a statistic is in none, as CheckCollection would have had it.
+    const int grp = sqlite3_column_int(s.get(), 4);
+    st.group = grp >= 0 && grp <= kMaxGroup ? grp : 0;
     c->stats.push_back(std::move(st));
   }
   return rc == SQLITE_DONE ? TR_OK : TR_RC_STORE;

@@ -481,6 +481,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a.mib", "scalar a 1.3.9.1 INTEGER read-only\nscalar b 1.3.9.1.4 INTEGER read-only\n"}}, 0, 2,
                 "lies under the scalar a"},
         BadCase{"continuation with nothing above", {{"a.mib", "# top\n  labels on(1)\n"}}, 0, 2, "continuation line"},
+        BadCase{"a two-word syntax with its size ends the entry",
+                {{"a.mib", "scalar a 1.3.9.1 OCTET STRING(SIZE(0..255))\n"}}, 0, 1, "incomplete entry"},
+        BadCase{"a two-word syntax ends the entry", {{"a.mib", "scalar a 1.3.9.1 OBJECT IDENTIFIER\n"}}, 0, 1,
+                "incomplete entry"},
+        BadCase{"a two-word syntax ends a column", {{"a.mib", "column c tT 1 OCTET STRING\n"}}, 0, 1,
+                "incomplete entry"},
         BadCase{"name too long",
                 {{"a.mib", "scalar aVeryLongObjectNameThatDoesNotFitTheRecord 1.3.9.1 INTEGER read-only\n"}}, 0, 1,
                 "bad name"}));
