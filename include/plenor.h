@@ -13,8 +13,9 @@
 // its attributes. The suite's default read and write communities are
 // corvan.ini settings ([Communities] "DefaultRead", "DefaultWrite"; "public"
 // and "private" when unset). Each change is one SQLite transaction: a
-// process killed in the middle leaves the old state. Names hold at most 40
-// characters, communities 25. Errors are results. One thread only.
+// process killed in the middle leaves the old state. Texts are UTF-8;
+// names hold at most 40 bytes, communities 25. Errors are results. One
+// thread only.
 #pragma once
 
 #include <array>
@@ -44,7 +45,7 @@ constexpr int PL_RC_BADARG = 602;     // a null pointer, an empty address, a bad
 constexpr int PL_RC_DUPLICATE = 603;  // a device of that address exists already
 constexpr int PL_RC_TOOLONG = 604;    // a name over 40 or a community over 25 characters
 constexpr int PL_RC_DB = 605;         // the database cannot be opened, read or written
-constexpr int PL_RC_BADVALUE = 606;   // a time-out outside 1..65535 ms, a text holding a control character
+constexpr int PL_RC_BADVALUE = 606;   // a time-out outside 1..65535 ms, a text holding a control character or not UTF-8
 
 constexpr std::size_t PL_TYPENAME_MAX = 31;  // a device type name, as an agent profile's
 constexpr std::size_t PL_NODENAME_MAX = 40;

@@ -9,6 +9,7 @@
 #include "korvel/frameutil.h"
 #include "korvel/util.h"
 #include "platform/afx/dc.h"
+#include "platform/win/codepage.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resource.h"
 #include "platform/win/host.h"
@@ -122,7 +123,7 @@ void CGraphView::FillDescriptor(BYTE* desc, CWnd* parent, WORD key, const NETADD
   le::put(desc, popupdesc::wInterval, interval);
   le::put(desc, popupdesc::wKind, POPUP_KIND_GRAPH);
   char label[GV_MAX_TITLE + 1];
-  std::snprintf(label, sizeof label, "%s", title ? title : "");
+  win::CopyFitted(label, sizeof label, title ? title : "");
   le::put_text(desc, popupdesc::szLabel, label);
   le::put(desc, popupdesc::wStyle4, key);
   le::put(desc, popupdesc::bSlot, static_cast<BYTE>(domain ? 1 : slot));

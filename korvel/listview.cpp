@@ -18,6 +18,7 @@
 #include "platform/afx/app.h"
 #include "platform/afx/msgbox.h"
 #include "platform/afx/wmmap.h"
+#include "platform/win/codepage.h"
 #include "platform/win/memory.h"
 #include "platform/win/menu.h"
 #include "platform/win/message.h"
@@ -136,7 +137,7 @@ void CListView::GetRowText(LONG row, char* buf, int size) {
     if (c > 1) line += '\t';
     line += m_pSheet->GetCellText(row, c, cell, sizeof cell);
   }
-  std::snprintf(buf, static_cast<std::size_t>(size), "%s", line.c_str());
+  win::CopyFitted(buf, size > 0 ? static_cast<std::size_t>(size) : 0, line);
 }
 
 void CListView::GetFirstRowText(char* buf, int size) { GetRowText(1, buf, size); }

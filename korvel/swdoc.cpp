@@ -17,6 +17,7 @@
 #include "korvel/objset.h"
 #include "korvel/util.h"
 #include "platform/afx/app.h"
+#include "platform/win/codepage.h"
 #include "platform/win/atom.h"
 #include "snmp/agentsrv.h"
 #include <cctype>
@@ -227,7 +228,7 @@ int CSwitchViewDoc::RefreshViews() {
     if (!found || n.empty() || lower == "unconnected")
       std::snprintf(label, sizeof label, "%s, S%02d P%02d", swText, slot, port);
     else
-      std::snprintf(label, sizeof label, "%s", n.c_str());
+      win::CopyFitted(label, sizeof label, n);
   } else {
     std::snprintf(label, sizeof label, "%s", swText);
   }

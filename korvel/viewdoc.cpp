@@ -17,6 +17,7 @@
 #include "korvel/objset.h"
 #include "korvel/util.h"
 #include "platform/afx/app.h"
+#include "platform/win/codepage.h"
 #include "platform/win/atom.h"
 #include "platform/win/host.h"
 #include "platform/win/procinst.h"
@@ -116,7 +117,7 @@ int CDeviceViewDoc::GetSelectedAddress(char* name, NETADDR* addr) {
     NETADDR a{};
     bTextToAddr(&a, text.c_str());
     if (addr) *addr = a;
-    if (name) std::snprintf(name, 31, "%s", text.c_str());
+    if (name) win::CopyFitted(name, 31, text);
     return 1;
   }
   if (addr) *addr = m_addr;

@@ -24,6 +24,7 @@
 #include "korvel/util.h"
 #include "korvel/viewdoc.h"
 #include "platform/afx/app.h"
+#include "platform/win/codepage.h"
 #include "platform/win/atom.h"
 #include "platform/win/host.h"
 #include "platform/win/memory.h"
@@ -365,7 +366,7 @@ int CCommunityViewDoc::GetSelection(char* name) {
   LONG col = 0;
   if (!Selected(&text, &col)) return 0;
   if (col != 1) return 2;
-  if (name) std::snprintf(name, 31, "%s", text.c_str());
+  if (name) win::CopyFitted(name, 31, text);
   return 1;
 }
 
@@ -374,7 +375,7 @@ int CCommunityViewDoc::GetSelectedAddress(char* name, NETADDR* addr) {
   LONG col = 0;
   if (!Selected(&text, &col)) return 0;
   if (col == 1) return 2;
-  if (name) std::snprintf(name, 31, "%s", text.c_str());
+  if (name) win::CopyFitted(name, 31, text);
   if (addr) SwitchByName(text.c_str(), addr);
   return 1;
 }

@@ -14,6 +14,7 @@
 #include "korvel/objset.h"
 #include "korvel/util.h"
 #include "korvel/viewdoc.h"
+#include "platform/win/codepage.h"
 #include "platform/win/memory.h"
 
 namespace {
@@ -26,7 +27,11 @@ std::string Key(const char* sw, const char* slot, const char* port) {
   return key;
 }
 
-std::string Cut31(const char* s) { return std::string(s ? s : "").substr(0, 31); }
+// At most 31 bytes of a text, cut between two characters.
+std::string Cut31(const char* s) {
+  const std::string t(s ? s : "");
+  return t.substr(0, win::FitText(t, 31));
+}
 
 // The maker's vendor prefix, 6 characters.
 std::string VendorPrefix() {
@@ -154,9 +159,10 @@ int CDeviceViewDoc::FindPortInfo(const char* sw, const char* slot, const char* p
   std::string text;
   switch (what) {
     case PI_NAME:
-      text = Field(r, devrec::szDevice).substr(0, 26);
+      text = Field(r, devrec::szDevice);
+      text.resize(win::FitText(text, 26));
       if (text.empty()) text = Field(r, devrec::szAddr);
-      if (text.empty()) text = Field(r, devrec::szNode).substr(0, 31);
+      if (text.empty()) text = Cut31(Field(r, devrec::szNode).c_str());
       break;
     case PI_ADDR: text = Field(r, devrec::szAddr); break;
     case PI_TYPE: text = Field(r, devrec::szType); break;
@@ -203,7 +209,7 @@ void CDeviceViewDoc::ChooseAddresses() {
     }
     BYTE* r = Record(i);
     if (!r) continue;
-    le::put_text(r, devrec::szAddr, chosen.substr(0, 31));
+    le::put_text(r, devrec::szAddr, Cut31(chosen.c_str()));
     NETADDR addr{};
     bTextToAddr(&addr, chosen.c_str());
     corvan::WriteAddr(r, devrec::addr.offset, addr);

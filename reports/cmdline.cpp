@@ -8,6 +8,7 @@
 
 #include "include/plenor.h"
 #include "platform/afx/msgbox.h"
+#include "platform/win/codepage.h"
 #include "platform/win/module.h"
 #include "reports/cmddlg.h"
 #include "reports/reprapp.h"
@@ -16,9 +17,9 @@
 namespace reports {
 namespace {
 
-// At most `max` characters and a NUL.
+// At most `max` bytes, cut between two characters, and a NUL.
 void CopyText(char* dst, std::size_t max, const char* src) {
-  const std::size_t n = ::strnlen(src, max);
+  const std::size_t n = win::FitText(std::string_view(src, ::strnlen(src, max + 4)), max);
   std::memcpy(dst, src, n);
   dst[n] = '\0';
 }

@@ -13,6 +13,7 @@
 #include "include/trawlapi.h"
 #include "platform/afx/msgbox.h"
 #include "platform/charts/chartdata.h"
+#include "platform/win/codepage.h"
 #include "platform/win/memory.h"
 #include "reports/listvw.h"
 #include "reports/mainfrm.h"
@@ -213,7 +214,7 @@ int CListView::GetLineChartData(BYTE* chart) {
   for (LONG c = 1; c <= m_nCols && items < kMaxChartItems; ++c) {
     if (!(Flags(c) & COL_CHARTSEL)) continue;
     std::string name = CellText(c, 0);
-    if (name.size() > kItemNameMax) name.resize(kItemNameMax);
+    name.resize(win::FitText(name, kItemNameMax));
     le::put_text(chart, chartdata::ItemField(items, chartdata::kItemName), name);
     if (points > 0) {
       const HGLOBAL h = hAllocMem(CVM_SHARE, static_cast<DWORD>(points) * chartdata::kPointSize, __FILE__, __LINE__);
@@ -255,7 +256,7 @@ int CListView::GetRowChartData(BYTE* chart) {
     const DWORD f = Flags(c);
     if (!(f & COL_ROWSEL) || !(f & COL_INGROUP) || !(f & (shown | COL_DEFCHART))) continue;
     Item it{NumberIn(CellText(c, m_lSelRow)), CellText(c, 0)};
-    if (it.name.size() > kItemNameMax) it.name.resize(kItemNameMax);
+    it.name.resize(win::FitText(it.name, kItemNameMax));
     // Largest first; an equal value goes in front of the equal item met.
     std::size_t lo = 0, hi = items.size();
     while (lo < hi) {

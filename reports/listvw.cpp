@@ -11,6 +11,7 @@
 #include "platform/afx/ddx.h"
 #include "platform/afx/gdiobj.h"
 #include "platform/afx/wmmap.h"
+#include "platform/win/codepage.h"
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
@@ -185,7 +186,7 @@ void CListView::BuildColumns(HGLOBAL block) {
       }
       continue;
     }
-    if (name.size() > 48) name.resize(48);
+    name.resize(win::FitText(name, 48));
     const int group = StatGroup(b, i);
     const WORD kind = StatKind(b, i);
     if (StatCounter(b, i)) {

@@ -2,7 +2,6 @@
 // Update, the group list, export and the commands. See mainfrm.h.
 #include "reports/mainfrm.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/afx/filedlg.h"
 #include "platform/afx/msgbox.h"
 #include "platform/afx/wmmap.h"
+#include "platform/win/codepage.h"
 #include "platform/win/atom.h"
 #include "platform/win/controls.h"
 #include "platform/win/ctl3d.h"
@@ -157,7 +157,7 @@ void CMainFrame::SetTableCaption() {
   ::LoadString(AfxGetResourceHandle(), IDS_STATS_CAPTION, head, static_cast<int>(sizeof head));
   // "%s%s (%s)", at most 63 characters.
   std::string caption = std::string(head) + app->m_szAddrText + " (" + app->m_szBlockName + ")";
-  if (caption.size() > 63) caption.resize(63);
+  caption.resize(win::FitText(caption, 63));
   m_strTableCaption = caption.c_str();
   if (m_pTableView && m_pTableView->m_hWnd) {
     m_pTableView->SetWindowText(caption.c_str());
@@ -177,7 +177,7 @@ int CMainFrame::FetchData() {
       vAddrToText(&app->m_addr, app->m_szAddrText);
       std::memcpy(app->m_szDevName, app->m_szAddrText, sizeof app->m_szAddrText);  // an address text fits
       const std::string_view name = le::get_text(b, trawl::kBlkName);
-      const std::size_t n = name.size() < kBlockNameMax ? name.size() : kBlockNameMax;
+      const std::size_t n = win::FitText(name, kBlockNameMax);
       std::memcpy(app->m_szBlockName, name.data(), n);
       app->m_szBlockName[n] = '\0';
       app->m_wDevType = static_cast<WORD>(le::get(b, trawl::kBlkType));
@@ -240,7 +240,7 @@ void CMainFrame::OnSelectGroup() {
   if (len < 0) return;
   std::string text(static_cast<std::size_t>(len) + 1, '\0');
   ::SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::min<std::size_t>(std::strlen(text.c_str()), 31));
+  text.resize(win::FitText(text.c_str(), 31));
   DWORD groups = 0;
   std::string section;
   {
@@ -259,7 +259,7 @@ void CMainFrame::OnSelectGroup() {
   std::vector<std::string> names = SplitList(value);
   if (names.size() > 31) names.resize(31);
   for (std::string& n : names)
-    if (n.size() > 63) n.resize(63);
+    n.resize(win::FitText(n, 63));
   if (!names.empty()) m_pTableView->SelectGroup(names, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/afx/msgbox.h"
 #include "platform/afx/msgmap.h"
 #include "platform/afx/app.h"
+#include "platform/win/codepage.h"
 #include "platform/win/controls.h"
 #include "platform/win/input.h"
 #include "platform/win/module.h"
@@ -25,7 +26,7 @@ namespace reports {
 namespace {
 
 std::string Cut(std::string s, std::size_t n) {
-  if (s.size() > n) s.resize(n);
+  s.resize(win::FitText(s, n));
   return s;
 }
 

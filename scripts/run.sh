@@ -15,8 +15,9 @@
 # window's PNG and closes it: korvel's to CORVAN_SCREENSHOT (default
 # build/release/korvel.png), drelmax.png and reports.png beside it; message
 # boxes take their default button and print their text on standard error.
-# A program that leaves no picture, or that is still running two minutes
-# after it was started, fails the job.
+# A program that leaves no picture, shows another window than its main
+# window (a message box, a dialog), ends with another status than 0 or is
+# still running two minutes after it was started fails the job.
 # CORVAN_RUN_BUILD names an existing build directory to build in instead
 # (CI uses its optimised build); CORVAN_SIM_PORT the simulated network's
 # port (16100).
@@ -86,15 +87,16 @@ show() {
   local rc=0
   QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT="$png" CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-8} \
     timeout 120 "$@" || rc=$?
-  if ((rc == 124)); then
-    echo "run.sh: $name did not end within two minutes" >&2
-    exit 1
-  fi
   if [[ ! -s $png ]]; then
     echo "run.sh: $name wrote no screenshot ($png)" >&2
     exit 1
   fi
-  echo "$name's main window: $png"
+  case $rc in
+    0) echo "$name's main window: $png" ;;
+    2) echo "run.sh: $name showed another window than its main window ($png)" >&2; exit 1 ;;
+    124) echo "run.sh: $name did not end within two minutes ($png)" >&2; exit 1 ;;
+    *) echo "run.sh: $name ended with status $rc ($png)" >&2; exit 1 ;;
+  esac
 }
 
 # korvel reads a switch's value right behind its letters: -n<address>.

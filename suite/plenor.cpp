@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/win/codepage.h"
 #include "platform/win/paths.h"
 #include "platform/win/profile.h"
 
@@ -29,7 +30,7 @@ int Lookup(const NETADDR* addr, plenor::Device* out) {
   return db.Get(*addr, out);
 }
 
-void CopyOut(char* out, std::size_t size, const std::string& s) { std::snprintf(out, size, "%s", s.c_str()); }
+void CopyOut(char* out, std::size_t size, const std::string& s) { win::CopyFitted(out, size, s); }
 
 struct OpenChange {
   bool has_record = false;
@@ -156,6 +157,6 @@ BOOL bGetDefaultCommunity(int kind, char* out, int size) {
   char buf[PL_COMMUNITY_SIZE];
   GetPrivateProfileString("Communities", kind == PL_READ ? "DefaultRead" : "DefaultWrite",
                           kind == PL_READ ? "public" : "private", buf, sizeof buf, "corvan.ini");
-  std::snprintf(out, static_cast<std::size_t>(size), "%s", buf);
+  win::CopyFitted(out, static_cast<std::size_t>(size), buf);
   return TRUE;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "include/plenor.h"
+#include "platform/win/codepage.h"
 #include "platform/win/paths.h"
 #include "suite/sqlstore.h"
 
@@ -69,10 +70,11 @@ Device ReadDevice(sqlite3_stmt* s, int first, bool more = false) {
   return d;
 }
 
+// A text the database keeps: UTF-8 without control characters.
 bool CleanText(const std::string& t) {
   for (unsigned char c : t)
     if (c < 0x20 || c == 0x7F) return false;
-  return true;
+  return win::IsUtf8(t);
 }
 
 }  // namespace

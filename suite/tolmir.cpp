@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "include/plenor.h"
+#include "platform/win/codepage.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -36,7 +37,7 @@ Connection* Find(DWORD db) {
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 void CopyText(void* out, int size, const std::string& s) {
-  std::snprintf(static_cast<char*>(out), static_cast<std::size_t>(size), "%s", s.c_str());
+  win::CopyFitted(static_cast<char*>(out), size > 0 ? static_cast<std::size_t>(size) : 0, s);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "include/trawlapi.h"
 #include "platform/win/memory.h"
 #include "platform/win/paths.h"
-#include "platform/win/surface.h"
+#include "platform/win/codepage.h"
 
 namespace {
 
@@ -29,13 +29,13 @@ Format FormatOf(const std::string& path) {
   return Format::kTabs;
 }
 
-// A text of the block (Windows-1252) as UTF-8 on one line: a tab or a line
-// break becomes a blank.
+// A text of the block as UTF-8 on one line (a stray byte as its
+// Windows-1252 character): a tab or a line break becomes a blank.
 std::string Clean(std::string_view text) {
   std::string t(text);
   for (char& c : t)
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  return win::AnsiToUtf8(t);
+  return win::ToUtf8(t);
 }
 
 std::string Escape(const std::string& t) {

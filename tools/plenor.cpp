@@ -59,8 +59,8 @@ std::string ErrorText(int code, const std::string& addr) {
     case PL_RC_NOTFOUND: return "no device with address " + addr;
     case PL_RC_DUPLICATE: return "a device with address " + addr + " exists already";
     case PL_RC_TOOLONG:
-      return "a name, node name, vendor or parent holds at most 40 characters, a type name 31, a community 25";
-    case PL_RC_BADVALUE: return "a time-out is 1 to 65535 ms; texts hold no control characters";
+      return "a name, node name, vendor or parent holds at most 40 bytes (UTF-8), a type name 31, a community 25";
+    case PL_RC_BADVALUE: return "a time-out is 1 to 65535 ms; texts are UTF-8 and hold no control characters";
     case PL_RC_BADARG: return "bad address";
     case PL_RC_DB: return "the device database " + plenor::DbPath() + " cannot be used";
   }

@@ -10,6 +10,7 @@
 #include "platform/afx/create.h"
 #include "platform/afx/doc.h"
 #include "platform/afx/menu.h"
+#include "platform/afx/preview.h"
 #include "platform/afx/view.h"
 #include "platform/afx/wmmap.h"
 #include "platform/win/cursor.h"
@@ -233,6 +234,8 @@ void CFrameWnd::RecalcLayout(BOOL) {
   m_nIdleFlags &= ~static_cast<UINT>(idleLayout | idleNotify);
   if (!m_hWnd) return;
   RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  // A print preview stands in place of the panes and bars while it is open.
+  if (CPreviewView* preview = CPreviewView::FromFrame(this)) preview->FitFrame();
 }
 
 void CFrameWnd::DelayRecalcLayout(BOOL notify) { m_nIdleFlags |= idleLayout | (notify ? idleNotify : 0); }
@@ -395,7 +398,10 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
       SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
       return TRUE;
     }
-    if (m_hAccelTable && ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg)) return TRUE;
+    // While a print preview is open its own keys (Esc, Page Up, Page Down)
+    // stand in for the frame's.
+    if (m_hAccelTable && !CPreviewView::FromFrame(this) && ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg))
+      return TRUE;
   }
   return CWnd::PreTranslateMessage(msg);
 }

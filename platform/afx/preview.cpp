@@ -289,9 +289,39 @@ BOOL CPreviewView::Create(CWnd* frame) {
     x += kButtonWidth + 4;
   }
   ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  HideFrameChildren();
   Layout();
   ::SetFocus(m_hWnd);
   return TRUE;
+}
+
+void CPreviewView::HideFrameChildren() {
+  for (HWND c = ::GetWindow(frame_, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    if (c == m_hWnd || !::IsWindowVisible(c)) continue;
+    hidden_.push_back(c);
+  }
+  for (HWND c : hidden_) ::ShowWindow(c, SW_HIDE);
+}
+
+void CPreviewView::RestoreFrameChildren() {
+  const std::vector<HWND> hidden = std::move(hidden_);
+  hidden_.clear();
+  if (!::IsWindow(frame_)) return;
+  for (HWND c : hidden) {
+    if (::IsWindow(c) && ::GetParent(c) == frame_) ::ShowWindow(c, SW_SHOWNA);
+  }
+  if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(frame_))) frame->RecalcLayout();
+  ::RedrawWindow(frame_, nullptr, HRGN{}, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CPreviewView::FitFrame() {
+  if (!m_hWnd || !::IsWindow(frame_)) return;
+  RECT rc{};
+  ::GetClientRect(frame_, &rc);
+  RECT now{};
+  ::GetWindowRect(m_hWnd, &now);
+  if (now.right - now.left == rc.right && now.bottom - now.top == rc.bottom) return;
+  ::MoveWindow(m_hWnd, 0, 0, rc.right, rc.bottom, TRUE);
 }
 
 bool CPreviewView::ViewAlive() const {
@@ -433,6 +463,7 @@ void CPreviewView::Close() {
   const HWND view = view_hwnd_;
   const bool alive = ViewAlive();
   EndJob();
+  RestoreFrameChildren();
   DestroyWindow();  // deletes this
   if (alive && ::IsWindow(view)) ::SetFocus(view);
 }

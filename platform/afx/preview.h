@@ -9,12 +9,17 @@
 // recording keeps no pixels). A row of buttons at the top gives Print (close
 // the preview, then ID_FILE_PRINT to the view), Next Page, Prev Page, One
 // Page / Two Page, Zoom In, Zoom Out and Close; Esc, Page Down and Page Up
-// do the same as Close, Next and Prev. Zoomed pages scroll. Close ends the
-// preview job (OnEndPrinting), destroys the window and gives the focus back
-// to the view. The window does not follow the frame's later resizing.
+// do the same as Close, Next and Prev. Zoomed pages scroll. While it is
+// open the preview stands in place of the frame's panes and control bars:
+// they are hidden, the preview covers the whole client area and follows
+// the frame's layout (CFrameWnd::RecalcLayout), and the frame's
+// accelerators rest so that the preview's keys reach it. Close ends the
+// preview job (OnEndPrinting), destroys the window, shows again what it
+// hid, lays the frame out and gives the focus back to the view.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/afx/geom.h"
 #include "platform/afx/printinfo.h"
@@ -65,8 +70,11 @@ class CPreviewView : public CWnd {
   void PrevPage();
   void SetZoom(int zoom);
   void SetNumPages(UINT pages);
-  // Ends the preview: OnEndPrinting, the window goes, the view has the focus.
+  // Ends the preview: OnEndPrinting, the window goes, the frame shows its
+  // panes and bars again, the view has the focus.
   void Close();
+  // Covers the frame's client area again (the frame's layout calls it).
+  void FitFrame();
   // Close, then the view's print command.
   void Print();
 
@@ -83,6 +91,9 @@ class CPreviewView : public CWnd {
   bool PageExists(UINT page);
   // OnEndPrinting, once, while the view is still there.
   void EndJob();
+  // Hides the frame's other children, and shows them again.
+  void HideFrameChildren();
+  void RestoreFrameChildren();
   // The view the job is for still exists (a frame may destroy it, and the
   // object with it, while the preview stays open).
   bool ViewAlive() const;
@@ -97,6 +108,7 @@ class CPreviewView : public CWnd {
   std::unique_ptr<CPrintInfo> info_;
   std::unique_ptr<CDC> dc_;
   HWND frame_{};
+  std::vector<HWND> hidden_;  // the frame's children the preview hid
   CSize paper_;    // the physical page in printer pixels
   POINT offset_{};  // the printable area's corner in it
   UINT page_ = 1;

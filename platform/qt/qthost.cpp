@@ -34,23 +34,6 @@ namespace {
 
 QtHost* g_host = nullptr;
 
-QString FromAnsi(std::string_view s) { return QString::fromStdString(AnsiToUtf8(s)); }
-
-std::string ToAnsi(const QString& s) {
-  std::string out;
-  for (char32_t cp : s.toUcs4()) {
-    int c = -1;
-    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
-      c = static_cast<int>(cp);
-    } else {
-      for (unsigned b = 0x80; b < 0xA0; ++b)
-        if (AnsiToUnicode(static_cast<unsigned char>(b)) == cp) c = static_cast<int>(b);
-    }
-    out.push_back(c < 0 ? '?' : static_cast<char>(c));
-  }
-  return out;
-}
-
 bool IsTopLevel(HWND hwnd) { return !(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CHILD); }
 
 Qt::CursorShape QtShape(CursorShape shape) {
@@ -126,7 +109,7 @@ QString FilterOf(std::string_view filter) {
   // "desc|pat;pat|desc|pat|" -> "desc (pat pat);;desc (pat)"; the blanks
   // around a description or a pattern are not part of it (" *.ht3 " lists
   // the .ht3 files).
-  QStringList parts = FromAnsi(filter).split('|');
+  QStringList parts = ToQString(filter).split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
@@ -182,8 +165,8 @@ int QtHost::MessageBox(HWND owner, std::string_view text, std::string_view capti
   if (boxes_answer_) return def;
   if (ending_) return buttons[static_cast<std::size_t>(closing)].id;
   QMessageBox box(WidgetOf(owner));
-  box.setWindowTitle(FromAnsi(caption));
-  box.setText(FromAnsi(text));
+  box.setWindowTitle(ToQString(caption));
+  box.setText(ToQString(text));
   switch (type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -282,9 +265,9 @@ UINT QtHost::TrackPopupMenu(HMENU menu, UINT, POINT screen, HWND owner) {
   return chosen ? chosen->data().toUInt() : 0;
 }
 
-void QtHost::SetClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(FromAnsi(text)); }
+void QtHost::SetClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(ToQString(text)); }
 
-std::string QtHost::GetClipboardText() { return ToAnsi(QGuiApplication::clipboard()->text()); }
+std::string QtHost::GetClipboardText() { return FromQString(QGuiApplication::clipboard()->text()); }
 
 std::unique_ptr<Surface> QtHost::SurfaceForWindow(HWND hwnd) {
   if (hwnd) {
@@ -293,13 +276,18 @@ std::unique_ptr<Surface> QtHost::SurfaceForWindow(HWND hwnd) {
   return Host::SurfaceForWindow(hwnd);
 }
 
+std::unique_ptr<Surface> QtHost::SurfaceForBitmap(BitmapBits& bits) {
+  if (bits.bits_pixel == 1) return Host::SurfaceForBitmap(bits);
+  return MakeBitmapPainter(bits);
+}
+
 std::vector<PrinterInfo> QtHost::Printers() {
   std::vector<PrinterInfo> out;
   const QPrinterInfo def = QPrinterInfo::defaultPrinter();
   for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
     PrinterInfo p;
-    p.name = ToAnsi(info.printerName());
-    p.driver = ToAnsi(info.makeAndModel());
+    p.name = FromQString(info.printerName());
+    p.driver = FromQString(info.makeAndModel());
     p.port = p.name;
     QPrinter printer(info, QPrinter::HighResolution);
     p.dpi_x = p.dpi_y = std::max(72, printer.resolution());
@@ -322,7 +310,7 @@ std::vector<PrinterInfo> QtHost::Printers() {
 }
 
 std::unique_ptr<Surface> QtHost::StartPrintJob(const PrinterInfo& printer, const PrintJobInfo& job) {
-  const QString title = FromAnsi(job.document);
+  const QString title = ToQString(job.document);
   if (printer.name == kPdfPrinterName) {
     std::string file = job.output.empty() ? pdf_output_ : job.output;
     if (file.empty()) {
@@ -340,7 +328,7 @@ std::unique_ptr<Surface> QtHost::StartPrintJob(const PrinterInfo& printer, const
     return std::make_unique<PageSurface>(std::move(pdf), nullptr, file);
   }
   for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-    if (ToAnsi(info.printerName()) != printer.name) continue;
+    if (FromQString(info.printerName()) != printer.name) continue;
     auto qp = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     qp->setDocName(title);
     qp->setFullPage(true);
@@ -427,7 +415,7 @@ std::optional<PrinterInfo> QtHost::AskPrinter(HWND owner) {
 
 std::optional<std::string> AskOpenFileName(HWND owner, std::string_view title, std::string_view filter,
                                            std::string_view initial) {
-  const QString f = QFileDialog::getOpenFileName(WidgetOf(owner), FromAnsi(title), FromAnsi(initial),
+  const QString f = QFileDialog::getOpenFileName(WidgetOf(owner), ToQString(title), ToQString(initial),
                                                  FilterOf(filter));
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
@@ -437,7 +425,7 @@ std::optional<std::string> AskSaveFileName(HWND owner, std::string_view title, s
                                            std::string_view initial, bool confirm_overwrite) {
   const QFileDialog::Options options =
       confirm_overwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
-  const QString f = QFileDialog::getSaveFileName(WidgetOf(owner), FromAnsi(title), FromAnsi(initial),
+  const QString f = QFileDialog::getSaveFileName(WidgetOf(owner), ToQString(title), ToQString(initial),
                                                  FilterOf(filter), nullptr, options);
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
@@ -451,7 +439,7 @@ std::optional<PrinterInfo> AskPrinter(HWND owner, std::string* output) {
     if (output) *output = printer.outputFileName().toStdString();
     return PdfPrinter();
   }
-  const std::string name = ToAnsi(printer.printerName());
+  const std::string name = FromQString(printer.printerName());
   if (g_host) {
     for (const PrinterInfo& p : g_host->Printers())
       if (p.name == name) return p;

@@ -6,10 +6,10 @@
 // (win::SetHost), drives our event loop from Qt's (qtloop.h) and translates
 // keys with the shift state Qt knows; otherwise the null host stays, as in
 // unit tests. The host mirrors every top-level window of the model as a
-// TopWindow (qtwindow.h), paints through PainterSurface (qtsurface.h),
-// shows message boxes as QMessageBox, pop-up menus as QMenu, keeps the
-// clipboard in Qt's, and prints to the system's printers or to a PDF file
-// (QPdfWriter / QPrinter, a page surface per job). The open, save and print
+// TopWindow (qtwindow.h), paints windows and memory bitmaps through
+// PainterSurface (qtsurface.h), shows message boxes as QMessageBox, pop-up
+// menus as QMenu, keeps the clipboard in Qt's, and prints to the system's
+// printers or to a PDF file (QPdfWriter / QPrinter, a page surface per job). The open, save and print
 // dialogs are asked for through the calls at the end. One thread only.
 #pragma once
 
@@ -56,6 +56,9 @@ class QtHost final : public Host {
   std::string GetClipboardText() override;
 
   std::unique_ptr<Surface> SurfaceForWindow(HWND hwnd) override;
+  // Colour bitmaps are painted by QPainter as the windows are; monochrome
+  // ones by the platform's own painter, which keeps them black and white.
+  std::unique_ptr<Surface> SurfaceForBitmap(BitmapBits& bits) override;
   std::vector<PrinterInfo> Printers() override;
   std::unique_ptr<Surface> StartPrintJob(const PrinterInfo& printer, const PrintJobInfo& job) override;
   std::optional<std::string> AskFileName(const FileDialogRequest& request) override;

@@ -77,6 +77,10 @@ double AngleOf(const QPointF& centre, POINT p) {
 QColor ToQColor(COLORREF c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                                             static_cast<int>((c >> 16) & 0xFF)); }
 
+QString ToQString(std::string_view text) { return QString::fromStdString(ToUtf8(text)); }
+
+std::string FromQString(const QString& text) { return text.toStdString(); }
+
 PainterSurface::PainterSurface(QPainter* painter, QPoint offset, QRegion region, bool raster)
     : painter_(painter), offset_(offset), region_(std::move(region)), raster_(raster) {}
 
@@ -257,16 +261,11 @@ void PainterSurface::Text(const DrawContext& dc, const TextRun& run) {
     font.setStretch(std::clamp(sf.pixel_width * 100 / sf.pixel_size, 1, 4000));
   painter_->setFont(font);
   painter_->setPen(ToQColor(run.color));
-  int x = run.baseline.x;
-  for (std::size_t i = 0; i < run.text.size(); ++i) {
-    const char32_t cp = AnsiToUnicode(static_cast<unsigned char>(run.text[i]));
-    if (cp > U' ') {
-      const QString s = QString::fromUcs4(&cp, 1);
-      painter_->drawText(QPoint(x, run.baseline.y), s);
-      if (sf.synthetic_bold) painter_->drawText(QPoint(x + 1, run.baseline.y), s);
-    }
-    x += i < run.advances.size() ? run.advances[i] : 0;
-  }
+  ForEachGlyph(run, [&](char32_t c, int x) {
+    const QString s = QString::fromUcs4(&c, 1);
+    painter_->drawText(QPoint(x, run.baseline.y), s);
+    if (sf.synthetic_bold) painter_->drawText(QPoint(x + 1, run.baseline.y), s);
+  });
 }
 
 void PainterSurface::Blit(const DrawContext& dc, const RECT& dest, const BitmapBits& src, const RECT& src_rect,
@@ -296,6 +295,47 @@ bool PainterSurface::GetPixel(POINT at, COLORREF* out) {
   *out = static_cast<COLORREF>(qRed(c)) | (static_cast<COLORREF>(qGreen(c)) << 8) |
          (static_cast<COLORREF>(qBlue(c)) << 16);
   return true;
+}
+
+namespace {
+
+class BitmapPainter final : public PainterSurface {
+ public:
+  explicit BitmapPainter(BitmapBits& bits)
+      : PainterSurface(nullptr, QPoint(0, 0), QRegion(), true),
+        bits_(bits),
+        image_(reinterpret_cast<uchar*>(bits.pixels.data()), bits.width, bits.height,
+               static_cast<qsizetype>(bits.width) * 4, QImage::Format_RGB32) {
+    if (painter_.begin(&image_)) SetPainter(&painter_);
+  }
+  ~BitmapPainter() override {
+    if (painter_.isActive()) painter_.end();
+    SetPainter(nullptr);
+  }
+  void Blit(const DrawContext& dc, const RECT& dest, const BitmapBits& src, const RECT& src_rect, DWORD rop,
+            const SurfaceBrush& brush) override {
+    if (src.pixels.data() != bits_.pixels.data()) {
+      PainterSurface::Blit(dc, dest, src, src_rect, rop, brush);
+      return;
+    }
+    // Within the bitmap itself: from a copy of what was there before.
+    const BitmapBits before = src;
+    PainterSurface::Blit(dc, dest, before, src_rect, rop, brush);
+  }
+
+ private:
+  BitmapBits& bits_;
+  QImage image_;
+  QPainter painter_;
+};
+
+}  // namespace
+
+std::unique_ptr<Surface> MakeBitmapPainter(BitmapBits& bits) {
+  if (bits.width <= 0 || bits.height <= 0 ||
+      bits.pixels.size() < static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.height))
+    return nullptr;
+  return std::make_unique<BitmapPainter>(bits);
 }
 
 }  // namespace win::qt

@@ -15,7 +15,11 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRegion>
+#include <QString>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/win/surface.h"
 
@@ -64,7 +68,16 @@ class PainterSurface : public Surface {
   std::function<void()> done_;
 };
 
+// A painter on a colour bitmap's own pixels (a memory DC under the Qt
+// host), drawing as the windows do; it lives while the bitmap is selected.
+std::unique_ptr<Surface> MakeBitmapPainter(BitmapBits& bits);
+
 // A COLORREF (0x00BBGGRR) as a QColor.
 QColor ToQColor(COLORREF c);
+
+// The programs' text (UTF-8, stray bytes as Windows-1252: codepage.h) as
+// Qt's, and Qt's as the programs'.
+QString ToQString(std::string_view text);
+std::string FromQString(const QString& text);
 
 }  // namespace win::qt

@@ -36,16 +36,6 @@ std::array<int, 256>& KeyChars() {
   return chars;
 }
 
-QString MenuText(const std::string& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
-
-// The Windows-1252 byte of a character, or -1.
-int AnsiOf(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<int>(cp);
-  for (unsigned c = 0x80; c < 0xA0; ++c)
-    if (AnsiToUnicode(static_cast<unsigned char>(c)) == cp) return static_cast<int>(c);
-  return -1;
-}
-
 // The model's modifier keys follow what Qt says is held; except the key
 // an event is about, whose own press or release the event brings.
 void SyncModifiers(Qt::KeyboardModifiers held, UINT except = 0) {
@@ -137,15 +127,20 @@ class Canvas final : public QWidget {
   }
   void Key(QKeyEvent* e, bool down) {
     const UINT vk = VirtualKeyOf(e->key());
-    const QString text = e->text();
-    int ch = -1;
-    if (text.size() == 1) ch = AnsiOf(text.at(0).unicode());
+    const std::string text = FromQString(e->text());
+    // An ASCII character comes from its key through the translator; any
+    // other follows the key as its UTF-8 bytes, a WM_CHAR each.
+    const bool ascii = text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80;
+    const int ch = ascii ? text[0] : -1;
     SyncModifiers(e->modifiers(), vk);
     if (vk != 0) {
       if (down) KeyChars()[vk & 0xFF] = ch;
       win::KeyInput(vk, down, 1);
     } else if (down && ch > 0) {
       win::CharInput(static_cast<UINT>(ch));
+    }
+    if (down && !ascii && !text.empty() && static_cast<unsigned char>(text[0]) >= 0x80) {
+      for (char b : text) win::CharInput(static_cast<unsigned char>(b));
     }
   }
   TopWindow* top_;
@@ -235,7 +230,7 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
     }
     QAction* shown = nullptr;
     if (item.flags & MF_POPUP) {
-      QMenu* sub = menu->addMenu(MenuText(item.text));
+      QMenu* sub = menu->addMenu(ToQString(item.text));
       shown = sub->menuAction();
       sub->setEnabled(!disabled);
       const HMENU sub_popup = item.popup;
@@ -246,7 +241,7 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
       });
       if (!post) FillMenu(sub, sub_popup, owner, post);
     } else {
-      QAction* action = menu->addAction(MenuText(item.text));
+      QAction* action = menu->addAction(ToQString(item.text));
       shown = action;
       action->setEnabled(!disabled);
       action->setCheckable((item.flags & MF_CHECKED) != 0);
@@ -272,7 +267,7 @@ TopWindow::TopWindow(HWND hwnd) : hwnd_(hwnd), canvas_(new Canvas(this)) {
   if (windowFlags().testFlag(Qt::ToolTip)) setAttribute(Qt::WA_ShowWithoutActivating);
   char title[512] = {};
   GetWindowText(hwnd, title, sizeof title);
-  setWindowTitle(QString::fromStdString(AnsiToUtf8(title)));
+  setWindowTitle(ToQString(title));
   MenuBarChanged();
   SyncGeometry();
 }
@@ -364,7 +359,7 @@ void TopWindow::ModelChanged(UINT what) {
   if (what & kChangeText) {
     char title[512] = {};
     GetWindowText(hwnd_, title, sizeof title);
-    setWindowTitle(QString::fromStdString(AnsiToUtf8(title)));
+    setWindowTitle(ToQString(title));
   }
   if (what & kChangeEnabled) setEnabled(IsWindowEnabled(hwnd_) != 0);
   if (what & kChangeVisible) SyncVisible();
@@ -396,7 +391,7 @@ void TopWindow::MenuBarChanged() {
   for (const MenuItemInfo& item : MenuItems(menu)) {
     const bool disabled = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
     if (item.flags & MF_POPUP) {
-      QMenu* sub = bar->addMenu(MenuText(item.text));
+      QMenu* sub = bar->addMenu(ToQString(item.text));
       sub->setEnabled(!disabled);
       const HMENU popup = item.popup;
       const int at = index;
@@ -421,7 +416,7 @@ void TopWindow::MenuBarChanged() {
         });
       });
     } else if (!(item.flags & MF_SEPARATOR)) {
-      QAction* action = bar->addAction(MenuText(item.text));
+      QAction* action = bar->addAction(ToQString(item.text));
       action->setEnabled(!disabled);
       const UINT id = item.id;
       const HWND owner = hwnd_;

@@ -7,12 +7,14 @@
 // one is a small software painter: fills, lines, rectangles, polygons,
 // ellipses, arcs, pies and chords with pens of any width (styled pens one
 // pixel wide), hatched brushes, the binary and ternary raster operations and
-// blits. Text is not rendered into the pixels: it is recorded with
-// everything else (win::BitmapRecording), for tests to read back.
+// blits, and text glyph by glyph from the font engine. Whatever the host
+// paints with, every call is also recorded (win::BitmapRecording), for tests
+// to read back.
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "platform/win/font.h"
 #include "platform/win/gdiobj.h"
 #include "platform/win/host.h"
 
@@ -90,10 +92,9 @@ double Sweep(double from, double to) {
 
 class RasterSurface final : public Surface {
  public:
-  RasterSurface(BitmapBits& bits, std::shared_ptr<Recording> recording) : bits_(bits), rec_(std::move(recording)) {}
+  explicit RasterSurface(BitmapBits& bits) : bits_(bits) {}
 
   void FillRect(const DrawContext& dc, const RECT& rect, const SurfaceBrush& brush, DWORD rop) override {
-    rec_.FillRect(dc, rect, brush, rop);
     const RECT r = Visible(dc, rect);
     for (LONG y = r.top; y < r.bottom; ++y) {
       for (LONG x = r.left; x < r.right; ++x) {
@@ -106,7 +107,6 @@ class RasterSurface final : public Surface {
   }
 
   void Polyline(const DrawContext& dc, std::span<const POINT> points, const SurfacePen& pen) override {
-    rec_.Polyline(dc, points, pen);
     const RECT vis = Visible(dc, Everything());
     int phase = 0;
     for (std::size_t i = 1; i < points.size(); ++i) Line(dc, vis, points[i - 1], points[i], pen, &phase);
@@ -114,7 +114,6 @@ class RasterSurface final : public Surface {
 
   void Polygon(const DrawContext& dc, std::span<const POINT> points, const SurfacePen& pen,
                const SurfaceBrush& brush) override {
-    rec_.Polygon(dc, points, pen, brush);
     if (points.size() < 2) return;
     const RECT vis = Visible(dc, Everything());
     FillPolygon(dc, vis, points, brush);
@@ -124,9 +123,9 @@ class RasterSurface final : public Surface {
     }
   }
 
-  void Rectangle(const DrawContext& dc, const RECT& rect, SIZE corner, const SurfacePen& pen,
+  // Rounded corners are drawn square.
+  void Rectangle(const DrawContext& dc, const RECT& rect, SIZE /*corner*/, const SurfacePen& pen,
                  const SurfaceBrush& brush) override {
-    rec_.Rectangle(dc, rect, corner, pen, brush);
     const RECT vis = Visible(dc, rect);
     const int w = pen.style == PS_NULL ? 0 : pen.width;
     for (LONG y = vis.top; y < vis.bottom; ++y) {
@@ -138,27 +137,44 @@ class RasterSurface final : public Surface {
   }
 
   void Ellipse(const DrawContext& dc, const RECT& rect, const SurfacePen& pen, const SurfaceBrush& brush) override {
-    rec_.Ellipse(dc, rect, pen, brush);
     Shape(dc, ArcKind::kChord, rect, nullptr, nullptr, pen, brush);
   }
 
   void Arc(const DrawContext& dc, ArcKind kind, const RECT& rect, POINT start, POINT end, const SurfacePen& pen,
            const SurfaceBrush& brush) override {
-    rec_.Arc(dc, kind, rect, start, end, pen, brush);
     Shape(dc, kind, rect, &start, &end, pen, brush);
   }
 
   void SetPixel(const DrawContext& dc, POINT at, COLORREF color) override {
-    rec_.SetPixel(dc, at, color);
     const LONG x = at.x + dc.origin.x, y = at.y + dc.origin.y;
     if (Inside(Visible(dc, Everything()), x, y)) At(x, y) = ToPixel(color, bits_.bits_pixel);
   }
 
-  void Text(const DrawContext& dc, const TextRun& run) override { rec_.Text(dc, run); }
+  // Each glyph one bit a pixel in the text colour (raster operations do not
+  // apply to text); a synthetic bold face draws it twice, a pixel apart.
+  void Text(const DrawContext& dc, const TextRun& run) override {
+    if (!run.font) return;
+    const RECT vis = Visible(dc, Everything());
+    const std::uint32_t ink = ToPixel(run.color, bits_.bits_pixel);
+    ForEachGlyph(run, [&](char32_t c, int pen_x) {
+      font::Glyph g;
+      if (!font::RenderGlyph(*run.font, c, &g)) return;
+      for (int pass = 0; pass < (run.font->synthetic_bold ? 2 : 1); ++pass) {
+        const LONG x0 = pen_x + g.left + pass + dc.origin.x, y0 = run.baseline.y - g.top + dc.origin.y;
+        for (int y = 0; y < g.rows; ++y) {
+          for (int x = 0; x < g.width; ++x) {
+            if (!g.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
+                            static_cast<std::size_t>(x)])
+              continue;
+            if (Inside(vis, x0 + x, y0 + y)) At(x0 + x, y0 + y) = ink;
+          }
+        }
+      }
+    });
+  }
 
   void Blit(const DrawContext& dc, const RECT& dest, const BitmapBits& src, const RECT& src_rect, DWORD rop,
             const SurfaceBrush& brush) override {
-    rec_.Blit(dc, dest, src, src_rect, rop, brush);
     const LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
     const LONG sw = src_rect.right - src_rect.left, sh = src_rect.bottom - src_rect.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
@@ -409,7 +425,6 @@ class RasterSurface final : public Surface {
   }
 
   BitmapBits& bits_;
-  RecordingSurface rec_;
 };
 
 std::unique_ptr<Object> NewBitmap(int width, int height, int bits_pixel) {
@@ -427,9 +442,7 @@ std::unique_ptr<Object> NewBitmap(int width, int height, int bits_pixel) {
 
 }  // namespace
 
-std::unique_ptr<Surface> MakeBitmapSurface(BitmapBits& bits, std::shared_ptr<Recording> recording) {
-  return std::make_unique<RasterSurface>(bits, std::move(recording));
-}
+std::unique_ptr<Surface> MakeBitmapSurface(BitmapBits& bits) { return std::make_unique<RasterSurface>(bits); }
 
 std::shared_ptr<Recording> RecordingOf(const BitmapBits& bits) {
   Object* o = FindBitmap(bits);
@@ -440,14 +453,12 @@ void AttachBitmap(Dc& dc, Object& bitmap) {
   dc.surface.reset();
   dc.origin = POINT{0, 0};
   dc.bounds = RECT{0, 0, bitmap.bits->width, bitmap.bits->height};
-  dc.surface = CurrentHost().SurfaceForBitmap(*bitmap.bits);
+  dc.surface = std::make_unique<RecordingTee>(RecordingOf(*bitmap.bits), CurrentHost().SurfaceForBitmap(*bitmap.bits));
 }
 
 }  // namespace win::gdi
 
-std::unique_ptr<win::Surface> win::Host::SurfaceForBitmap(BitmapBits& bits) {
-  return gdi::MakeBitmapSurface(bits, gdi::RecordingOf(bits));
-}
+std::unique_ptr<win::Surface> win::Host::SurfaceForBitmap(BitmapBits& bits) { return gdi::MakeBitmapSurface(bits); }
 
 const win::Recording* win::BitmapRecording(HBITMAP bitmap) {
   const gdi::Object* o = gdi::Get(ToObj(bitmap), gdi::Kind::kBitmap);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win/codepage.h"
 #include "platform/win/controls.h"
 #include "platform/win/ctlpaint.h"
 #include "platform/win/cursor.h"
@@ -448,7 +449,7 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       if (m == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
       char* buf = reinterpret_cast<char*>(lParam);
       if (!buf || wParam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(t.size(), wParam - 1);
+      const std::size_t n = win::FitText(t, wParam - 1);
       std::memcpy(buf, t.data(), n);
       buf[n] = '\0';
       return static_cast<LRESULT>(n);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/codepage.h"
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 #include "platform/win/host.h"
@@ -307,7 +308,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Window* w = Wnd(hwnd);
       char* buffer = reinterpret_cast<char*>(lParam);
       if (!w || !buffer || wParam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
+      const std::size_t n = win::FitText(w->text, wParam - 1);
       std::memcpy(buffer, w->text.data(), n);
       buffer[n] = '\0';
       return static_cast<LRESULT>(n);

@@ -3,14 +3,17 @@
 // of undo and the clipboard. Lines of a multi-line edit end in "\r\n"; one
 // without ES_AUTOHSCROLL also wraps at word breaks to the control's width
 // (measured with its font), and a single-line one without ES_AUTOHSCROLL
-// takes no more text than fits its width. The text lives in the window data;
-// the window's own text follows it, so WM_GETTEXT and the display host read
-// the same.
+// takes no more text than fits its width. The text is UTF-8 (codepage.h):
+// the caret, deletions and cuts step over whole characters, and a character
+// typed as several WM_CHAR bytes goes in once it is whole. The text lives in
+// the window data; the window's own text follows it, so WM_GETTEXT and the
+// display host read the same.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/win/codepage.h"
 #include "platform/win/controls.h"
 #include "platform/win/ctlpaint.h"
 #include "platform/win/cursor.h"
@@ -42,6 +45,7 @@ struct Edit : win::WindowData {
   bool focus = false;
   bool tracking = false;
   RECT format;  // EM_SETRECT; empty: the client area less the margins
+  std::string typed;  // the first bytes of a character being typed
 };
 
 Edit* data(HWND h) { return win::WindowDataOf<Edit>(h); }
@@ -92,8 +96,17 @@ struct Measure {
 };
 
 std::string shown(const Edit& e, std::string s) {
-  if (e.password) std::fill(s.begin(), s.end(), e.password);
-  return s;
+  if (!e.password) return s;
+  std::string masked;
+  for (std::size_t i = 0; i < s.size(); i = win::NextChar(s, i)) masked += e.password;
+  return masked;
+}
+
+// Whether byte i lies inside a character (not at its start).
+bool inside_char(const std::string& s, std::size_t i) {
+  if (i == 0 || i >= s.size()) return false;
+  const std::size_t start = win::PrevChar(s, i);
+  return start + win::CharSize(s, start) > i;
 }
 
 // A visual line: where it starts in the text and how many characters it
@@ -125,11 +138,12 @@ std::vector<Line> layout(HWND h, const Edit& e) {
       std::size_t fit = s;
       std::size_t brk = std::string::npos;
       for (std::size_t i = s + 1; i <= content_end; ++i) {
+        if (inside_char(t, i)) continue;
         if (m.Width(t.substr(s, i - s)) > width) break;
         fit = i;
         if (i < content_end && t[i] == ' ') brk = i;
       }
-      std::size_t cut = brk != std::string::npos && brk > s ? brk : std::max(fit, s + 1);
+      std::size_t cut = brk != std::string::npos && brk > s ? brk : std::max(fit, win::NextChar(t, s));
       lines.push_back(Line{s, cut - s});
       s = cut;
       while (s < content_end && t[s] == ' ') ++s;
@@ -189,14 +203,14 @@ std::size_t index_at(HWND h, const Edit& e, POINT p) {
   const int full = m.Width(shown(e, e.text.substr(l.start, l.length)));
   const int x = p.x - fr.left - align_offset(h, e, full) + e.scroll_x;
   std::size_t best = l.start;
+  int prev = 0;
   for (std::size_t i = 0; i <= l.length; ++i) {
+    if (inside_char(e.text, l.start + i)) continue;
     int w = m.Width(shown(e, e.text.substr(l.start, i)));
-    if (i > 0) {
-      int prev = m.Width(shown(e, e.text.substr(l.start, i - 1)));
-      if (x < (prev + w) / 2) break;
-    }
+    if (i > 0 && x < (prev + w) / 2) break;
     best = l.start + i;
     if (w >= x) break;
+    prev = w;
   }
   return best;
 }
@@ -280,7 +294,7 @@ bool replace_selection(HWND h, const std::string& in, bool user, bool typed) {
   const std::size_t rest = e->text.size() - (b - a);
   bool truncated = false;
   if (rest + s.size() > e->limit) {
-    s.resize(e->limit > rest ? e->limit - rest : 0);
+    s.resize(win::FitText(s, e->limit > rest ? e->limit - rest : 0));
     truncated = true;
   }
   if (user && !multiline(h) && !(style_of(h) & ES_AUTOHSCROLL)) {
@@ -289,7 +303,7 @@ bool replace_selection(HWND h, const std::string& in, bool user, bool typed) {
     const RECT fr = format_rect(h, *e);
     std::string head = e->text.substr(0, a), tail = e->text.substr(b);
     while (!s.empty() && m.Width(shown(*e, head + s + tail)) > fr.right - fr.left) {
-      s.pop_back();
+      s.resize(win::PrevChar(s, s.size()));
       truncated = true;
     }
   }
@@ -332,9 +346,14 @@ void move_caret(HWND h, std::size_t to, bool extend) {
   Edit* e = data(h);
   if (!e) return;
   to = std::min(to, e->text.size());
-  // Never stop between the "\r" and "\n" of a line end.
+  // Never stop between the "\r" and "\n" of a line end, nor inside a
+  // character.
   if (to > 0 && to < e->text.size() && e->text[to - 1] == '\r' && e->text[to] == '\n')
     to = to > e->caret ? to + 1 : to - 1;
+  if (inside_char(e->text, to)) {
+    const std::size_t start = win::PrevChar(e->text, to);
+    to = to > e->caret ? win::NextChar(e->text, start) : start;
+  }
   e->caret = to;
   if (!extend) e->anchor = to;
   e->typing = false;
@@ -354,11 +373,11 @@ void key_down(HWND h, UINT vk) {
   switch (vk) {
     case VK_LEFT:
       if (!shift && e->anchor != e->caret) move_caret(h, sel_min(*e), false);
-      else if (e->caret > 0) move_caret(h, e->caret - 1, shift);
+      else if (e->caret > 0) move_caret(h, win::PrevChar(e->text, e->caret), shift);
       break;
     case VK_RIGHT:
       if (!shift && e->anchor != e->caret) move_caret(h, sel_max(*e), false);
-      else move_caret(h, e->caret + 1, shift);
+      else move_caret(h, win::NextChar(e->text, e->caret), shift);
       break;
     case VK_HOME: move_caret(h, ctrl ? 0 : l.start, shift); break;
     case VK_END: move_caret(h, ctrl ? e->text.size() : l.start + l.length, shift); break;
@@ -367,8 +386,8 @@ void key_down(HWND h, UINT vk) {
     case VK_PRIOR:
     case VK_NEXT: {
       if (!multiline(h)) {
-        if (vk == VK_UP) move_caret(h, e->caret > 0 ? e->caret - 1 : 0, shift);
-        if (vk == VK_DOWN) move_caret(h, e->caret + 1, shift);
+        if (vk == VK_UP) move_caret(h, win::PrevChar(e->text, e->caret), shift);
+        if (vk == VK_DOWN) move_caret(h, win::NextChar(e->text, e->caret), shift);
         break;
       }
       int step = (vk == VK_UP || vk == VK_DOWN) ? 1 : visible_lines(h, *e);
@@ -384,8 +403,7 @@ void key_down(HWND h, UINT vk) {
         SendMessage(h, WM_CUT, 0, 0);
       } else if (e->anchor == e->caret) {
         if (e->caret >= e->text.size()) break;
-        std::size_t n = e->text.compare(e->caret, 2, "\r\n") == 0 ? 2 : 1;
-        e->anchor = e->caret + n;
+        e->anchor = e->text.compare(e->caret, 2, "\r\n") == 0 ? e->caret + 2 : win::NextChar(e->text, e->caret);
         replace_selection(h, "", true, false);
       } else {
         replace_selection(h, "", true, false);
@@ -419,6 +437,29 @@ bool pass_to_combo(HWND h, UINT m, UINT vk) {
   return true;
 }
 
+// A typed byte: ASCII goes in at once; the bytes of a UTF-8 character wait
+// until it is whole. A byte that cannot continue the waiting ones lets them
+// go in as they are.
+void insert_typed(HWND h, Edit& e, unsigned char b) {
+  const std::string next = e.typed + static_cast<char>(b);
+  if (win::IsCharStart(next)) {
+    e.typed = next;
+    return;
+  }
+  if (win::CharSize(next, 0) == next.size()) {
+    e.typed.clear();
+    replace_selection(h, next, true, true);
+    return;
+  }
+  const std::string stray = std::move(e.typed);
+  e.typed.clear();
+  replace_selection(h, stray, true, true);
+  if (!data(h)) return;
+  const std::string alone(1, static_cast<char>(b));
+  if (win::IsCharStart(alone)) e.typed = alone;
+  else replace_selection(h, alone, true, true);
+}
+
 void on_char(HWND h, UINT ch) {
   Edit* e = data(h);
   if (!e) return;
@@ -430,8 +471,8 @@ void on_char(HWND h, UINT ch) {
     case '\b':
       if (e->anchor == e->caret) {
         if (e->caret == 0) return;
-        std::size_t n = e->caret >= 2 && e->text.compare(e->caret - 2, 2, "\r\n") == 0 ? 2 : 1;
-        e->anchor = e->caret - n;
+        const bool line_end = e->caret >= 2 && e->text.compare(e->caret - 2, 2, "\r\n") == 0;
+        e->anchor = line_end ? e->caret - 2 : win::PrevChar(e->text, e->caret);
       }
       replace_selection(h, "", true, false);
       return;
@@ -444,7 +485,7 @@ void on_char(HWND h, UINT ch) {
       return;
   }
   if (ch < 0x20 || ch > 0xFF) return;
-  replace_selection(h, std::string(1, static_cast<char>(ch)), true, true);
+  insert_typed(h, *e, static_cast<unsigned char>(ch));
 }
 
 // ---- Painting ----
@@ -535,7 +576,7 @@ LRESULT edit_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT: {
       char* buf = reinterpret_cast<char*>(lParam);
       if (!e || !buf || wParam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(e->text.size(), wParam - 1);
+      const std::size_t n = win::FitText(e->text, wParam - 1);
       std::memcpy(buf, e->text.data(), n);
       buf[n] = '\0';
       return static_cast<LRESULT>(n);
@@ -706,7 +747,7 @@ LRESULT edit_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       std::vector<Line> lines = layout(h, *e);
       if (wParam >= lines.size() || room == 0) return 0;
       const Line& l = lines[wParam];
-      std::size_t n = std::min(l.length, room);
+      const std::size_t n = win::FitText(std::string_view(e->text).substr(l.start, l.length), room);
       std::memcpy(buf, e->text.data() + l.start, n);
       if (n < room) buf[n] = '\0';
       return static_cast<LRESULT>(n);

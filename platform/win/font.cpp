@@ -2,6 +2,8 @@
 // cache of realised fonts (font.h).
 #include "platform/win/font.h"
 
+#include "platform/win/codepage.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace win::font {
@@ -205,7 +208,7 @@ bool Measure(FT_Face face, int em, int em_x, bool synthetic_bold, Realized& out)
 
   int widest = 0;
   for (int c = 0; c < 256; ++c) {
-    const FT_UInt glyph = FT_Get_Char_Index(face, AnsiToUnicode(static_cast<unsigned char>(c)));
+    const FT_UInt glyph = FT_Get_Char_Index(face, win::AnsiToUnicode(static_cast<unsigned char>(c)));
     int adv = 0;
     if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP) == 0) {
       adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
@@ -241,12 +244,95 @@ void Estimate(int em, int em_x, bool bold, Realized& out) {
   for (int c = 0; c < 256; ++c) out.advance[static_cast<std::size_t>(c)] = c < 0x20 ? 0 : m.ave_char_width;
 }
 
+// The open face of a font handed to a surface, set to its size; null when
+// the font has no face file.
+FT_Face SizedFace(const SurfaceFont& f) {
+  if (f.file.empty()) return nullptr;
+  FT_Face face = OpenFace(f.file, f.face_index);
+  if (!face) return nullptr;
+  const int em = std::max(1, f.pixel_size);
+  const int em_x = f.pixel_width > 0 ? f.pixel_width : em;
+  if (FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(em_x) * 64, static_cast<FT_F26Dot6>(em) * 64, 72, 72) != 0)
+    return nullptr;
+  return face;
+}
+
 }  // namespace
 
+int Realized::CharAdvance(char32_t c) const {
+  if (c < 0x80) return advance[c];
+  if (auto it = more_.find(c); it != more_.end()) return it->second;
+  int adv = metrics.ave_char_width;
+  if (FT_Face face = SizedFace(spec)) {
+    // A character the face lacks advances as its missing-glyph box, which
+    // is what a surface draws for it.
+    adv = 0;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_BITMAP) == 0)
+      adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    if (spec.synthetic_bold && adv > 0) adv += 1;
+  }
+  more_.emplace(c, adv);
+  return adv;
+}
+
+void Realized::Advances(std::string_view text, std::vector<int>& out) const {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    const char32_t c = CharAt(text, i, &n);
+    out.push_back(n == 1 ? advance[static_cast<unsigned char>(text[i])] : CharAdvance(c));
+    out.insert(out.end(), n - 1, 0);
+    i += n;
+  }
+}
+
 int Realized::Width(std::string_view text) const {
+  std::vector<int> adv;
+  Advances(text, adv);
   int w = 0;
-  for (char c : text) w += advance[static_cast<unsigned char>(c)];
+  for (int a : adv) w += a;
   return w;
+}
+
+bool RenderGlyph(const SurfaceFont& font, char32_t c, Glyph* out) {
+  using Key = std::tuple<std::string, int, int, int, bool, char32_t>;
+  static std::map<Key, std::optional<Glyph>> cache;
+  Key key{font.file, font.face_index, font.pixel_size, font.pixel_width, font.synthetic_italic, c};
+  if (auto it = cache.find(key); it != cache.end()) {
+    if (it->second && out) *out = *it->second;
+    return it->second.has_value();
+  }
+  if (cache.size() >= 4096) cache.clear();
+  std::optional<Glyph> glyph;
+  if (FT_Face face = SizedFace(font)) {
+    FT_Matrix slant{0x10000, 0x3333, 0, 0x10000};  // about 11 degrees
+    if (font.synthetic_italic) FT_Set_Transform(face, &slant, nullptr);
+    const FT_Error error = FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+    if (font.synthetic_italic) FT_Set_Transform(face, nullptr, nullptr);
+    if (error == 0) {
+      const FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& b = slot->bitmap;
+      Glyph g;
+      g.left = slot->bitmap_left;
+      g.top = slot->bitmap_top;
+      g.width = static_cast<int>(b.width);
+      g.rows = static_cast<int>(b.rows);
+      g.coverage.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.rows), 0);
+      for (int y = 0; y < g.rows; ++y) {
+        const unsigned char* row = b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch;
+        for (int x = 0; x < g.width; ++x) {
+          const bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0
+                                                            : row[x] >= 128;
+          g.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)] =
+              on ? 1 : 0;
+        }
+      }
+      glyph = std::move(g);
+    }
+  }
+  if (glyph && out) *out = *glyph;
+  const bool found = glyph.has_value();
+  cache.emplace(std::move(key), std::move(glyph));
+  return found;
 }
 
 std::string MappedFamily(std::string_view face, BYTE pitch_and_family) {

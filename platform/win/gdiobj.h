@@ -162,9 +162,9 @@ void AbandonJob(Dc& dc);
 
 // ---- Bitmaps (bitmap.cpp) ----
 
-// The default surface of a memory DC: paints fills and lines on the pixels
-// and records every call.
-std::unique_ptr<Surface> MakeBitmapSurface(BitmapBits& bits, std::shared_ptr<Recording> recording);
+// The default painter of a memory DC: draws every call on the bitmap's
+// pixels (the DC records beside it).
+std::unique_ptr<Surface> MakeBitmapSurface(BitmapBits& bits);
 std::shared_ptr<Recording> RecordingOf(const BitmapBits& bits);
 // Gives a memory DC the surface of its bitmap.
 void AttachBitmap(Dc& dc, Object& bitmap);

@@ -147,9 +147,10 @@ class Host {
   // CreateDC("DISPLAY")). Default: a recording kept per window
   // (win::WindowRecording, win::ScreenRecording).
   virtual std::unique_ptr<Surface> SurfaceForWindow(HWND hwnd);
-  // The surface a memory DC draws on while the bitmap is selected into it;
-  // the bitmap outlives it. Default: a small software painter on the
-  // bitmap's pixels that also records (win::BitmapRecording).
+  // What paints the bitmap's pixels while it is selected into a memory DC
+  // (the bitmap outlives it): text, lines, fills and blits as the host's
+  // windows show them. The DC records every call beside it
+  // (win::BitmapRecording). Default: a small software painter.
   virtual std::unique_ptr<Surface> SurfaceForBitmap(BitmapBits& bits);
   // The printers there are, the default first. Default: two recording
   // printers at 300 dpi, "Null Printer (Letter)" and "Null Printer (A4)".

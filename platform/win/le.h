@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/win/codepage.h"
 #include "platform/win/windef.h"
 
 namespace le {
@@ -71,8 +72,9 @@ inline void put(void* b, Field f, DWORD v) { wrn(b, f.offset, f.size, v); }
 inline float get_float(const void* b, Field f) { return rdf32(b, f.offset); }
 inline void put_float(void* b, Field f, float v) { wrf32(b, f.offset, v); }
 
-// A text field: at most f.size - 1 characters and a NUL are written; reads
-// stop at the first NUL or the end of the field.
+// A text field: at most f.size - 1 bytes, cut between two characters
+// (codepage.h), and a NUL are written; reads stop at the first NUL or the
+// end of the field.
 inline std::string_view get_text(const void* b, Field f) {
   const char* p = static_cast<const char*>(b) + f.offset;
   std::size_t n = 0;
@@ -82,7 +84,7 @@ inline std::string_view get_text(const void* b, Field f) {
 inline void put_text(void* b, Field f, std::string_view s) {
   if (f.size == 0) return;
   char* p = static_cast<char*>(b) + f.offset;
-  std::size_t n = s.size() < f.size - 1 ? s.size() : f.size - 1;
+  const std::size_t n = win::FitText(s, f.size - 1);
   std::memcpy(p, s.data(), n);
   std::memset(p + n, 0, f.size - n);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/win/codepage.h"
 #include "platform/win/handle.h"
 #include "platform/win/host.h"
 #include "platform/win/paint.h"
@@ -372,7 +373,7 @@ int GetMenuString(HMENU menu, UINT item, char* buffer, int size, UINT flags) {
   buffer[0] = '\0';
   if (!w.found) return 0;
   const std::string& t = find(w.menu)->items[w.index].text;
-  std::size_t n = std::min(t.size(), static_cast<std::size_t>(size - 1));
+  const std::size_t n = win::FitText(t, static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, t.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/codepage.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -213,9 +214,10 @@ class IniFile {
   std::vector<Line> lines_;
 };
 
-// The value form: at most size - 1 characters and a NUL.
+// The value form: at most size - 1 bytes, cut between two characters, and
+// a NUL.
 DWORD CopyValue(std::string_view v, char* buf, DWORD size) {
-  std::size_t n = v.size() < size - 1 ? v.size() : size - 1;
+  const std::size_t n = win::FitText(v, size - 1);
   if (n) std::memcpy(buf, v.data(), n);
   buf[n] = '\0';
   return static_cast<DWORD>(n);

@@ -1,5 +1,5 @@
 // The recording surface, the recordings of windows and of the screen, the
-// host's default window surface, and Windows-1252 to Unicode (surface.h).
+// host's default window surface (surface.h).
 #include "platform/win/surface.h"
 
 #include <map>
@@ -167,6 +167,49 @@ void RecordingSurface::EndDocument(bool aborted) {
   into_->Add(std::move(c));
 }
 
+// ---- RecordingTee ---------------------------------------------------------------
+
+void RecordingTee::FillRect(const DrawContext& dc, const RECT& rect, const SurfaceBrush& brush, DWORD rop) {
+  rec_.FillRect(dc, rect, brush, rop);
+  if (painter_) painter_->FillRect(dc, rect, brush, rop);
+}
+void RecordingTee::Polyline(const DrawContext& dc, std::span<const POINT> points, const SurfacePen& pen) {
+  rec_.Polyline(dc, points, pen);
+  if (painter_) painter_->Polyline(dc, points, pen);
+}
+void RecordingTee::Polygon(const DrawContext& dc, std::span<const POINT> points, const SurfacePen& pen,
+                           const SurfaceBrush& brush) {
+  rec_.Polygon(dc, points, pen, brush);
+  if (painter_) painter_->Polygon(dc, points, pen, brush);
+}
+void RecordingTee::Rectangle(const DrawContext& dc, const RECT& rect, SIZE corner, const SurfacePen& pen,
+                             const SurfaceBrush& brush) {
+  rec_.Rectangle(dc, rect, corner, pen, brush);
+  if (painter_) painter_->Rectangle(dc, rect, corner, pen, brush);
+}
+void RecordingTee::Ellipse(const DrawContext& dc, const RECT& rect, const SurfacePen& pen, const SurfaceBrush& brush) {
+  rec_.Ellipse(dc, rect, pen, brush);
+  if (painter_) painter_->Ellipse(dc, rect, pen, brush);
+}
+void RecordingTee::Arc(const DrawContext& dc, ArcKind kind, const RECT& rect, POINT start, POINT end,
+                       const SurfacePen& pen, const SurfaceBrush& brush) {
+  rec_.Arc(dc, kind, rect, start, end, pen, brush);
+  if (painter_) painter_->Arc(dc, kind, rect, start, end, pen, brush);
+}
+void RecordingTee::SetPixel(const DrawContext& dc, POINT at, COLORREF color) {
+  rec_.SetPixel(dc, at, color);
+  if (painter_) painter_->SetPixel(dc, at, color);
+}
+void RecordingTee::Text(const DrawContext& dc, const TextRun& run) {
+  rec_.Text(dc, run);
+  if (painter_) painter_->Text(dc, run);
+}
+void RecordingTee::Blit(const DrawContext& dc, const RECT& dest, const BitmapBits& src, const RECT& src_rect,
+                        DWORD rop, const SurfaceBrush& brush) {
+  rec_.Blit(dc, dest, src, src_rect, rop, brush);
+  if (painter_) painter_->Blit(dc, dest, src, src_rect, rop, brush);
+}
+
 // ---- The recordings of windows and of the screen ---------------------------
 
 namespace {
@@ -195,38 +238,6 @@ Recording& ScreenRecording() { return WindowRecording(HWND{}); }
 
 std::unique_ptr<Surface> Host::SurfaceForWindow(HWND hwnd) {
   return std::make_unique<RecordingSurface>(WindowRecordingPtr(hwnd));
-}
-
-// ---- Windows-1252 ------------------------------------------------------------
-
-char32_t AnsiToUnicode(unsigned char c) {
-  // 0x80..0x9F differ from Latin-1; the five unassigned bytes stay as they are.
-  static constexpr char16_t k80[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-  };
-  if (c >= 0x80 && c < 0xA0) return k80[c - 0x80];
-  return c;
-}
-
-std::string AnsiToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const char32_t u = AnsiToUnicode(static_cast<unsigned char>(ch));
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace win

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/codepage.h"
 #include "platform/win/gdi.h"
 #include "platform/win/windef.h"
 
@@ -79,11 +80,28 @@ enum class ArcKind { kArc, kPie, kChord };
 
 struct TextRun {
   POINT baseline;              // device pixels: left end of the baseline
-  std::string_view text;       // single-byte text (Windows-1252)
-  std::span<const int> advances;  // one per character, device pixels
+  std::string_view text;       // UTF-8 (codepage.h)
+  // One per byte, device pixels: a character's advance on its first byte,
+  // 0 on the others.
+  std::span<const int> advances;
   const SurfaceFont* font = nullptr;
   COLORREF color = 0;
 };
+
+// Calls draw(c, x) for each character of the run that shows a glyph (not a
+// blank or a control character): c its code point, x the pen position on
+// the baseline, device pixels.
+template <typename Draw>
+void ForEachGlyph(const TextRun& run, Draw draw) {
+  int x = run.baseline.x;
+  for (std::size_t i = 0; i < run.text.size();) {
+    std::size_t n = 1;
+    const char32_t c = CharAt(run.text, i, &n);
+    if (c > U' ') draw(c, x);
+    for (std::size_t k = i; k < i + n && k < run.advances.size(); ++k) x += run.advances[k];
+    i += n;
+  }
+}
 
 // The pixels of a bitmap: width x height, row-major, top row first.
 struct BitmapBits {
@@ -160,7 +178,7 @@ struct Call {
   SurfaceBrush brush;
   COLORREF color = 0;  // Text, Pixel: the colour; fills: the brush colour
   DWORD rop = 0;       // FillRect, Blit
-  std::string text;    // Text (single-byte, as drawn)
+  std::string text;    // Text (as drawn, UTF-8)
   std::vector<int> advances;
   std::string face;    // Text: the family of the font
   int font_size = 0;   // Text: the em size in pixels
@@ -215,9 +233,31 @@ class RecordingSurface final : public Surface {
   std::shared_ptr<Recording> into_;
 };
 
-// Single-byte text (Windows-1252) as UTF-8, for surfaces that take Unicode.
-std::string AnsiToUtf8(std::string_view text);
-// The Unicode code point of one Windows-1252 byte.
-char32_t AnsiToUnicode(unsigned char c);
+// Every call kept in a recording and drawn by a painter as well: what a
+// memory DC draws on (the bitmap's pixels, with the record tests read).
+class RecordingTee final : public Surface {
+ public:
+  RecordingTee(std::shared_ptr<Recording> into, std::unique_ptr<Surface> painter)
+      : rec_(std::move(into)), painter_(std::move(painter)) {}
+
+  void FillRect(const DrawContext& dc, const RECT& rect, const SurfaceBrush& brush, DWORD rop) override;
+  void Polyline(const DrawContext& dc, std::span<const POINT> points, const SurfacePen& pen) override;
+  void Polygon(const DrawContext& dc, std::span<const POINT> points, const SurfacePen& pen,
+               const SurfaceBrush& brush) override;
+  void Rectangle(const DrawContext& dc, const RECT& rect, SIZE corner, const SurfacePen& pen,
+                 const SurfaceBrush& brush) override;
+  void Ellipse(const DrawContext& dc, const RECT& rect, const SurfacePen& pen, const SurfaceBrush& brush) override;
+  void Arc(const DrawContext& dc, ArcKind kind, const RECT& rect, POINT start, POINT end, const SurfacePen& pen,
+           const SurfaceBrush& brush) override;
+  void SetPixel(const DrawContext& dc, POINT at, COLORREF color) override;
+  void Text(const DrawContext& dc, const TextRun& run) override;
+  void Blit(const DrawContext& dc, const RECT& dest, const BitmapBits& src, const RECT& src_rect, DWORD rop,
+            const SurfaceBrush& brush) override;
+  bool GetPixel(POINT at, COLORREF* out) override { return painter_ && painter_->GetPixel(at, out); }
+
+ private:
+  RecordingSurface rec_;
+  std::unique_ptr<Surface> painter_;
+};
 
 }  // namespace win

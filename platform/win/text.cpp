@@ -6,6 +6,7 @@
 // turned into the DC's logical units.
 #include <cstring>
 
+#include "platform/win/codepage.h"
 #include "platform/win/gdiobj.h"
 
 using win::gdi::Dc;
@@ -65,7 +66,7 @@ std::vector<int> Advances(const Dc& dc, const win::font::Realized& font, std::st
   std::vector<int> out;
   out.reserve(text.size());
   if (!dx) {
-    for (char c : text) out.push_back(font.Advance(static_cast<unsigned char>(c)));
+    font.Advances(text, out);
     return out;
   }
   long long logical = 0;
@@ -134,13 +135,17 @@ struct Layout {
   // The width of a line (tabs to the next stop when expanded).
   int Width(std::string_view line) const {
     int x = 0;
-    for (char c : line) x = Next(x, c);
+    std::size_t i = 0;
+    while (i < line.size()) {
+      const std::size_t j = expand_tabs ? std::min(line.find('\t', i), line.size()) : line.size();
+      x += font.Width(line.substr(i, j - i));
+      if (j >= line.size()) break;
+      x = NextTab(x);
+      i = j + 1;
+    }
     return x;
   }
-  int Next(int x, char c) const {
-    if (c == '\t' && expand_tabs) return (x / tab_px + 1) * tab_px;
-    return x + font.Advance(static_cast<unsigned char>(c));
-  }
+  int NextTab(int x) const { return (x / tab_px + 1) * tab_px; }
 };
 
 struct Line {
@@ -284,12 +289,12 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
       const std::string_view run = std::string_view(line.text).substr(i, j - i);
       if (!run.empty()) {
         std::vector<int> adv;
-        for (char c : run) adv.push_back(font->Advance(static_cast<unsigned char>(c)));
+        font->Advances(run, adv);
         DrawRun(*dc, POINT{x + pos, baseline}, run, adv, *font, opaque, clip);
         pos += Sum(adv);
       }
       if (j >= line.text.size()) break;
-      pos = layout.Next(pos, '\t');
+      pos = layout.NextTab(pos);
       i = j + 1;
     }
     for (std::size_t k : line.prefixed) {
@@ -298,9 +303,8 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
       const LONG top = baseline + m.underline_offset;
       win::DrawContext ctx = dc->Context();
       if (clip) ctx.clip = win::gdi::Intersect(ctx.clip, *clip);
-      dc->surface->FillRect(ctx, RECT{ux, top, ux + font->Advance(static_cast<unsigned char>(line.text[k])),
-                                      top + m.underline_thickness},
-                            ink, PATCOPY);
+      const std::string_view ch = std::string_view(line.text).substr(k, win::CharSize(line.text, k));
+      dc->surface->FillRect(ctx, RECT{ux, top, ux + font->Width(ch), top + m.underline_thickness}, ink, PATCOPY);
     }
     y += line_h;
   }

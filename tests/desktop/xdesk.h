@@ -125,6 +125,15 @@ bool Shows(const QImage& image, const std::string& phrase, QRect area = {});
 ::testing::AssertionResult WaitShows(XWindow w, const std::string& name, const std::vector<std::string>& phrases,
                                      int timeout_ms = 30000);
 
+// --- menus, as a person opens them with the mouse ---
+// Clicks the title `menu` in w's menu bar (read from the top `bar_height`
+// pixels of its client area), waits for `item` to show in the menu that
+// drops below it (a click that did not open it is repeated, twice at most)
+// and clicks the item. False when the title or the item is not seen; the
+// last screenshot is then kept as `shot_name`.
+bool ChooseMenuItem(XWindow w, const std::string& menu, const std::string& item, const std::string& shot_name,
+                    int bar_height = 60);
+
 // --- pixels ---
 // How many pixels of `area` have this colour (0xRRGGBB).
 int CountColour(const QImage& image, unsigned rgb, QRect area = {});

@@ -193,6 +193,11 @@ TEST_F(ViewDocTest, FindPortInfoAnswersByWhat) {
   le::put_text(r, devrec::szDevice, "printer");
   EXPECT_EQ(doc.FindPortInfo("127.0.0.11", "1", "5", PI_NAME, out, nullptr), 1);
   EXPECT_STREQ(out, "printer");
+  // A name longer than the record's 26 bytes loses whole characters only.
+  le::put_text(r, devrec::szDevice, "B\xC3\xBCro-Nord--\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC");
+  EXPECT_EQ(doc.FindPortInfo("127.0.0.11", "1", "5", PI_NAME, out, nullptr), 1);
+  EXPECT_STREQ(out, "B\xC3\xBCro-Nord--\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC");
+  le::put_text(r, devrec::szDevice, "printer");
   EXPECT_EQ(doc.FindPortInfo("127.0.0.11", "1", "5", PI_TYPE, out, nullptr), 1);
   EXPECT_STREQ(out, "UNKDEV");
   EXPECT_EQ(doc.FindPortInfo(nullptr, "1", "5", PI_ADDR, out, nullptr), 1);

@@ -5,6 +5,7 @@
 // pdftoppm: the two header lines and where the chart lies on the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,9 @@
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtwindow.h"
 #include "platform/win/dialog.h"
+#include "platform/win/input.h"
+#include "platform/win/menu.h"
+#include "platform/win/surface.h"
 #include "platform/win/window.h"
 #include "reports/reprapp.h"
 #include "reports/reprdoc.h"
@@ -139,8 +143,9 @@ class ChartQtTest : public ::testing::Test {
     ::ClientToScreen(view_->m_hWnd, &client);
     return QPoint(client.x, client.y) - host_->WindowOf(frame_->m_hWnd)->CanvasScreenOrigin();
   }
-  // Where the control lays its chart out in the pane (client pixels).
-  charts::ChartLayout Layout() {
+  // Where the control lays its chart out in the pane (client pixels), and
+  // the texts it draws there (the calls, in client pixels) when asked.
+  charts::ChartLayout Layout(std::vector<win::Call>* texts = nullptr) {
     CRect r = doc_->Objects().front()->m_position;
     view_->DocToClient(r);
     CClientDC dc(view_);
@@ -150,8 +155,19 @@ class ChartQtTest : public ::testing::Test {
     bitmap.CreateCompatibleBitmap(&dc, r.right + 1, r.bottom + 1);
     CBitmap* old = mem.SelectObject(&bitmap);
     const charts::ChartLayout layout = charts::DrawChart(mem.GetSafeHdc(), r, *charts::ChartModelOf(doc_->m_pControlUnk));
+    if (texts)
+      for (const win::Call* c : win::BitmapRecording(bitmap)->OfKind(win::CallKind::kText)) texts->push_back(*c);
     mem.SelectObject(old);
     return layout;
+  }
+  // Pixels of the text colour (black) inside a client rectangle of the view.
+  int Ink(const QImage& image, const RECT& client) const {
+    const QPoint a = At(POINT{client.left, client.top});
+    int n = 0;
+    for (int y = 0; y < client.bottom - client.top; ++y)
+      for (int x = 0; x < client.right - client.left; ++x)
+        if (image.rect().contains(a + QPoint(x, y)) && qGray(image.pixel(a + QPoint(x, y))) < 64) ++n;
+    return n;
   }
   bool Near(const QImage& image, POINT client, COLORREF colour, int reach = 1) const {
     const QPoint c = At(client);
@@ -229,6 +245,36 @@ TEST_F(ChartQtTest, LinePointsOnTheirSeriesColour) {
   EXPECT_TRUE(Near(image, point(0.75, 7.5), charts::kPalette[2])) << "In Errors between its points";
   EXPECT_TRUE(Near(image, point(0.5, 1), charts::kPalette[3])) << "Out Errors";
   EXPECT_TRUE(Near(image, point(0.5, 9), charts::kPalette[1])) << "Out Octets over In Octets";
+}
+
+// The pane draws its chart into a memory bitmap first: every text the chart
+// draws (the caption and date, the legend's names and values, the value axis,
+// the bars' names, the times) shows on the screen inside the box it measured.
+TEST_F(ChartQtTest, EveryChartShowsItsTextsOnTheScreen) {
+  struct Case {
+    const char* kind;
+    void (CReprView::*command)();
+    std::vector<std::string> must;  // texts the chart must draw
+  } cases[] = {
+      {"pie", &CReprView::OnGraphPie, {"In Octets: 9", "Out Errors: 1"}},
+      {"bar", &CReprView::OnGraphBar, {"In Octets", "Out Errors", "0"}},
+      {"line", &CReprView::OnGraphLine, {"Graph", "In Errors", "0"}},
+  };
+  for (const Case& c : cases) {
+    (view_->*c.command)();
+    ASSERT_EQ(doc_->Objects().size(), 1u) << c.kind;
+    const QImage image = Shot((std::string("reports_text_") + c.kind + ".png").c_str());
+    std::vector<win::Call> texts;
+    Layout(&texts);
+    for (const std::string& want : c.must) {
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const win::Call& t) { return t.text == want; }))
+          << c.kind << " draws \"" << want << "\"";
+    }
+    ASSERT_GE(texts.size(), 4u) << c.kind;
+    for (const win::Call& t : texts) {
+      EXPECT_GT(Ink(image, t.rect), 5) << c.kind << ": \"" << t.text << "\" is not on the screen";
+    }
+  }
 }
 
 TEST_F(ChartQtTest, AfterAResizeThePieStillFillsThePane) {
@@ -371,6 +417,53 @@ TEST_F(ChartPrintTest, PreviewShowsThePage) {
   EXPECT_NE(image.pixel(at), qttest::Rgb(RGB(255, 255, 255))) << "the chart on the page";
   preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
   qttest::Settle();
+}
+
+// The preview stands in place of the panes and bars: when the whole frame
+// paints again, the page and the preview's buttons stay on top; Esc (the
+// frame's accelerator for ending in-place activation) reaches the preview
+// and closes it, and the panes come back.
+TEST_F(ChartPrintTest, PreviewStandsInPlaceOfThePanesUntilEscape) {
+  view_->OnGraphPie();
+  frame_->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+  CPreviewView* preview = CPreviewView::FromFrame(frame_);
+  ASSERT_NE(preview, nullptr);
+  ::RedrawWindow(frame_->m_hWnd, nullptr, HRGN{}, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  qttest::Settle();
+  const QImage image = host_->Grab(frame_->m_hWnd);
+  image.save("reports_preview_repainted.png");
+  auto on_image = [&](HWND w, POINT p) {
+    ::ClientToScreen(w, &p);
+    return QPoint(p.x, p.y) - host_->WindowOf(frame_->m_hWnd)->CanvasScreenOrigin() +
+           host_->WindowOf(frame_->m_hWnd)->canvas()->pos();
+  };
+  const CRect page = preview->PageRect(0);
+  EXPECT_EQ(image.pixel(on_image(preview->m_hWnd, POINT{page.left + 4, page.bottom - 4})), qttest::Rgb(RGB(255, 255, 255)))
+      << "the page's paper at its bottom corner";
+  HWND close = ::GetDlgItem(preview->m_hWnd, AFX_ID_PREVIEW_CLOSE);
+  ASSERT_TRUE(close);
+  RECT r;
+  ::GetClientRect(close, &r);
+  ::MapWindowPoints(close, preview->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_GT(qttest::DarkPixels(image, QRect(on_image(preview->m_hWnd, POINT{r.left + 3, r.top + 3}),
+                                            QSize(r.right - r.left - 6, r.bottom - r.top - 6))),
+            20)
+      << "the Close button's text";
+  EXPECT_FALSE(::IsWindowVisible(view_->m_hWnd));
+
+  // The frame's keys as the program's: Esc ends in-place activation there.
+  const ACCEL keys[] = {{FVIRTKEY, VK_ESCAPE, 32768}};
+  HACCEL accel = ::CreateAcceleratorTable(keys, 1);
+  frame_->m_hAccelTable = accel;
+  ::SetFocus(preview->m_hWnd);
+  win::KeyInput(VK_ESCAPE, true);
+  win::KeyInput(VK_ESCAPE, false);
+  qttest::Settle();
+  EXPECT_EQ(CPreviewView::FromFrame(frame_), nullptr) << "Esc closed the preview";
+  frame_->m_hAccelTable = HACCEL{};
+  ::DestroyAcceleratorTable(accel);
+  EXPECT_TRUE(::IsWindowVisible(view_->m_hWnd));
+  CheckPie("reports_after_preview.png");
 }
 
 }  // namespace

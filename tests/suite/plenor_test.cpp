@@ -81,6 +81,7 @@ TEST_F(PlenorTest, RefusesBadDevicesAndChangesNothing) {
       {Dev("10.0.0.2", "x", "pub", comm26.c_str()), PL_RC_TOOLONG, "a write community of 26"},
       {Dev("10.0.0.2", "two\nlines"), PL_RC_BADVALUE, "a control character"},
       {plenor::Device{}, PL_RC_BADARG, "an empty address"},
+      {Dev("10.0.0.2", "B\xFCro"), PL_RC_BADVALUE, "a name that is not UTF-8"},
   };
   rows[4].d.timeout_ms = 3000;
   for (const Row& r : rows) {
@@ -92,8 +93,12 @@ TEST_F(PlenorTest, RefusesBadDevicesAndChangesNothing) {
   EXPECT_EQ(db_.Add(zero, &key), PL_RC_BADVALUE);
   ASSERT_EQ(All().size(), 1u);
   EXPECT_EQ(All()[0].name, "sw1");
-  // The limits themselves are fine.
+  // The limits themselves are fine, and so is UTF-8 up to 40 bytes.
   EXPECT_EQ(db_.Add(Dev("10.0.0.4", std::string(40, 'n').c_str(), std::string(25, 'c').c_str()), &key), PL_OK);
+  std::string euros;
+  for (int i = 0; i < 13; ++i) euros += "\xE2\x82\xAC";
+  EXPECT_EQ(db_.Add(Dev("10.0.0.5", ("B\xC3\xBCro-\xC3\xB1-" + euros.substr(0, 27)).c_str()), &key), PL_OK);
+  EXPECT_EQ(db_.Add(Dev("10.0.0.6", (euros + "x").c_str()), &key), PL_OK) << "40 bytes";
 }
 
 TEST_F(PlenorTest, ChangesWriteRecordsWithTheirAttributes) {

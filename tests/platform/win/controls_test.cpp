@@ -162,6 +162,52 @@ TEST_F(ControlsTest, EditClickPutsTheCaretWhereThePointerIs) {
   EXPECT_EQ(Send(e, EM_GETSEL), static_cast<LRESULT>(MAKELONG(0, 6))) << "a double click takes the word";
 }
 
+// UTF-8 in an edit field: typed as a byte per WM_CHAR, as the display host
+// sends a character it has no key for; the caret, Backspace and Delete step
+// over whole characters; the limit and a short buffer never keep half of one.
+TEST_F(ControlsTest, EditTakesUtf8AWholeCharacterAtATime) {
+  const std::string u = "\xC3\xBC", euro = "\xE2\x82\xAC";  // ü, €
+  HWND e = Control("EDIT", ES_AUTOHSCROLL, 10, 10, 300, 20, 1);
+  SetFocus(e);
+  auto type_bytes = [](const std::string& bytes) {
+    for (unsigned char b : bytes) win::CharInput(b);
+    wintest::Pump();
+  };
+  type_bytes("B" + u + "ro-" + euro);
+  EXPECT_EQ(wintest::TextOf(e), "B" + u + "ro-" + euro);
+  EXPECT_EQ(Count(EN_CHANGE), 6) << "one change a character, none for half of one";
+
+  auto caret = [&] { return static_cast<std::size_t>(LOWORD(Send(e, EM_GETSEL))); };
+  struct Step {
+    UINT vk;
+    std::size_t caret;  // where the caret stands after the key
+  } steps[] = {{VK_LEFT, 6}, {VK_LEFT, 5}, {VK_HOME, 0}, {VK_RIGHT, 1}, {VK_RIGHT, 3}, {VK_END, 9}};
+  for (const Step& st : steps) {
+    wintest::Key(st.vk);
+    EXPECT_EQ(caret(), st.caret) << "after key " << st.vk;
+  }
+  wintest::Key(VK_BACK);
+  EXPECT_EQ(wintest::TextOf(e), "B" + u + "ro-");
+  Send(e, EM_SETSEL, 0, MAKELPARAM(1, 1));
+  wintest::Key(VK_DELETE);
+  EXPECT_EQ(wintest::TextOf(e), "Bro-");
+
+  // A byte that cannot continue a waiting character goes in as it is.
+  SetWindowText(e, "");
+  type_bytes("\xC3" "a");
+  EXPECT_EQ(wintest::TextOf(e), "\xC3" "a");
+
+  // Seven bytes of room take two euro signs, not two and a third of one.
+  SetWindowText(e, "");
+  Send(e, EM_LIMITTEXT, 7);
+  type_bytes(euro + euro + euro);
+  EXPECT_EQ(wintest::TextOf(e), euro + euro);
+  SetWindowText(e, (u + u + u).c_str());
+  char buf[6] = {};
+  Send(e, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::string(buf), u + u) << "five bytes of room hold two of the three";
+}
+
 TEST_F(ControlsTest, ListBoxSortingFindingAndItemData) {
   HWND lb = Control("LISTBOX", LBS_SORT | LBS_NOTIFY | WS_VSCROLL, 10, 10, 150, 100, 1);
   for (const char* s : {"Port 3", "port 1", "Port 2", "Hub"}) SendText(lb, LB_ADDSTRING, 0, s);

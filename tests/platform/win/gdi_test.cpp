@@ -447,6 +447,53 @@ TEST(GdiBitmap, TheMemoryDcPaintsItsBitmap) {
   DeleteObject(blue);
 }
 
+// Text drawn into a bitmap lands in its pixels, in the text colour, inside
+// the box it measured and the clip; a monochrome bitmap takes it in black.
+TEST(GdiBitmap, TextIsDrawnIntoTheBitmapsPixels) {
+  ScreenDc s;
+  LOGFONT lf;
+  lf.lfHeight = -24;
+  std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirect(&lf);
+  struct Case {
+    const char* name;
+    int bits;
+    COLORREF ink, paper;
+  } cases[] = {{"colour", 32, RGB(200, 0, 0), RGB(255, 255, 255)}, {"monochrome", 1, RGB(0, 0, 0), RGB(255, 255, 255)}};
+  for (const Case& c : cases) {
+    HBITMAP bm = CreateBitmap(240, 40, 1, static_cast<UINT>(c.bits), nullptr);
+    auto old_bm = SelectObject(s.dc, bm);
+    auto old_font = SelectObject(s.dc, font);
+    PatBlt(s.dc, 0, 0, 240, 40, WHITENESS);
+    SetBkMode(s.dc, TRANSPARENT);
+    SetTextColor(s.dc, c.ink);
+    IntersectClipRect(s.dc, 0, 0, 120, 40);
+    const char* text = "Graph HHHH";
+    TextOut(s.dc, 4, 4, text, static_cast<int>(std::strlen(text)));
+    SIZE extent{};
+    GetTextExtentPoint(s.dc, text, static_cast<int>(std::strlen(text)), &extent);
+    ASSERT_GT(extent.cx, 130) << "the text runs past the clip";
+    SelectClipRgn(s.dc, HRGN{});
+    int ink = 0, stray = 0, clipped = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 240; ++x) {
+        const COLORREF p = GetPixel(s.dc, x, y);
+        if (p == c.paper) continue;
+        if (p != c.ink || x < 4 || y < 4 || x >= 4 + extent.cx || y >= 4 + extent.cy) ++stray;
+        else if (x >= 120) ++clipped;
+        else ++ink;
+      }
+    EXPECT_GT(ink, 60) << c.name;
+    EXPECT_EQ(stray, 0) << c.name << ": only the text colour, only inside the text's box";
+    EXPECT_EQ(clipped, 0) << c.name << ": nothing past the clip";
+    EXPECT_EQ(win::BitmapRecording(bm)->Texts(), std::vector<std::string>{text}) << "and it is recorded";
+    SelectObject(s.dc, old_font);
+    SelectObject(s.dc, old_bm);
+    DeleteObject(bm);
+  }
+  DeleteObject(font);
+}
+
 TEST(GdiBitmap, BitBltCopiesAndABitmapLivesInOneDcAtATime) {
   ScreenDc a, b;
   HBITMAP src = CreateBitmap(4, 4, 1, 32, nullptr);

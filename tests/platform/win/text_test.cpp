@@ -151,6 +151,48 @@ TEST_F(TextTest, ExtentsGrowWithTheTextAndBoldIsWider) {
   EXPECT_FALSE(Metrics().tmPitchAndFamily & TMPF_FIXED_PITCH);
 }
 
+// Text is UTF-8: a character of several bytes measures and draws as the
+// one character it is (the same as its Windows-1252 byte, where it has one),
+// never as the two or three characters its bytes would be on their own.
+TEST_F(TextTest, Utf8TextMeasuresAsItsCharacters) {
+  Use(MakeFont("Arial", -32));
+  struct Case {
+    const char* utf8;
+    const char* ansi;     // the same text in Windows-1252 bytes
+    const char* mojibake; // its bytes each read as a character
+  } cases[] = {
+      {"B\xC3\xBCro", "B\xFCro", "B\xC3\x83\xC2\xBCro"},                          // Büro
+      {"\xE2\x82\xAC 5", "\x80 5", "\xC3\xA2\xE2\x80\x9A\xC2\xAC 5"},              // € 5
+      {"B\xC3\xBCro-\xC3\xB1-\xE2\x82\xAC", "B\xFCro-\xF1-\x80", nullptr},            // Büro-ñ-€
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Width(c.utf8), Width(c.ansi)) << c.ansi;
+    if (c.mojibake) {
+      EXPECT_LT(Width(c.utf8), Width(c.mojibake)) << c.ansi;
+    }
+  }
+  // Beyond Windows-1252: the face's own glyph, one advance a character.
+  const char* omega = "\xCE\xA9";
+  EXPECT_GT(Width(omega), 0);
+  EXPECT_EQ(Width("\xCE\xA9\xCE\xA9"), 2 * Width(omega));
+  EXPECT_LT(Width(omega), Width("\xC3\x8E\xC2\xA9")) << "not as its two bytes";
+  // A stray byte between valid characters is its Windows-1252 character.
+  EXPECT_EQ(Width("\xC3\xBC\xFC"), 2 * Width("\xC3\xBC"));
+
+  // Drawn: the bytes as they came, the character's advance on its first byte.
+  const std::string name = "B\xC3\xBCro-\xE2\x82\xAC";
+  TextOut(dc_, 10, 10, name.c_str(), static_cast<int>(name.size()));
+  const win::Call& run = *Texts().back();
+  EXPECT_EQ(run.text, name);
+  ASSERT_EQ(run.advances.size(), name.size());
+  EXPECT_GT(run.advances[1], 0);
+  EXPECT_EQ(run.advances[2], 0);
+  EXPECT_GT(run.advances[6], 0);
+  EXPECT_EQ(run.advances[7], 0);
+  EXPECT_EQ(run.advances[8], 0);
+  EXPECT_EQ(run.rect.right - run.rect.left, Width(name.c_str()));
+}
+
 TEST_F(TextTest, FontHeightsFollowTheMapping) {
   // 12 points in twips is 240 units: 50 pixels at 300 dpi.
   SetMapMode(dc_, MM_TWIPS);
