@@ -9,6 +9,7 @@
 #include "drelmax/viewres.h"
 #include "drelmax/wizres.h"
 #include "platform/afx/afxres.h"
+#include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
@@ -109,8 +110,35 @@ win::StringTable StringTable() {
   return table;
 }
 
+namespace {
+
+// The program's icon, drawn for the project: a padlock on a hub's port.
+win::BitmapImage ProgramIcon() {
+  return win::BitmapFromPicture({"................",
+                                 ".....kkkkkk.....",
+                                 "....kk....kk....",
+                                 "....k......k....",
+                                 "....k......k....",
+                                 "..kkkkkkkkkkkk..",
+                                 "..kyyyyyyyyyyk..",
+                                 "..kyyyykkyyyyk..",
+                                 "..kyyyykkyyyyk..",
+                                 "..kyyyyykyyyyk..",
+                                 "..kyyyyyyyyyyk..",
+                                 "..kkkkkkkkkkkk..",
+                                 "................",
+                                 ".kkkkkkkkkkkkkk.",
+                                 ".kbwbwbwbwbwbbk.",
+                                 ".kkkkkkkkkkkkkk."},
+                                {{'.', RGB(192, 192, 192)}, {'w', RGB(255, 255, 255)}, {'k', RGB(0, 0, 0)},
+                                 {'b', RGB(0, 0, 128)}, {'y', RGB(255, 192, 0)}});
+}
+
+}  // namespace
+
 void RegisterResources(HINSTANCE instance) {
-  win::RegisterIcon(instance, MAKEINTRESOURCE(IDR_MAINFRAME), "drelmax");
+  win::RegisterBitmap(instance, "DRELMAX_ICON", ProgramIcon());
+  win::RegisterIcon(instance, MAKEINTRESOURCE(IDR_MAINFRAME), "DRELMAX_ICON");
   RegisterCommandResources(instance);
 
   win::DialogTemplate about;

@@ -2,6 +2,7 @@
 // About box.
 #include "drelmax/secapp.h"
 
+#include "common/toolbarx.h"
 #include "drelmax/mainfrm.h"
 #include "drelmax/resource.h"
 #include "drelmax/seclist.h"
@@ -21,6 +22,9 @@ ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 BOOL CSecureApp::InitInstance() {
+  // This program's tool-tips: any key ends them and the status bar shows
+  // the prompt of the tip's command (before the main frame makes its bar).
+  CToolBarEx::SetKeyboardVariant(TRUE);
   Ctl3dRegister(m_hInstance);
   Ctl3dAutoSubclass(m_hInstance);
   vCoreStartup(0);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "korvel/cmdtmpl.h"
 #include "korvel/graphvw.h"
@@ -28,6 +29,7 @@
 #include "platform/vbx/spreadexp.h"
 #include "platform/win/bitmaprc.h"
 #include "platform/win/controls.h"
+#include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
 #include "platform/win/host.h"
 #include "platform/win/input.h"
@@ -321,6 +323,7 @@ void Dialogs(HINSTANCE h) {
 
   win::DialogTemplate about = Dialog("About Lanvigil", 180, 80);
   about.items = {
+      {"STATIC", "#" + std::to_string(IDR_MAINFRAME), 0, kChild | SS_ICON, 10, 10, 20, 20},
       {"STATIC", "Lanvigil", 0, kChild | SS_LEFT, 40, 10, 130, 8},
       {"STATIC", "Version 1.1", 0, kChild | SS_LEFT, 40, 22, 130, 8},
       {"STATIC", "Switch, VLAN domain and community views", 0, kChild | SS_LEFT, 40, 34, 135, 8},
@@ -482,8 +485,33 @@ win::BitmapImage ViewStrip(const std::vector<UINT>& ids) {
   return win::BitmapImage{c.w, c.h, c.px};
 }
 
+// The program's icon, drawn for the project: a switch with its ports and,
+// over it, the beam of a balance.
+win::BitmapImage ProgramIcon() {
+  return win::BitmapFromPicture({"................",
+                                 ".......kk.......",
+                                 "..kkkkkkkkkkkk..",
+                                 "..k....kk....k..",
+                                 ".kkk...kk...kkk.",
+                                 ".krk...kk...kgk.",
+                                 ".kkk...kk...kkk.",
+                                 ".......kk.......",
+                                 "....kkkkkkkk....",
+                                 "................",
+                                 ".kkkkkkkkkkkkkk.",
+                                 ".kbbbbbbbbbbbbk.",
+                                 ".kbwbwbwbwbwbbk.",
+                                 ".kbbbbbbbbbbbbk.",
+                                 ".kkkkkkkkkkkkkk.",
+                                 "................"},
+                                {{'.', RGB(192, 192, 192)}, {'w', RGB(255, 255, 255)}, {'k', RGB(0, 0, 0)},
+                                 {'b', RGB(0, 0, 128)}, {'r', RGB(192, 0, 0)}, {'g', RGB(0, 128, 0)}});
+}
+
 void Bitmaps(HINSTANCE h) {
   win::RegisterBitmap(h, IDR_MAINFRAME, ToolStrip());
+  win::RegisterBitmap(h, "KORVEL_ICON", ProgramIcon());
+  win::RegisterIcon(h, MAKEINTRESOURCE(IDR_MAINFRAME), "KORVEL_ICON");
   const std::vector<UINT> common = {ID_GRAPH_ADD,   ID_GRAPH_DELETE,   ID_CFG_SHOWNODES,  ID_CFG_VALIDATE,
                                     ID_CFG_DESCRIBE, ID_VIEW_SWITCH,   ID_VIEW_DOMAIN,    ID_VIEW_COMMUNITY,
                                     ID_TOOL_VISTAMERE, ID_TOOL_AMBROLINK};

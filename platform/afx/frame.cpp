@@ -201,6 +201,8 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
   auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
   if (CWnd::OnCreate(cs) == -1) return -1;
   if (!OnCreateClient(cs, context)) return -1;
+  // The status bar starts with the idle prompt once the frame is made.
+  PostMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
   RecalcLayout();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "platform/qt/qtsurface.h"
 #include "platform/qt/qtwindow.h"
 #include "platform/win/cursor.h"
+#include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
@@ -219,6 +221,7 @@ void QtHost::OutputDebugString(std::string_view text) {
 void QtHost::WindowCreated(HWND hwnd) {
   if (!IsTopLevel(hwnd) || windows_.count(hwnd)) return;
   windows_.emplace(hwnd, std::make_unique<TopWindow>(hwnd));
+  windows_[hwnd]->SetOwner(WindowOf(GetWindow(hwnd, GW_OWNER)));
   windows_[hwnd]->ModelChanged(kChangeVisible);
 }
 
@@ -233,6 +236,7 @@ void QtHost::WindowDestroyed(HWND hwnd) {
 
 void QtHost::WindowChanged(HWND hwnd, UINT what) {
   if (auto it = windows_.find(hwnd); it != windows_.end()) {
+    if (what & kChangeParent) it->second->SetOwner(WindowOf(GetWindow(hwnd, GW_OWNER)));
     it->second->ModelChanged(what);
     return;
   }
@@ -375,6 +379,19 @@ bool InstallHostIfDisplay() {
   SetKeyTranslator(TranslateKey);
   SetLoopDriver(&driver);
   SetHost(&host);
+  // Another program's window took the keyboard: the model's windows go
+  // inactive, unless ours have it again once the events waiting ran (a
+  // menu's grab can make the program look inactive for a moment). Back
+  // from another program, the model's active window is Qt's.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+      if (auto* top = dynamic_cast<TopWindow*>(QApplication::activeWindow())) top->HostActivated();
+      return;
+    }
+    QTimer::singleShot(0, qApp, [] {
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive && GetActiveWindow()) ProgramDeactivated();
+    });
+  });
   return true;
 }
 

@@ -2,14 +2,19 @@
 #include "platform/qt/qtwindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <array>
 #include <string>
+#include <string_view>
 
+#include "platform/qt/qthost.h"
+#include "platform/win/dialog.h"
 #include "platform/win/host.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
@@ -31,7 +36,39 @@ std::array<int, 256>& KeyChars() {
   return chars;
 }
 
+// The model's modifier keys follow what Qt says is held; except the key
+// an event is about, whose own press or release the event brings.
+void SyncModifiers(Qt::KeyboardModifiers held, UINT except = 0) {
+  const bool shift = except == VK_SHIFT ? win::KeyIsDown(VK_SHIFT) : (held & Qt::ShiftModifier) != 0;
+  const bool ctrl = except == VK_CONTROL ? win::KeyIsDown(VK_CONTROL) : (held & Qt::ControlModifier) != 0;
+  const bool alt = except == VK_MENU ? win::KeyIsDown(VK_MENU) : (held & Qt::AltModifier) != 0;
+  win::SyncModifierKeys(shift, ctrl, alt);
+}
+
 bool Framed(HWND hwnd) { return (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION; }
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
+// What the window manager is told a top-level window of the model is. A
+// pop-up without a caption (a dropped list, a tip) is the model's to place
+// and never takes the keyboard, so the window manager keeps out of it; an
+// owned window with a caption and neither a minimize nor a maximize box
+// is a dialog, and so is every window of the dialog class; the caption
+// has the buttons the style asks for.
+Qt::WindowFlags FlagsOf(HWND hwnd) {
+  const DWORD style = StyleOf(hwnd);
+  if (!Framed(hwnd))
+    return ((style & WS_POPUP) ? Qt::ToolTip : Qt::Window) | Qt::FramelessWindowHint;
+  char cls[32] = {};
+  GetClassName(hwnd, cls, sizeof cls);
+  const bool boxes = (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0;
+  const bool dialog = std::string_view(cls) == kDialogClass || (!boxes && GetWindow(hwnd, GW_OWNER));
+  Qt::WindowFlags f = (dialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
+  return f;
+}
 
 QRect ScreenRect(HWND hwnd) {
   RECT r;
@@ -65,6 +102,11 @@ class Canvas final : public QWidget {
   }
   void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
+  void focusInEvent(QFocusEvent* e) override {
+    // Keys let go while another window or a menu had the keyboard.
+    SyncModifiers(QGuiApplication::queryKeyboardModifiers());
+    QWidget::focusInEvent(e);
+  }
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the model
 
  private:
@@ -80,6 +122,7 @@ class Canvas final : public QWidget {
       case Qt::MiddleButton: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
       default: return;
     }
+    SyncModifiers(e->modifiers());
     win::MouseInput(msg, ScreenPoint(e->position().toPoint()));
   }
   void Key(QKeyEvent* e, bool down) {
@@ -89,6 +132,7 @@ class Canvas final : public QWidget {
     // other follows the key as its UTF-8 bytes, a WM_CHAR each.
     const bool ascii = text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80;
     const int ch = ascii ? text[0] : -1;
+    SyncModifiers(e->modifiers(), vk);
     if (vk != 0) {
       if (down) KeyChars()[vk & 0xFF] = ch;
       win::KeyInput(vk, down, 1);
@@ -181,8 +225,13 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
     const bool disabled = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
     if (item.flags & MF_SEPARATOR) {
       menu->addSeparator();
-    } else if (item.flags & MF_POPUP) {
+      ++index;
+      continue;
+    }
+    QAction* shown = nullptr;
+    if (item.flags & MF_POPUP) {
       QMenu* sub = menu->addMenu(ToQString(item.text));
+      shown = sub->menuAction();
       sub->setEnabled(!disabled);
       const HMENU sub_popup = item.popup;
       const int sub_index = index;
@@ -193,6 +242,7 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
       if (!post) FillMenu(sub, sub_popup, owner, post);
     } else {
       QAction* action = menu->addAction(ToQString(item.text));
+      shown = action;
       action->setEnabled(!disabled);
       action->setCheckable((item.flags & MF_CHECKED) != 0);
       action->setChecked((item.flags & MF_CHECKED) != 0);
@@ -202,6 +252,9 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
         QObject::connect(action, &QAction::triggered, action, [owner, id] { ChooseMenuItem(owner, id); });
       }
     }
+    // The owner hears which item is highlighted (its frame shows the prompt).
+    const int at = index;
+    QObject::connect(shown, &QAction::hovered, shown, [owner, popup, at] { SelectMenuItem(owner, popup, at); });
     ++index;
   }
 }
@@ -210,7 +263,8 @@ void FillMenu(QMenu* menu, HMENU popup, HWND owner, bool post) {
 
 TopWindow::TopWindow(HWND hwnd) : hwnd_(hwnd), canvas_(new Canvas(this)) {
   setCentralWidget(canvas_);
-  if (!Framed(hwnd)) setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setWindowFlags(FlagsOf(hwnd));
+  if (windowFlags().testFlag(Qt::ToolTip)) setAttribute(Qt::WA_ShowWithoutActivating);
   char title[512] = {};
   GetWindowText(hwnd, title, sizeof title);
   setWindowTitle(ToQString(title));
@@ -247,8 +301,16 @@ void TopWindow::SyncGeometry() {
   }
   const int bar = GetMenu(hwnd_) ? menuBar()->sizeHint().height() : 0;
   const QPoint at = CanvasScreenOrigin() - QPoint(0, bar);
+  const QSize whole(size.width(), size.height() + bar);
   syncing_ = true;
-  setGeometry(QRect(at, QSize(size.width(), size.height() + bar)));
+  // Only a window with a sizing border can be sized by the person.
+  if (StyleOf(hwnd_) & WS_THICKFRAME) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    setFixedSize(whole);
+  }
+  setGeometry(QRect(at, whole));
   syncing_ = false;
   canvas_->update();
 }
@@ -339,12 +401,18 @@ void TopWindow::MenuBarChanged() {
         InitMenuPopup(owner, popup, at, false);
         FillMenu(sub, popup, owner, true);
       });
+      QObject::connect(sub->menuAction(), &QAction::hovered, sub, [menu, at, owner] {
+        SelectMenuItem(owner, menu, at);
+      });
       QObject::connect(sub, &QMenu::aboutToHide, sub, [this, owner] {
         // The choice (if any) is delivered after the menu hides.
         QTimer::singleShot(0, this, [this, owner] {
           menu_open_ = false;
           if (IsWindow(owner)) EndMenuSession(owner);
           if (menu_dirty_) MenuBarChanged();
+          // The keys go back to the model's windows, not to Qt's menu bar
+          // (which keeps them after Escape until a second one came).
+          if (!focusWidget() || focusWidget() == menuBar()) canvas_->setFocus();
         });
       });
     } else if (!(item.flags & MF_SEPARATOR)) {
@@ -403,15 +471,50 @@ void TopWindow::PaintCanvas(QPainter& p) {
 }
 
 void TopWindow::closeEvent(QCloseEvent* event) {
-  // The model decides: the close box is a system command.
+  // The model decides: the close box is a system command. A window a modal
+  // dialog disabled does not close: its dialog comes up instead.
   event->ignore();
-  if (IsWindow(hwnd_)) PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (!IsWindow(hwnd_)) return;
+  if (IsWindowEnabled(hwnd_)) {
+    PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else {
+    MessageBeep(0);
+    BringUpEnabledPopup();
+  }
+}
+
+void TopWindow::BringUpEnabledPopup() {
+  const HWND popup = EnabledPopup(hwnd_);
+  if (!popup) return;
+  SetActiveWindow(popup);
+  QtHost* host = CurrentQtHost();
+  if (TopWindow* w = host ? host->WindowOf(popup) : nullptr; w && w->isVisible()) {
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+void TopWindow::SetOwner(TopWindow* owner) {
+  // The window manager keeps a window over the one it is transient for.
+  if (!owner) {
+    if (windowHandle()) windowHandle()->setTransientParent(nullptr);
+    return;
+  }
+  owner->winId();
+  winId();  // both have their native windows from here on
+  if (windowHandle() && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void TopWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && !syncing_ && isActiveWindow() && IsWindow(hwnd_) &&
-      GetActiveWindow() != hwnd_ && IsWindowEnabled(hwnd_)) {
+  if (event->type() == QEvent::ActivationChange && !syncing_ && isActiveWindow()) HostActivated();
+}
+
+void TopWindow::HostActivated() {
+  if (!IsWindow(hwnd_)) return;
+  if (!IsWindowEnabled(hwnd_)) {
+    BringUpEnabledPopup();  // the person clicked a window a modal dialog disabled
+  } else if (GetActiveWindow() != hwnd_) {
     SetActiveWindow(hwnd_);
   }
 }

@@ -37,6 +37,9 @@ class TopWindow final : public QMainWindow {
   void ModelChanged(UINT what);
   // The model's menu bar changed (or was set).
   void MenuBarChanged();
+  // The Qt window of the model window's owner (null: it has none); the
+  // window manager keeps this window over it.
+  void SetOwner(TopWindow* owner);
   // A surface for hwnd (this window or one of its descendants).
   std::unique_ptr<Surface> SurfaceFor(HWND hwnd);
   // The contents as last painted (client area, scroll bars, children).
@@ -44,6 +47,10 @@ class TopWindow final : public QMainWindow {
   // Where the image's (0, 0) is in the model's screen coordinates.
   QPoint CanvasScreenOrigin() const;
   QWidget* canvas() const;
+
+  // Qt made this window active (the person clicked it, the program came
+  // back from another one): the model's active window follows.
+  void HostActivated();
 
   // Qt's events for the canvas.
   void PaintCanvas(QPainter& p);
@@ -58,6 +65,8 @@ class TopWindow final : public QMainWindow {
   friend class Canvas;
   void SyncGeometry();
   void SyncVisible();
+  // Activates and raises the dialog that disabled this window.
+  void BringUpEnabledPopup();
   QPainter* AcquirePainter();
   void ReleasePainter();
 

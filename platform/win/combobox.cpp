@@ -5,11 +5,14 @@
 // EDIT with id kComboEditId whose notifications the combo box passes on as
 // CBN_EDITCHANGE / CBN_EDITUPDATE. The dropped list lies below the field,
 // outside the combo box's window (which is as high as the field; the
-// template's height is the dropped height): while it is dropped the combo
-// box holds the mouse capture, a click on an item selects it and closes the
-// list (CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP), a click elsewhere closes
-// it (CBN_SELENDCANCEL, CBN_CLOSEUP). The display host draws the dropped
-// list itself from the items (CB_GETDROPPEDCONTROLRECT says where).
+// template's height is the dropped height), in a pop-up window of its own
+// (class "ComboLBox", owned by the combo box's top-level window, never
+// active) that draws the combo box's items; WS_VSCROLL in the combo box's
+// style is the list's scroll bar, shown when the items do not all fit.
+// While the list is dropped the combo box holds the mouse capture: a click
+// on an item selects it and closes the list (CBN_SELCHANGE, CBN_SELENDOK,
+// CBN_CLOSEUP), a click on the list's scroll bar scrolls it, a click
+// elsewhere closes it (CBN_SELENDCANCEL, CBN_CLOSEUP).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -22,6 +25,7 @@
 #include "platform/win/input.h"
 #include "platform/win/listmodel.h"
 #include "platform/win/paint.h"
+#include "platform/win/scrollbar.h"
 #include "platform/win/syscolor.h"
 #include "platform/win/winstate.h"
 #include "platform/win/wndpos.h"
@@ -41,8 +45,18 @@ struct Combo : win::WindowData {
   bool focus = false;
   bool extended_ui = false;
   bool setting_edit = false;  // the combo box itself is writing the edit's text
+  bool list_scroll = false;   // the dropped list has a scroll bar when it needs one
+  int top = 0;                // the first item the dropped list shows
   HWND edit;
+  HWND dropped_list;          // the pop-up window of the dropped list
   HFONT font;
+};
+
+constexpr char kListClass[] = "ComboLBox";
+
+// The window data of a dropped list: the combo box whose items it shows.
+struct DroppedList : win::WindowData {
+  HWND combo;
 };
 
 Combo* data(HWND h) { return win::WindowDataOf<Combo>(h); }
@@ -68,6 +82,8 @@ void set_edit_text(HWND h, const std::string& text) {
   SendMessage(data(h) ? data(h)->edit : HWND{}, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
 }
 
+void show_in_list(HWND h, int i);
+
 // Makes item i (or none, -1) the selection and shows it in the field.
 void select(HWND h, int i) {
   Combo* c = data(h);
@@ -76,6 +92,7 @@ void select(HWND h, int i) {
   if (has_edit(h)) set_edit_text(h, c->cursel >= 0 && c->list.has_strings ? c->list.At(c->cursel).text : "");
   if ((c = data(h))) {
     if (c->cursel >= 0) c->hover = c->cursel;
+    show_in_list(h, c->hover);
     changed(h);
   }
 }
@@ -93,7 +110,8 @@ RECT button_rect(HWND h, const Combo& c) {
   return RECT{f.right - GetSystemMetrics(SM_CXVSCROLL), f.top, f.right, f.bottom};
 }
 
-// The list, in the combo box's client coordinates: under the field.
+// The list, in the combo box's client coordinates: under the field, or
+// over it when below it would leave the screen.
 RECT list_rect(HWND h, const Combo& c) {
   RECT f = field_rect(h, c);
   if (kind(h) == CBS_SIMPLE) {
@@ -101,18 +119,102 @@ RECT list_rect(HWND h, const Combo& c) {
     GetClientRect(h, &r);
     return RECT{0, f.bottom, r.right, r.bottom};
   }
-  const int ih = item_height(h, c);
-  int height = std::max(ih, c.dropped_height - c.field_height);
-  const int all = std::max(1, c.list.Count()) * ih + 2;
-  if (!(style_of(h) & CBS_NOINTEGRALHEIGHT)) height = std::min(height, all);
+  const int ih = std::max(1, item_height(h, c));
+  int height = std::max(ih + 2, c.dropped_height - c.field_height);
+  if (!(style_of(h) & CBS_NOINTEGRALHEIGHT))
+    height = std::clamp((height - 2) / ih, 1, std::max(1, c.list.Count())) * ih + 2;
+  POINT bottom{0, f.bottom + height};
+  ClientToScreen(h, &bottom);
+  if (bottom.y > GetSystemMetrics(SM_CYSCREEN)) return RECT{0, f.top - height, f.right, f.top};
   return RECT{0, f.bottom, f.right, f.bottom + height};
 }
 
+// The items the dropped list shows at once.
+int visible_rows(HWND h, const Combo& c) {
+  const RECT l = list_rect(h, c);
+  return std::max(1, static_cast<int>(l.bottom - l.top - 2) / std::max(1, item_height(h, c)));
+}
+
+// The item of the list always shown under a simple combo box at a point.
 int item_at(HWND h, const Combo& c, POINT p) {
   RECT l = list_rect(h, c);
   if (!PtInRect(&l, p)) return -1;
   const int i = (p.y - l.top - 1) / std::max(1, item_height(h, c));
   return c.list.Valid(i) ? i : -1;
+}
+
+// What of the dropped list is at a point of the combo box's client area.
+enum class ListPart { kOutside, kItems, kFrame };
+ListPart list_part(HWND h, const Combo& c, POINT p, int* item) {
+  *item = -1;
+  if (!IsWindow(c.dropped_list)) return ListPart::kOutside;
+  ClientToScreen(h, &p);
+  RECT w;
+  GetWindowRect(c.dropped_list, &w);
+  if (!PtInRect(&w, p)) return ListPart::kOutside;
+  ScreenToClient(c.dropped_list, &p);
+  RECT r;
+  GetClientRect(c.dropped_list, &r);
+  if (!PtInRect(&r, p)) return ListPart::kFrame;  // its border or scroll bar
+  const int i = c.top + p.y / std::max(1, item_height(h, c));
+  if (c.list.Valid(i)) *item = i;
+  return ListPart::kItems;
+}
+
+// Scrolls the dropped list so that its first item is `top` (kept in range).
+void scroll_list(HWND h, int top) {
+  Combo* c = data(h);
+  if (!c) return;
+  c->top = std::clamp(top, 0, std::max(0, c->list.Count() - visible_rows(h, *c)));
+  if (!IsWindow(c->dropped_list)) return;
+  SetScrollPos(c->dropped_list, SB_VERT, c->top, TRUE);
+  InvalidateRect(c->dropped_list, nullptr, FALSE);
+}
+
+// The dropped list shows the item under the mouse or the selection.
+void show_in_list(HWND h, int i) {
+  Combo* c = data(h);
+  if (!c || !c->dropped) return;
+  c->hover = i;
+  const int rows = visible_rows(h, *c);
+  if (i >= 0 && i < c->top) scroll_list(h, i);
+  else if (i >= c->top + rows) scroll_list(h, i - rows + 1);
+  if ((c = data(h)) && IsWindow(c->dropped_list)) InvalidateRect(c->dropped_list, nullptr, FALSE);
+}
+
+HWND top_level_of(HWND h) {
+  while (h && (style_of(h) & WS_CHILD)) h = GetParent(h);
+  return h;
+}
+
+void open_list(HWND h) {
+  Combo* c = data(h);
+  if (!c) return;
+  const RECT l = list_rect(h, *c);
+  POINT at{l.left, l.top};
+  ClientToScreen(h, &at);
+  const int rows = visible_rows(h, *c);
+  const bool scroll = c->list_scroll && c->list.Count() > rows;
+  c->top = std::clamp(c->cursel, 0, std::max(0, c->list.Count() - rows));
+  HWND combo = h;
+  HWND list = CreateWindowEx(WS_EX_TOPMOST, kListClass, "", WS_POPUP | WS_BORDER | (scroll ? WS_VSCROLL : 0), at.x,
+                             at.y, l.right - l.left, l.bottom - l.top, top_level_of(h), HMENU{},
+                             HINSTANCE{static_cast<WORD>(GetWindowWord(h, GWW_HINSTANCE))}, &combo);
+  if (!(c = data(h)) || !list) return;
+  c->dropped_list = list;
+  if (scroll) {
+    SetScrollRange(list, SB_VERT, 0, c->list.Count() - rows, FALSE);
+    SetScrollPos(list, SB_VERT, c->top, FALSE);
+  }
+  ShowWindow(list, SW_SHOWNOACTIVATE);
+}
+
+void close_list(HWND h) {
+  Combo* c = data(h);
+  if (!c || !c->dropped_list) return;
+  const HWND list = c->dropped_list;
+  c->dropped_list = HWND{};
+  if (IsWindow(list)) DestroyWindow(list);
 }
 
 void drop(HWND h, bool show, bool ok) {
@@ -123,15 +225,31 @@ void drop(HWND h, bool show, bool ok) {
     if (!(c = data(h))) return;
     c->dropped = true;
     c->hover = c->cursel;
+    open_list(h);
+    if (!IsWindow(h)) return;
     SetCapture(h);
     changed(h);
     return;
   }
   c->dropped = false;
+  close_list(h);
   if (GetCapture() == h) ReleaseCapture();
   changed(h);
   notify(h, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
   if (IsWindow(h)) notify(h, CBN_CLOSEUP);
+}
+
+// A press on the dropped list's scroll bar: the bar's own handling, and the
+// capture back to the combo box afterwards (dragging the thumb takes it).
+void click_list_frame(HWND h, POINT p) {
+  Combo* c = data(h);
+  if (!c || !IsWindow(c->dropped_list)) return;
+  const HWND list = c->dropped_list;
+  ClientToScreen(h, &p);
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+  const LRESULT hit = SendMessage(list, WM_NCHITTEST, 0, at);
+  if (hit == HTVSCROLL) SendMessage(list, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), at);
+  if ((c = data(h)) && c->dropped && GetCapture() != h) SetCapture(h);
 }
 
 void user_select(HWND h, int i) {
@@ -165,6 +283,26 @@ void key_down(HWND h, UINT vk, bool alt) {
     default: return;
   }
   user_select(h, std::clamp(to, 0, n - 1));
+}
+
+// The items from `first` on in r (the frame inside it), `hilite` shown
+// selected; the font and colours are the combo box's.
+void paint_items(HWND h, const Combo& c, HDC dc, RECT r, int first, int hilite) {
+  HBRUSH bg = win::detail::ControlColors(h, dc, CTLCOLOR_LISTBOX);
+  const COLORREF text_color = GetTextColor(dc);
+  FillRect(dc, &r, bg);
+  const int ih = item_height(h, c);
+  for (int i = std::max(0, first), y = r.top; i < c.list.Count() && y < r.bottom; ++i, y += ih) {
+    RECT ir{r.left, y, r.right, y + ih};
+    const bool sel = i == hilite;
+    if (sel) FillRect(dc, &ir, win::SysColorBrush(COLOR_HIGHLIGHT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_color);
+    if (!c.list.has_strings) continue;
+    const std::string& t = c.list.At(i).text;
+    ir.left += 2;
+    DrawText(dc, t.c_str(), static_cast<int>(t.size()), &ir, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
 }
 
 void paint(HWND h) {
@@ -204,21 +342,9 @@ void paint(HWND h) {
     if (kind(h) == CBS_SIMPLE) {
       // The list that is always there.
       RECT l = list_rect(h, *c);
-      HBRUSH bg = win::detail::ControlColors(h, dc, CTLCOLOR_LISTBOX);
-      const COLORREF text_color = GetTextColor(dc);
-      FillRect(dc, &l, bg);
       FrameRect(dc, &l, win::SysColorBrush(COLOR_WINDOWFRAME));
-      const int ih = item_height(h, *c);
-      for (int i = 0, y = l.top + 1; i < c->list.Count() && y < l.bottom; ++i, y += ih) {
-        RECT ir{l.left + 1, y, l.right - 1, y + ih};
-        const bool sel = i == c->cursel;
-        if (sel) FillRect(dc, &ir, win::SysColorBrush(COLOR_HIGHLIGHT));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_color);
-        const std::string& t = c->list.At(i).text;
-        ir.left += 2;
-        DrawText(dc, t.c_str(), static_cast<int>(t.size()), &ir, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      }
+      InflateRect(&l, -1, -1);
+      paint_items(h, *c, dc, l, 0, c->cursel);
     }
     SelectObject(dc, old_font);
   }
@@ -252,9 +378,13 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       d->list.sorted = (style & CBS_SORT) != 0;
       d->list.has_strings = !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
       d->dropped_height = cs ? cs->cy : 0;
+      // The scroll bar is the dropped list's, not the field's.
+      d->list_scroll = (style & WS_VSCROLL) != 0;
       win::SetWindowData(h, std::move(d));
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG>(style_of(h) & ~(WS_VSCROLL | WS_HSCROLL)));
       break;
     }
+    case WM_DESTROY: close_list(h); break;
     case WM_CREATE: {
       if (!c) return -1;
       c->field_height = win::detail::LineHeight(h, c->font) + 6;
@@ -379,15 +509,17 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
       if (!c) return 0;
       const POINT p = point_of(lParam);
       if (c->dropped) {
-        const int i = item_at(h, *c, p);
+        int i = -1;
         RECT f = field_rect(h, *c);
-        if (i >= 0) {
-          user_select(h, i);
-          drop(h, false, true);
-        } else if (!PtInRect(&f, p)) {
-          drop(h, false, false);
-        } else {
-          drop(h, false, true);
+        switch (list_part(h, *c, p, &i)) {
+          case ListPart::kItems:
+            if (i >= 0) {
+              user_select(h, i);
+              drop(h, false, true);
+            }
+            break;
+          case ListPart::kFrame: click_list_frame(h, p); break;
+          case ListPart::kOutside: drop(h, false, PtInRect(&f, p) != FALSE); break;
         }
         return 0;
       }
@@ -409,9 +541,9 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEMOVE:
       if (c && c->dropped) {
-        const int i = item_at(h, *c, point_of(lParam));
-        if (i >= 0 && i != c->hover) {
-          c->hover = i;
+        int i = -1;
+        if (list_part(h, *c, point_of(lParam), &i) == ListPart::kItems && i >= 0 && i != c->hover) {
+          show_in_list(h, i);
           win::detail::Changed(h, win::kChangeState);
         }
       }
@@ -527,6 +659,57 @@ LRESULT combo_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(h, m, wParam, lParam);
 }
 
+// The dropped list's window: it draws the combo box's items from the first
+// one shown and scrolls them; the combo box handles the mouse and keys.
+LRESULT list_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
+  const DroppedList* d = win::WindowDataOf<DroppedList>(h);
+  const HWND combo = d ? d->combo : HWND{};
+  switch (m) {
+    case WM_NCCREATE: {
+      const CREATESTRUCT* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+      auto list = std::make_unique<DroppedList>();
+      if (cs && cs->lpCreateParams) list->combo = *static_cast<const HWND*>(cs->lpCreateParams);
+      win::SetWindowData(h, std::move(list));
+      break;
+    }
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (const Combo* c = data(combo); dc && c) {
+        RECT r;
+        GetClientRect(h, &r);
+        HGDIOBJ old_font = win::detail::SelectControlFont(combo, dc, c->font);
+        paint_items(combo, *c, dc, r, c->top, c->hover);
+        SelectObject(dc, old_font);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      const Combo* c = data(combo);
+      if (!c) return 0;
+      const int rows = visible_rows(combo, *c);
+      int top = c->top;
+      switch (wParam) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= rows; break;
+        case SB_PAGEDOWN: top += rows; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = c->list.Count(); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = static_cast<short>(LOWORD(static_cast<DWORD>(lParam))); break;
+        default: return 0;
+      }
+      scroll_list(combo, top);
+      return 0;
+    }
+  }
+  return DefWindowProc(h, m, wParam, lParam);
+}
+
 }  // namespace
 
 namespace win::detail {
@@ -538,6 +721,12 @@ void RegisterComboBoxClass() {
   wc.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
   wc.lpszClassName = "COMBOBOX";
   RegisterClass(&wc);
+  WNDCLASS list;
+  list.style = CS_SAVEBITS | CS_GLOBALCLASS;
+  list.lpfnWndProc = list_proc;
+  list.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
+  list.lpszClassName = kListClass;
+  RegisterClass(&list);
 }
 
 }  // namespace win::detail

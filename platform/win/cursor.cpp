@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "platform/win/bitmaprc.h"
+#include "platform/win/gdi.h"
 #include "platform/win/handle.h"
 #include "platform/win/host.h"
 #include "platform/win/wndpos.h"
@@ -14,6 +16,7 @@ struct CursorObj {
   win::CursorShape shape = win::CursorShape::kArrow;
   std::string image;
   UINT standard = 0;
+  HINSTANCE module;  // whose resource it is
 };
 
 struct Cursors {
@@ -66,6 +69,7 @@ H load(HandleTable<H, CursorObj>& table, std::map<std::pair<WORD, std::string>, 
     if (!icon) obj.shape = standard_shape(id);
   } else if (const CursorObj* r = res.Find(module, name)) {
     obj = *r;
+    obj.module = module;
   } else {
     return H{};
   }
@@ -79,11 +83,11 @@ H load(HandleTable<H, CursorObj>& table, std::map<std::pair<WORD, std::string>, 
 namespace win {
 
 void RegisterCursor(HINSTANCE module, const char* name, CursorShape shape, std::string image) {
-  cursors().cursor_res.Add(module, name, CursorObj{shape, std::move(image), 0});
+  cursors().cursor_res.Add(module, name, CursorObj{shape, std::move(image), 0, HINSTANCE{}});
 }
 
 void RegisterIcon(HINSTANCE module, const char* name, std::string image) {
-  cursors().icon_res.Add(module, name, CursorObj{CursorShape::kCustom, std::move(image), 0});
+  cursors().icon_res.Add(module, name, CursorObj{CursorShape::kCustom, std::move(image), 0, HINSTANCE{}});
 }
 
 CursorShape ShapeOf(HCURSOR cursor) {
@@ -124,6 +128,26 @@ BOOL DestroyCursor(HCURSOR cursor) {
 }
 
 BOOL DestroyIcon(HICON icon) { return cursors().icons.Get(icon) ? TRUE : FALSE; }
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  const CursorObj* c = cursors().icons.Get(icon);
+  const win::BitmapImage* image = c && !c->image.empty() ? win::FindBitmap(c->module, c->image.c_str()) : nullptr;
+  if (!dc || !image) return FALSE;
+  HBITMAP bitmap = LoadBitmap(c->module, c->image.c_str());
+  HDC memory = CreateCompatibleDC(dc);
+  if (!bitmap || !memory) {
+    if (memory) DeleteDC(memory);
+    if (bitmap) DeleteObject(bitmap);
+    return FALSE;
+  }
+  HBITMAP old = SelectObject(memory, bitmap);
+  const BOOL drawn = StretchBlt(dc, x, y, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), memory, 0, 0,
+                                image->width, image->height, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  return drawn;
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
   Cursors& c = cursors();

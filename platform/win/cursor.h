@@ -38,7 +38,8 @@ enum class CursorShape { kNone, kArrow, kIBeam, kWait, kCross, kUpArrow, kSize, 
                          kSizeWE, kSizeNS, kCustom };
 
 // A program's own cursor or icon resource: a name the host draws it by (a
-// custom cursor shows as the shape given).
+// custom cursor shows as the shape given); an icon's name is also the name
+// of the module's bitmap that DrawIcon draws.
 void RegisterCursor(HINSTANCE module, const char* name, CursorShape shape, std::string image = {});
 void RegisterIcon(HINSTANCE module, const char* name, std::string image);
 
@@ -54,6 +55,10 @@ UINT StandardIconId(HICON icon);
 // Null for a resource that is not registered.
 HCURSOR LoadCursor(HINSTANCE module, const char* name);
 HICON LoadIcon(HINSTANCE module, const char* name);
+// Draws the icon at (x, y), SM_CXICON by SM_CYICON: the bitmap of its
+// module named by its image, stretched to that size. FALSE when the icon
+// has no such bitmap (a standard icon, an image the module does not have).
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 // Answers the previous cursor.

@@ -225,13 +225,7 @@ LRESULT set_cursor(HWND h, WPARAM wParam, LPARAM lParam) {
       if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
         MessageBeep(0);
         // A click on a window a modal one disabled brings the modal one up.
-        for (HWND t : win::TopLevelZOrder()) {
-          Window* tw = Wnd(t);
-          if (tw && tw->parent == h && IsWindowVisible(t) && IsWindowEnabled(t)) {
-            SetActiveWindow(t);
-            break;
-          }
-        }
+        if (HWND popup = win::EnabledPopup(h)) SetActiveWindow(popup);
       }
       break;
     case HTCLIENT:

@@ -9,12 +9,14 @@
 #include <cstdio>
 
 #include "platform/win/controls.h"
+#include "platform/win/ctl3d.h"
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 #include "platform/win/host.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/paint.h"
+#include "platform/win/syscolor.h"
 #include "platform/win/winstate.h"
 #include "platform/win/wndpos.h"
 
@@ -385,6 +387,18 @@ LRESULT DefDlgProc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
   }
   switch (m) {
     case WM_INITDIALOG: return FALSE;
+    case WM_CTLCOLOR: {
+      // The three-dimensional look of a program that has CTL3D subclass its
+      // dialogs: the dialog and its labels and buttons on the button face.
+      const UINT kind = HIWORD(static_cast<DWORD>(lParam));
+      if (!win::Ctl3dSubclassing() || (kind != CTLCOLOR_DLG && kind != CTLCOLOR_STATIC && kind != CTLCOLOR_BTN &&
+                                  kind != CTLCOLOR_MSGBOX))
+        break;
+      HDC dc{static_cast<WORD>(wParam)};
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return win::SysColorBrush(COLOR_BTNFACE).raw();
+    }
     case WM_ERASEBKGND: {
       HDC dc{static_cast<WORD>(wParam)};
       LRESULT b = SendMessage(h, WM_CTLCOLOR, wParam, MAKELPARAM(h.raw(), CTLCOLOR_DLG));

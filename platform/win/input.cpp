@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/win/host.h"
 #include "platform/win/loop.h"
@@ -580,6 +581,18 @@ bool RouteInput(const RawInput& r, MSG* out) {
 namespace win {
 
 bool KeyIsDown(UINT vk) { return vk < 256 && (input().async[vk] & 0x80); }
+
+void SyncModifierKeys(bool shift, bool ctrl, bool alt) {
+  const std::pair<UINT, bool> held[] = {{VK_SHIFT, shift}, {VK_CONTROL, ctrl}, {VK_MENU, alt}};
+  for (const auto& [vk, down] : held)
+    if (KeyIsDown(vk) != down) KeyInput(vk, down);
+}
+
+void ProgramDeactivated() {
+  if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+  if (GetCapture()) ReleaseCapture();
+  activate(HWND{}, WA_INACTIVE);
+}
 
 void ResetInput() {
   Input& in = input();

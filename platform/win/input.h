@@ -201,6 +201,17 @@ void KeyInput(UINT vk, bool down, int repeat = 1);
 void CharInput(UINT ch);
 // The key is down now (GetAsyncKeyState without the side effect).
 bool KeyIsDown(UINT vk);
+// What the host knows of the modifier keys held now. Their presses and
+// releases can go elsewhere (a menu of the host that held the keyboard
+// hears the Alt of Alt+F let go): a modifier the layer holds and the host
+// says is up is released here, and one it says is down is pressed, each
+// as KeyInput does, so that the next key is not read as Alt+key.
+void SyncModifierKeys(bool shift, bool ctrl, bool alt);
+// Another program took the keyboard (the host saw its own windows go
+// inactive): a mode that holds the mouse ends (WM_CANCELMODE to the capture
+// window: a tool-tip's tracking, a dropped list) and the active window goes
+// inactive (WM_ACTIVATE, WM_ACTIVATEAPP), as on the platform.
+void ProgramDeactivated();
 // Forgets every key and button state, the double-click memory, the focus,
 // capture and active window (tests).
 void ResetInput();

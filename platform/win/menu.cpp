@@ -217,6 +217,14 @@ void EndMenuSession(HWND owner) {
   if (IsWindow(owner)) SendMessage(owner, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
 }
 
+void SelectMenuItem(HWND owner, HMENU menu, int index) {
+  const Menu* m = find(menu);
+  if (!m || !IsWindow(owner) || index < 0 || static_cast<std::size_t>(index) >= m->items.size()) return;
+  const Item& it = m->items[static_cast<std::size_t>(index)];
+  const WPARAM item = (it.flags & MF_POPUP) ? it.popup.raw() : it.id;
+  SendMessage(owner, WM_MENUSELECT, item, MAKELPARAM(static_cast<WORD>(it.flags | MF_HILITE), menu.raw()));
+}
+
 std::size_t MenuCount() { return menus().table.size(); }
 
 }  // namespace win

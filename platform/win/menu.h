@@ -196,6 +196,10 @@ void InitMenuPopup(HWND owner, HMENU popup, int index, bool system);
 bool ChooseMenuItem(HWND owner, UINT id, bool system = false);
 // The menu closed without a choice.
 void EndMenuSession(HWND owner);
+// A person highlighted the item at `index` of a pop-up of owner's menus:
+// WM_MENUSELECT with the item's id (a pop-up's menu handle for one that
+// opens a pop-up), its flags with MF_HILITE and the menu it is in.
+void SelectMenuItem(HWND owner, HMENU menu, int index);
 // The menus alive (tests).
 std::size_t MenuCount();
 

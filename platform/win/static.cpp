@@ -2,6 +2,7 @@
 // wrap), filled and framed rectangles and icons. A static control is
 // transparent to the mouse (its parent gets the clicks) and takes no focus;
 // its "&" mnemonic moves the focus to the control after it (dialog.cpp).
+#include <cstdlib>
 #include <string>
 
 #include "platform/win/controls.h"
@@ -40,7 +41,11 @@ void paint(HWND h) {
       case SS_GRAYFRAME: FrameRect(dc, &r, win::SysColorBrush(COLOR_BACKGROUND)); break;
       case SS_WHITEFRAME: FrameRect(dc, &r, win::SysColorBrush(COLOR_WINDOW)); break;
       case SS_ICON:
-      case SS_USERITEM: break;  // the host draws icons by name
+        // The icon on the dialog's own background.
+        FillRect(dc, &r, win::detail::ControlColors(h, dc, CTLCOLOR_STATIC));
+        if (s->icon) DrawIcon(dc, 0, 0, s->icon);
+        break;
+      case SS_USERITEM: break;
       default: {
         HBRUSH bg = win::detail::ControlColors(h, dc, CTLCOLOR_STATIC);
         if (type != SS_SIMPLE || bg) FillRect(dc, &r, bg);
@@ -68,6 +73,20 @@ LRESULT static_proc(HWND h, UINT m, WPARAM wParam, LPARAM lParam) {
   Static* s = data(h);
   switch (m) {
     case WM_NCCREATE: win::SetWindowData(h, std::make_unique<Static>()); break;
+    case WM_CREATE: {
+      // An icon control shows the icon its text names ("#2": icon 2 of the
+      // program), as large as an icon.
+      const CREATESTRUCT* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+      if (!s || !cs || (static_cast<DWORD>(cs->style) & SS_TYPEMASK) != SS_ICON) break;
+      const std::string name = cs->lpszName ? cs->lpszName : "";
+      if (!name.empty()) {
+        const char* res = name[0] == '#' ? MAKEINTRESOURCE(std::atoi(name.c_str() + 1)) : name.c_str();
+        s->icon = LoadIcon(HINSTANCE{static_cast<WORD>(GetWindowWord(h, GWW_HINSTANCE))}, res);
+      }
+      SetWindowPos(h, HWND{}, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_SETFONT:

@@ -840,6 +840,13 @@ std::vector<HWND> TopLevelZOrder() {
   return out;
 }
 
+HWND EnabledPopup(HWND owner) {
+  if (!IsWindow(owner)) return HWND{};
+  for (HWND t : TopLevelZOrder())
+    if (t != owner && GetWindow(t, GW_OWNER) == owner && IsWindowVisible(t) && IsWindowEnabled(t)) return t;
+  return HWND{};
+}
+
 }  // namespace win
 
 namespace win {

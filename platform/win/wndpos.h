@@ -257,4 +257,8 @@ NonClientLayout GetNonClientLayout(HWND hwnd);
 // z-order, topmost first; the children of a window in z-order.
 std::vector<HWND> ZOrderChildren(HWND parent);
 std::vector<HWND> TopLevelZOrder();
+// The visible, enabled window that owner owns and that is highest in the
+// z-order (the modal dialog that disabled it), or null: what a click on
+// the disabled owner brings up.
+HWND EnabledPopup(HWND owner);
 }  // namespace win

@@ -95,7 +95,8 @@ TEST_F(KorvelOnTheDesktop, TheDomainViewsLabelsShowEachPort) {
       [&](const QImage& img) {
         const std::optional<QRect> name = xdesk::Find(xdesk::ReadAll(img), "Name");
         if (!name) return false;
-        const QRect column(0, name->bottom() + 1, name->left() - 24, img.height() - name->bottom() - 1);
+        // Down to the status bar (its prompt is not a row of the list).
+        const QRect column(0, name->bottom() + 1, name->left() - 24, img.height() - name->bottom() - 1 - 28);
         xdesk::OcrOptions block;
         block.psm = 6;
         read = xdesk::Words(img, column, block);

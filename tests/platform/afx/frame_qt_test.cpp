@@ -126,6 +126,7 @@ class FrameQtTest : public ::testing::Test {
     app.m_pMainWnd = frame;
     frame->ShowWindow(SW_SHOW);
     frame->RecalcLayout();
+    qttest::Settle();  // the frame's own idle prompt, posted at its creation, first
     frame->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(kPrompt));
     qttest::Settle();
     top = host->WindowOf(frame->m_hWnd);

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QCloseEvent>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/dialog.h"
 #include "platform/win/host.h"
 #include "platform/win/input.h"
 #include "platform/win/loop.h"
@@ -165,6 +168,76 @@ TEST_F(QtHostTest, TheMenuBarMirrorsTheMenuAndDeliversTheChoice) {
   EXPECT_EQ(bar->actions()[1]->text(), "&Info");
 }
 
+TEST_F(QtHostTest, AHighlightedItemIsToldToTheOwner) {
+  QMenu* file = top->menuBar()->actions()[0]->menu();
+  emit file->aboutToShow();
+  ASSERT_EQ(file->actions().size(), 3);
+  emit file->actions()[0]->hovered();
+  const auto selects = Seen(WM_MENUSELECT);
+  ASSERT_EQ(selects.size(), 1u);
+  EXPECT_EQ(selects[0].wParam, static_cast<WPARAM>(kCmdRefresh));
+  EXPECT_TRUE(LOWORD(static_cast<DWORD>(selects[0].lParam)) & MF_HILITE);
+  EXPECT_EQ(HMENU{HIWORD(static_cast<DWORD>(selects[0].lParam))}, GetSubMenu(GetMenu(t.main), 0));
+  emit file->aboutToHide();
+  Settle();
+  ASSERT_EQ(Seen(WM_MENUSELECT).size(), 2u);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(Seen(WM_MENUSELECT)[1].lParam)), 0xFFFF) << "and that the menu closed";
+}
+
+TEST_F(QtHostTest, OwnedWindowsAreDialogsOverTheirOwnerAndPopUpsStayOutOfTheWay) {
+  struct Row {
+    const char* name;
+    DWORD style;
+    bool owned;
+    Qt::WindowType type;
+    bool fixed_size;
+    bool boxes;
+  };
+  const Row rows[] = {
+      {"a dialog: over its owner", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, true, Qt::Dialog, true, false},
+      {"an owned frame with boxes", WS_OVERLAPPEDWINDOW, true, Qt::Window, false, true},
+      {"a frame of its own", WS_OVERLAPPEDWINDOW, false, Qt::Window, false, true},
+      {"a dropped list or a tip", WS_POPUP | WS_BORDER, true, Qt::ToolTip, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    HWND w = CreateWindow("QtTestMain", "", r.style, 60, 60, 200, 120, r.owned ? t.main : HWND{}, HMENU{},
+                          HINSTANCE{}, nullptr);
+    ASSERT_TRUE(w);
+    win::qt::TopWindow* q = host->WindowOf(w);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->windowType(), r.type);
+    EXPECT_EQ(q->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), r.boxes);
+    EXPECT_EQ(q->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), r.boxes);
+    EXPECT_EQ(q->minimumSize() == q->maximumSize(), r.fixed_size) << "sized by the person only with a sizing border";
+    if (r.owned) {
+      ASSERT_NE(q->windowHandle(), nullptr);
+      EXPECT_EQ(q->windowHandle()->transientParent(), top->windowHandle()) << "the window manager keeps it over the owner";
+    }
+    DestroyWindow(w);
+    Settle();
+  }
+}
+
+TEST_F(QtHostTest, TheCloseBoxOfAWindowAModalDialogDisabledBringsUpTheDialog) {
+  HWND dialog = CreateWindow("QtTestMain", "Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 80, 80, 200,
+                             100, t.main, HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(dialog);
+  EnableWindow(t.main, FALSE);
+  SetActiveWindow(t.main);  // as a click on it would
+  Settle();
+  QCloseEvent close;
+  QApplication::sendEvent(top, &close);
+  Settle();
+  EXPECT_TRUE(IsWindow(t.main)) << "the owner stays";
+  EXPECT_EQ(GetActiveWindow(), dialog) << "the dialog comes up";
+  EnableWindow(t.main, TRUE);
+  DestroyWindow(dialog);
+  QApplication::sendEvent(top, &close);
+  Settle();
+  EXPECT_FALSE(IsWindow(t.main)) << "enabled again, it closes";
+}
+
 TEST_F(QtHostTest, APopUpMenuAnswersTheItemChosenWithTheKeyboard) {
   HMENU popup = GetSubMenu(GetMenu(t.main), 0);
   QTimer::singleShot(0, [] {
@@ -218,6 +291,31 @@ TEST_F(QtHostTest, MouseAndKeysBecomeTheModelsInput) {
   char buf[64] = {};
   GetWindowText(t.edit, buf, sizeof buf);
   EXPECT_STREQ(buf, "edit me!A") << "the characters Qt gave, shift state included";
+}
+
+TEST_F(QtHostTest, AModifierLetGoWhileAMenuHadTheKeyboardIsLetGoInTheModel) {
+  // Alt+E opens a menu of Qt's: the canvas hears Alt pressed, the menu
+  // hears it let go. Keys typed after it are plain keys again.
+  Click(t.edit, POINT{5, 5});
+  ASSERT_EQ(GetFocus(), t.edit);
+  Key(Qt::Key_End, QString());
+  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(top->canvas(), &alt);
+  Settle();
+  ASSERT_TRUE(win::KeyIsDown(VK_MENU));
+  Key(Qt::Key_X, "x");
+  EXPECT_FALSE(win::KeyIsDown(VK_MENU));
+  char buf[64] = {};
+  GetWindowText(t.edit, buf, sizeof buf);
+  EXPECT_STREQ(buf, "edit mex") << "x is typed, not taken as Alt+X";
+
+  // The same for Ctrl: Ctrl+key is read with the Ctrl that is held now.
+  QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(top->canvas(), &ctrl);
+  Settle();
+  ASSERT_TRUE(win::KeyIsDown(VK_CONTROL));
+  Click(t.edit, POINT{5, 5});
+  EXPECT_FALSE(win::KeyIsDown(VK_CONTROL)) << "a click without Ctrl held";
 }
 
 TEST_F(QtHostTest, AMessageBoxAnswersTheButtonClicked) {

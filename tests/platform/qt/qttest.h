@@ -61,7 +61,7 @@ constexpr POINT kTextAt{210, 140};
 inline const char* const kText = "Sample text";
 
 struct Seen {
-  std::vector<MSG> messages;  // WM_COMMAND, WM_TIMER, WM_INITMENUPOPUP of the main window
+  std::vector<MSG> messages;  // WM_COMMAND, WM_TIMER, WM_MENUSELECT, WM_INITMENUPOPUP of the main window
   int paints = 0;
 };
 inline Seen& TheSeen() {
@@ -73,6 +73,7 @@ inline LRESULT MainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
     case WM_COMMAND:
     case WM_TIMER:
+    case WM_MENUSELECT:
       TheSeen().messages.push_back(MSG{h, m, w, l, 0, {}});
       return 0;
     case WM_INITMENUPOPUP:

@@ -5,10 +5,14 @@
 // scroll bars (arrows, trough, thumb), and what each paints.
 #include "platform/win/controls.h"
 
+#include "platform/win/bitmaprc.h"
+#include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
+#include "platform/win/module.h"
 #include "platform/win/paint.h"
 #include "platform/win/scrollbar.h"
 #include "platform/win/surface.h"
+#include "platform/win/syscolor.h"
 #include "tests/platform/win/wintest.h"
 
 namespace {
@@ -358,6 +362,75 @@ TEST_F(ControlsTest, ComboBoxFindingSelectingAndTheKeyboard) {
   EXPECT_EQ(Send(cb, CB_GETCOUNT), 0);
 }
 
+TEST_F(ControlsTest, TheDroppedListIsAPopUpOfItsOwnThatScrollsAndChooses) {
+  // Twelve items and room for a few: the list needs its scroll bar.
+  HWND cb = Control("COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 100, 7);
+  for (int i = 1; i <= 12; ++i) SendText(cb, CB_ADDSTRING, 0, ("Port " + std::to_string(i)).c_str());
+  RECT wr, cr;
+  GetWindowRect(cb, &wr);
+  GetClientRect(cb, &cr);
+  EXPECT_EQ(cr.right, wr.right - wr.left) << "no scroll bar beside the field: WS_VSCROLL is the list's";
+  // The window on the screen where the list drops.
+  auto window_there = [&] {
+    RECT d;
+    Send(cb, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&d));
+    return WindowFromPoint(POINT{(d.left + d.right) / 2, (d.top + d.bottom) / 2});
+  };
+  auto class_of = [](HWND h) {
+    char name[32] = {};
+    GetClassName(h, name, sizeof name);
+    return std::string(name);
+  };
+  EXPECT_EQ(window_there(), parent_);
+
+  wintest::Click(cb);
+  ASSERT_TRUE(Send(cb, CB_GETDROPPEDSTATE));
+  HWND list = window_there();
+  ASSERT_EQ(class_of(list), "ComboLBox") << "the dropped list is a window of its own";
+  RECT lr, dropped;
+  GetWindowRect(list, &lr);
+  Send(cb, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_TRUE(EqualRect(&lr, &dropped)) << "where the combo box says it drops";
+  EXPECT_EQ(lr.top, wr.bottom) << "right under the field";
+  EXPECT_FALSE(GetWindowLong(list, GWL_STYLE) & WS_CHILD) << "a pop-up, so nothing clips it to the dialog";
+  EXPECT_EQ(GetWindow(list, GW_OWNER), parent_) << "over the combo box's window";
+  EXPECT_EQ(GetActiveWindow(), parent_) << "never the active window";
+  EXPECT_EQ(GetFocus(), cb);
+  ASSERT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
+  wintest::Pump();
+  const auto& painted = win::WindowRecording(list).Texts();
+  EXPECT_NE(std::find(painted.begin(), painted.end(), "Port 1"), painted.end()) << "the list draws the items";
+
+  // Its scroll bar's lower arrow scrolls by one item, and the list stays.
+  wintest::ClickAt(POINT{lr.right - 4, lr.bottom - 4});
+  EXPECT_TRUE(Send(cb, CB_GETDROPPEDSTATE));
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 1);
+  // The first row is Port 2 now: a click on it chooses it and closes the list.
+  const int ih = static_cast<int>(Send(cb, CB_GETITEMHEIGHT));
+  wintest::ClickAt(POINT{lr.left + 10, lr.top + 1 + ih / 2});
+  EXPECT_FALSE(Send(cb, CB_GETDROPPEDSTATE));
+  EXPECT_EQ(wintest::TextOf(cb), "Port 2");
+  EXPECT_EQ(Count(CBN_SELENDOK), 1);
+  EXPECT_FALSE(IsWindow(list)) << "the list's window goes when it closes";
+  EXPECT_NE(GetCapture(), cb) << "and the next click is the next window's";
+
+  // From the keyboard the selection stays in view.
+  wintest::Key(VK_F4);
+  list = window_there();
+  ASSERT_EQ(class_of(list), "ComboLBox");
+  GetWindowRect(list, &lr);
+  const int rows = static_cast<int>(lr.bottom - lr.top - 2) / ih;
+  ASSERT_LT(rows, 10);
+  for (int i = 0; i < 8; ++i) wintest::Key(VK_DOWN);
+  EXPECT_EQ(Send(cb, CB_GETCURSEL), 9);
+  const int top = GetScrollPos(list, SB_VERT);
+  EXPECT_LE(top, 9);
+  EXPECT_GT(top + rows, 9) << "Port 10 is among the rows shown";
+  wintest::Key(VK_RETURN);
+  EXPECT_EQ(wintest::TextOf(cb), "Port 10");
+  EXPECT_FALSE(IsWindow(list));
+}
+
 TEST_F(ControlsTest, ButtonsThreeStatesAndPressingOffTheButton) {
   HWND tri = Control("BUTTON", BS_AUTO3STATE, 10, 10, 100, 20, 1, "Mode");
   for (UINT want : {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}) {
@@ -436,6 +509,49 @@ TEST_F(ControlsTest, AWindowsOwnScrollBarTellsTheWindow) {
   EXPECT_EQ(HIWORD(seen[0].lParam), 0) << "no control: the window's own bar";
   win::ScrollBarInput(w, SB_VERT, SB_PAGEDOWN, 0);
   EXPECT_EQ(Messages(w, WM_VSCROLL).back().wParam, SB_PAGEDOWN) << "a host's own scroll bar widget";
+}
+
+TEST_F(ControlsTest, AnIconControlShowsTheIconItsTextNamesOnTheDialogsBackground) {
+  const HINSTANCE program = win::RegisterProgram("ICONTEST");
+  win::RegisterBitmap(program, "ICONTEST_ICON", win::BitmapFromPicture({"rw", "wr"}, {{'r', RGB(255, 0, 0)}}));
+  win::RegisterIcon(program, MAKEINTRESOURCE(2), "ICONTEST_ICON");
+  struct Row {
+    const char* name;
+    const char* text;
+    bool drawn;
+  };
+  const Row rows[] = {{"icon 2 of the program", "#2", true}, {"an icon it does not have", "#3", false}};
+  // The dialog's grey, as a dialog answers for its static controls.
+  HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
+  wintest::TheHandler() = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_CTLCOLOR) return grey.raw();
+    return std::nullopt;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    HWND icon = CreateWindow("STATIC", r.text, WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 20, 20, parent_, HMENU{9},
+                             program, nullptr);
+    ASSERT_TRUE(icon);
+    RECT rc;
+    GetClientRect(icon, &rc);
+    EXPECT_EQ(rc.right, GetSystemMetrics(SM_CXICON)) << "as large as an icon";
+    EXPECT_EQ(rc.bottom, GetSystemMetrics(SM_CYICON));
+    win::WindowRecording(icon).Clear();
+    InvalidateRect(icon, nullptr, TRUE);
+    wintest::Pump();
+    const auto blits = win::WindowRecording(icon).OfKind(win::CallKind::kBlit);
+    const auto fills = win::WindowRecording(icon).OfKind(win::CallKind::kFillRect);
+    ASSERT_FALSE(fills.empty()) << "never an unpainted area";
+    EXPECT_EQ(fills.front()->color, RGB(192, 192, 192)) << "the dialog's own background, not white";
+    ASSERT_EQ(blits.size(), r.drawn ? 1u : 0u);
+    if (r.drawn) {
+      EXPECT_EQ(blits[0]->rect.right - blits[0]->rect.left, 32) << "the picture stretched to the icon's size";
+      EXPECT_EQ(blits[0]->src_width, 2);
+    }
+    DestroyWindow(icon);
+  }
+  wintest::TheHandler() = nullptr;
+  DeleteObject(grey);
 }
 
 TEST_F(ControlsTest, ControlsPaintTheirTextOnTheRecordingSurface) {

@@ -231,6 +231,26 @@ TEST_F(InputTest, ADisabledOwnerBeepsAndBringsUpItsEnabledPopup) {
   EXPECT_FALSE(win::TheNullHost().Beeps().empty());
 }
 
+TEST_F(InputTest, WhenAnotherProgramTakesTheKeyboardModesEndAndTheWindowGoesInactive) {
+  HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, w, 1);
+  SetFocus(child);
+  SetCapture(child);
+  LogOnly({WM_CANCELMODE, WM_ACTIVATE, WM_ACTIVATEAPP});
+  win::ProgramDeactivated();
+  EXPECT_EQ(Messages(child, WM_CANCELMODE).size(), 1u) << "the mode holding the mouse ends";
+  EXPECT_EQ(GetCapture(), HWND{});
+  EXPECT_EQ(GetActiveWindow(), HWND{});
+  EXPECT_EQ(GetFocus(), HWND{});
+  ASSERT_EQ(Messages(w, WM_ACTIVATE).size(), 1u);
+  EXPECT_EQ(Messages(w, WM_ACTIVATE)[0].wParam, WA_INACTIVE);
+  ASSERT_EQ(Messages(w, WM_ACTIVATEAPP).size(), 1u);
+  EXPECT_EQ(Messages(w, WM_ACTIVATEAPP)[0].wParam, static_cast<WPARAM>(FALSE));
+  // Coming back activates as a click would.
+  SetActiveWindow(w);
+  EXPECT_EQ(Messages(w, WM_ACTIVATEAPP).back().wParam, static_cast<WPARAM>(TRUE));
+}
+
 TEST_F(InputTest, KeysGoToTheFocusAndBecomeCharacters) {
   HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND edit = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, w, 3);
