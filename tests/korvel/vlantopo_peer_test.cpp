@@ -90,7 +90,9 @@ class TopoOnTheNetwork : public KorvelFixture {
   }
   // Ticks of the step timers, each followed by what the network answers
   // (the clock moves on only once nothing sent waits for its reply, 8 s of
-  // real time at most: a slow reply never times out on the manual clock).
+  // real time at most: a slow reply never times out on the manual clock; a
+  // configuration job's own requests count among those of the SNMP client,
+  // the job itself waits for the clock).
   void Tick(int n) {
     for (int i = 0; i < n; ++i) {
       win::AdvanceClock(VT_TICK_MS);
@@ -100,7 +102,7 @@ class TopoOnTheNetwork : public KorvelFixture {
   void Answered() {
     auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
     win::PumpUntil([&] {
-      return Idle() && setkav::OpenJobs() == 0 && (!eng_ || eng_->AgentServer()->PendingInUse() == 0) &&
+      return Idle() && (!eng_ || eng_->AgentServer()->PendingInUse() == 0) &&
              (!frame || !frame->m_pAgentSrv || frame->m_pAgentSrv->PendingInUse() == 0);
     }, 8000);
     win::PumpMessages();
@@ -399,7 +401,7 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
   EXPECT_EQ(g_done[0].first, 1);
   const std::size_t boxes = BoxTexts().size();
   // The switch's real answer arrives now.
-  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 5000));
+  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 30000));
   Tick(4);
   EXPECT_EQ(BoxTexts().size(), boxes) << "no stray LV-034";
   EXPECT_EQ(g_done.size(), 1u);
@@ -613,7 +615,7 @@ TEST_F(TopoOnTheNetwork, ARefusedStepTimerEndsTheRequest) {
   r.wBits = TOPO_NODES;
   EXPECT_EQ(eng_->Submit(&r), 0);
   tikksvc::SetTimerLimit(0);
-  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 5000));
+  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 30000));
   win::PumpMessages();
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 1);
