@@ -202,7 +202,8 @@ LRESULT CHostSecureWizard::OnPageChange(WPARAM, LPARAM) {
       SetParam(hostparams::wIntrusion, intrusion);
       SetParam(hostparams::wEavesdrop, eavesdrop);
       if (navigation > 0 && !intrusion && !eavesdrop) {
-        ::MessageBeep(0);
+        // Nothing to secure: the page stays, and says what it needs.
+        ShowMessage(IDS_CHOOSE_PROTECTION);
         return 0;
       }
       if (navigation > 0 && !intrusion && eavesdrop) {

@@ -1,8 +1,8 @@
 // The drelmax program: registers the suite's modules and the program's
 // resources, installs the shipped settings into the suite directory, takes
-// the Qt host when there is a display (with CORVAN_SCREENSHOT, the main
-// window is written as a PNG and closed), and runs the application with the
-// command line (the arguments joined by blanks).
+// the Qt host when there is a display, and runs the application with the
+// command line (the arguments joined by blanks). With CORVAN_SCREENSHOT the
+// window in front is written as a PNG and the program ends (qtshot.h).
 #include <string>
 
 #include "drelmax/resources.h"
@@ -12,6 +12,7 @@
 #include "platform/win/paths.h"
 #include "platform/win/wndpos.h"
 #ifdef CORVAN_HAVE_QT
+#include "platform/afx/app.h"
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtshot.h"
 #endif
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
       return w ? w->GetSafeHwnd() : HWND{};
     });
 #endif
-  win::InstallDefaults(CORVAN_ETC_DIR);
+  win::InstallDefaults(win::ShippedDir("etc"));
   suite::RegisterBuiltinModules();
   const HINSTANCE instance = win::RegisterProgram("DRELMAX", drelmax::StringTable());
   drelmax::RegisterResources(instance);
@@ -33,5 +34,10 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
-  return AfxRun(TheSecureApp(), instance, command_line.c_str(), SW_SHOWNORMAL);
+  const int status = AfxRun(TheSecureApp(), instance, command_line.c_str(), SW_SHOWNORMAL);
+#ifdef CORVAN_HAVE_QT
+  return win::qt::ScreenshotExitStatus(status);
+#else
+  return status;
+#endif
 }

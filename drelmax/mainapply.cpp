@@ -1,7 +1,8 @@
 // CMainFrame's apply cycle: Config > Apply Changes sends each changed
 // security entry, then each changed node, as SNMP SETs through the agent
 // server, paced by timer 102; each reply marks its record, and a clean end
-// reads the agent back (Validate).
+// reads the agent back (Validate). A record the agent refused stays marked
+// failed ("f") until the next Apply Changes, which sends it again.
 #include <cstring>
 
 #include "drelmax/devcfg.h"
@@ -29,6 +30,8 @@ WORD Word(const BYTE* r, le::Field f) { return static_cast<WORD>(le::get(r, f));
 }  // namespace
 
 void CMainFrame::OnApplyChanges() {
+  // What an earlier apply could not bring to the agent goes again.
+  m_tables.RearmFailed();
   m_bReady = 0;
   m_nEntryCursor = 0;
   m_nNodeCursor = 0;

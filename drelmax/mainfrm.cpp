@@ -12,6 +12,7 @@
 #include "drelmax/msgbox.h"
 #include "drelmax/nodesec.h"
 #include "drelmax/resource.h"
+#include "drelmax/secapp.h"
 #include "drelmax/seclist.h"
 #include "drelmax/secprof.h"
 #include "drelmax/secwnds.h"
@@ -96,7 +97,7 @@ ON_COMMAND(drelmax::ID_CONFIG_MODIFY, OnModify)
 ON_COMMAND(drelmax::ID_CONFIG_DELETE, OnDelete)
 ON_COMMAND(drelmax::ID_CONFIG_UNDELETE, OnUndelete)
 ON_COMMAND(drelmax::ID_CONFIG_APPLY, OnApplyChanges)
-ON_COMMAND(drelmax::ID_CONFIG_VALIDATE, OnValidate)
+ON_COMMAND(drelmax::ID_CONFIG_VALIDATE, OnValidateCommand)
 ON_COMMAND(drelmax::ID_VIEW_SECURITY_STATUS, OnSecurityStatusView)
 ON_COMMAND(drelmax::ID_VIEW_PROFILE, OnShowProfile)
 ON_COMMAND(drelmax::ID_VIEW_STATUS, OnShowStatus)
@@ -146,6 +147,10 @@ void CMainFrame::ReleaseTranslator() {
   if (!m_hXltr) return;
   iDestroyXltr();
   m_hXltr = {};
+}
+
+void CMainFrame::MarkStartFailed() {
+  if (auto* app = dynamic_cast<CSecureApp*>(AfxGetApp())) app->MarkStartFailed();
 }
 
 int CMainFrame::FinishAndClose(LPCREATESTRUCT cs, int result) {
@@ -216,6 +221,7 @@ int CMainFrame::StartUp(LPCREATESTRUCT cs) {
       ::BringWindowToTop(other);
     } else if (WinExec(command.c_str(), SW_SHOWNORMAL) < 32) {
       drelmax::ShowMessage(drelmax::IDS_NO_NODE_SECURITY);
+      MarkStartFailed();
     }
     return FinishAndClose(cs, 0);
   }
@@ -229,6 +235,7 @@ int CMainFrame::StartUp(LPCREATESTRUCT cs) {
   if (section.empty()) section = Section("DEFAULT");
   if (section.empty()) {
     drelmax::ShowMessage(drelmax::IDS_NOT_INSTALLED);
+    MarkStartFailed();
     return CCorvaneMainFrame::OnCreate(cs) == -1 ? -1 : 0;
   }
   std::snprintf(m_szProfileSection, sizeof m_szProfileSection, "%s", section.c_str());
@@ -240,6 +247,7 @@ int CMainFrame::StartUp(LPCREATESTRUCT cs) {
     std::string text = Load(drelmax::IDS_NOT_SUPPORTED);
     if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, key);
     ::MessageBox(m_hWnd, text.c_str(), title, MB_OK);
+    MarkStartFailed();
     PostMessage(WM_CLOSE);
     return 0;
   }
@@ -250,6 +258,7 @@ int CMainFrame::StartUp(LPCREATESTRUCT cs) {
   m_nSecureType = static_cast<WORD>(ini.GetInt(kFileId, m_szProfileSection, "SecureType", 0));
   if (m_nSecureType == 0) {
     drelmax::ShowMessage(drelmax::IDS_NOT_INSTALLED);
+    MarkStartFailed();
     return CCorvaneMainFrame::OnCreate(cs) == -1 ? -1 : 0;
   }
 

@@ -98,9 +98,12 @@ class CMainFrame : public CCorvaneMainFrame {
 
   void OnUpdateFrameTitle(BOOL add_to_title) override;
 
-  // Config > Validate: frees both tables, empties the lists and reads the
-  // agent again.
+  // Frees both tables, empties the lists and reads the agent again (the
+  // end of a clean apply).
   void OnValidate();
+  // Config > Validate: OnValidate, once the person agreed when changes the
+  // agent does not have would be dropped by it.
+  void OnValidateCommand();
   // Config > Apply Changes: sends the changes on timer 102.
   void OnApplyChanges();
   // The other commands (maincmd.cpp).
@@ -187,6 +190,9 @@ class CMainFrame : public CCorvaneMainFrame {
   // The frame's own creation after a start that ends (another window, the
   // hand-off, KT005): the window, then a posted WM_CLOSE.
   int FinishAndClose(LPCREATESTRUCT cs, int result);
+  // Tells the application that this start could not serve the device
+  // (KT005, KT008, KT010): the program's exit status says so.
+  static void MarkStartFailed();
   void ReleaseTranslator();
   int StartUp(LPCREATESTRUCT cs);
   // Timer 101 of the read cycle.

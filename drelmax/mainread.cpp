@@ -191,6 +191,15 @@ int CMainFrame::LoadNodeEntries() {
   return 0;
 }
 
+void CMainFrame::OnValidateCommand() {
+  if (const int n = m_tables.CountUnapplied(); n > 0) {
+    const std::string count = std::to_string(n);
+    if (drelmax::ShowMessage(drelmax::IDS_ASK_READ_BACK, MB_YESNO | MB_ICONEXCLAMATION, count.c_str()) != IDYES)
+      return;
+  }
+  OnValidate();
+}
+
 void CMainFrame::OnValidate() {
   // 1. - 2.
   if (m_pSecureList) {

@@ -31,6 +31,8 @@ constexpr UINT IDS_NOT_ALLOWED = 2087;
 constexpr UINT IDS_NO_SECURITY_DATA = 3165;  // KT011
 constexpr UINT IDS_GETTING_NODES = 3166;
 constexpr UINT IDS_READY = 3168;
+// Config > Validate with changes the agent does not have (%s: their count).
+constexpr UINT IDS_ASK_READ_BACK = 3178;
 
 // SET requests of the q7 profile.
 constexpr UINT IDS_Q7_ENTRY_OBJECTS = 2090;

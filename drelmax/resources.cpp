@@ -35,6 +35,9 @@ win::StringTable StringTable() {
       {IDS_NO_SECURITY_DATA, "No security data return from device(KT011)"},
       {IDS_GETTING_NODES, "Getting node security data, please wait"},
       {IDS_READY, "Ready"},
+      {IDS_ASK_READ_BACK,
+       "Changes that have not reached the device (%s, marked +, m, - or f) are dropped when it is read again.\r"
+       " Read the device again anyway?"},
       {IDS_Q7_ENTRY_OBJECTS,
        "q7GxpAuthCfgMacAddr\nq7GxpAuthCfgSecurType\nq7GxpAuthCfgAddrLearnMode\nq7GxpAuthCfgHardActionMode\n"
        "q7GxpAuthCfgSoftActionMode\nq7GxpAuthCfgStatus"},

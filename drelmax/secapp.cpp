@@ -29,13 +29,16 @@ BOOL CSecureApp::InitInstance() {
   vbx::RegisterSpreadModule();
   AddDocTemplate(new CSingleDocTemplate(drelmax::IDR_MAINFRAME, RUNTIME_CLASS(CSecureDoc),
                                         RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CSecureView)));
+  m_bStartFailed = FALSE;
   OnFileNew();
+  if (!m_pMainWnd || !::IsWindow(m_pMainWnd->GetSafeHwnd())) m_bStartFailed = TRUE;
   return TRUE;
 }
 
 int CSecureApp::ExitInstance() {
   Ctl3dUnregister(m_hInstance);
-  return CCorvaneApp::ExitInstance();
+  const int code = CCorvaneApp::ExitInstance();
+  return m_bStartFailed ? 1 : code;
 }
 
 void CSecureApp::OnAppAbout() {

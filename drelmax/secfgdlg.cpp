@@ -463,7 +463,16 @@ void CQ4SecureCfgDialog::StartEdit(CDevCfgProcess* worker, CQ7SecureProfile* pro
   CSecureCfgDialog::StartEdit(worker, profile, entry, segment_type, segment, mode);
 }
 
-void CQ4SecureCfgDialog::FillAccessTypes() {}
+// A q4 agent keeps only the nodes allowed at a place: the one access type
+// is shown and cannot be changed.
+void CQ4SecureCfgDialog::FillAccessTypes() {
+  HWND access = Item(drelmax::IDC_CFG_ACCESS);
+  Empty(access);
+  ::EnableWindow(access, FALSE);
+  if (!m_pProfile || m_pProfile->HasNodeAccessList(SelectedMode()) == 0) return;
+  AddItem(access, LoadText(drelmax::IDS_ALLOWED), static_cast<LONG>(drelmax::IDS_NODE_ALLOW));
+  ::SendMessage(access, CB_SETCURSEL, 0, 0);
+}
 
 int CQ4SecureCfgDialog::FillSegments(const BYTE*, WORD, WORD) {
   ::EnableWindow(Item(drelmax::IDC_CFG_SEGMENT), FALSE);

@@ -105,7 +105,8 @@ class CQ4SecureCfgDialog : public CSecureCfgDialog {
 
   void StartEdit(CDevCfgProcess* worker, CQ7SecureProfile* profile, const BYTE* entry, WORD segment_type,
                  WORD segment, WORD mode) override;
-  // The access type combo stays as the template has it.
+  // A mode with a node access list shows the one access type a q4 agent
+  // keeps, "Allowed", selected and disabled; any other the combo empty.
   void FillAccessTypes() override;
   // The segment combo is disabled.
   int FillSegments(const BYTE* entry, WORD segment_type, WORD segment) override;

@@ -247,10 +247,14 @@ std::string ReadRecord(const std::string& line, const std::string& where, std::s
 }  // namespace
 
 std::string Parse(std::string_view text, const Header& expect, CQ7SecureProfile* profile, Loaded* out) {
+  if (text.starts_with("\xEF\xBB\xBF")) return "it begins with a UTF-8 byte-order mark, which a .sec file does not have";
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return "the file is empty";
   Sections s;
   if (std::string fault = ReadSections(text, &s); !fault.empty()) return fault;
-  const std::string ip = Value(s, "Target", "IP").value_or("");
-  if (ip != expect.ip) return "it was saved from the device " + (ip.empty() ? std::string("(none)") : ip);
+  if (!s.contains("target")) return "it has no [Target] section, so it is no security configuration file";
+  const auto ip = Value(s, "Target", "IP");
+  if (!ip || ip->empty()) return "its [Target] section names no IP address";
+  if (*ip != expect.ip) return "it was saved from the device " + *ip;
   long type = 0;
   if (!ParseNumber(Value(s, "Target", "SecureType").value_or(""), -32768, 32767, &type) || type != expect.secure_type)
     return "it was saved from another kind of agent (SecureType " + Value(s, "Target", "SecureType").value_or("") + ")";

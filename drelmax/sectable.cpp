@@ -247,18 +247,57 @@ int CountState(const SecTable& t, std::size_t record, le::Field state, WORD valu
   return n;
 }
 
+// Whether a record holds a change the agent does not have: to be sent,
+// sent and unanswered, or refused. A record added and deleted again before
+// it was applied holds none.
+bool Unapplied(WORD state, WORD mark) {
+  if (state == SE_STATE_REMOVED) return false;
+  if (state == SE_STATE_PENDING || state == SE_STATE_FAILED) return true;
+  if (state != SE_STATE_DELETE && mark == SE_MARK_NONE) return false;
+  return !(mark == SE_MARK_ADDED && state == SE_STATE_DELETE);
+}
+
 int FindNextToSend(const SecTable& t, std::size_t record, le::Field mark_field, le::Field state_field, int cursor,
                    int* index) {
   for (int i = cursor < 0 ? 0 : cursor; i < t.count; ++i) {
     const BYTE* r = t.data + static_cast<std::size_t>(i) * record;
     const WORD state = Word(r, state_field), mark = Word(r, mark_field);
-    if (state == SE_STATE_REMOVED || state == SE_STATE_PENDING || state == SE_STATE_FAILED) continue;
-    if (state != SE_STATE_DELETE && mark == SE_MARK_NONE) continue;
-    if (mark == SE_MARK_ADDED && state == SE_STATE_DELETE) continue;
+    if (state == SE_STATE_PENDING || state == SE_STATE_FAILED || !Unapplied(state, mark)) continue;
     if (index) *index = i;
     return 0;
   }
   return 1;
+}
+
+int CountUnapplied(const SecTable& t, std::size_t record, le::Field mark_field, le::Field state_field) {
+  int n = 0;
+  for (int i = 0; i < t.count; ++i) {
+    const BYTE* r = t.data + static_cast<std::size_t>(i) * record;
+    n += Unapplied(Word(r, state_field), Word(r, mark_field));
+  }
+  return n;
+}
+
+// A refused record goes back to the state it was sent in: a deletion (its
+// mark says the deletion was sent), else the new, modified or wizard state
+// its saved state keeps (a Delete and Undelete since may have left the
+// failure there: then the mark tells new from modified).
+int RearmFailed(SecTable& t, std::size_t record, le::Field mark_field, le::Field state_field,
+                le::Field saved_state_field) {
+  int n = 0;
+  for (int i = 0; i < t.count; ++i) {
+    BYTE* r = t.data + static_cast<std::size_t>(i) * record;
+    if (Word(r, state_field) != SE_STATE_FAILED) continue;
+    const WORD mark = Word(r, mark_field), saved = Word(r, saved_state_field);
+    WORD state = mark == SE_MARK_ADDED ? SE_STATE_NEW : SE_STATE_MODIFIED;
+    if (mark == SE_MARK_DELETE_SENT)
+      state = SE_STATE_DELETE;
+    else if (saved == SE_STATE_NEW || saved == SE_STATE_MODIFIED || saved == SE_STATE_WIZARD)
+      state = saved;
+    le::put(r, state_field, state);
+    ++n;
+  }
+  return n;
 }
 
 }  // namespace
@@ -304,4 +343,16 @@ int CSecureTables::FindNextEntryToSend(int cursor, int* index) const {
 
 int CSecureTables::FindNextNodeToSend(int cursor, int* index) const {
   return FindNextToSend(nodes_, nodeentry::kSize, nodeentry::nEditMark, nodeentry::nEntryState, cursor, index);
+}
+
+int CSecureTables::CountUnapplied() const {
+  return ::CountUnapplied(entries_, secentry::kSize, secentry::nEditMark, secentry::nEntryState) +
+         ::CountUnapplied(nodes_, nodeentry::kSize, nodeentry::nEditMark, nodeentry::nEntryState);
+}
+
+int CSecureTables::RearmFailed() {
+  return ::RearmFailed(entries_, secentry::kSize, secentry::nEditMark, secentry::nEntryState,
+                       secentry::nSavedEntryState) +
+         ::RearmFailed(nodes_, nodeentry::kSize, nodeentry::nEditMark, nodeentry::nEntryState,
+                       nodeentry::nSavedEntryState);
 }

@@ -163,6 +163,12 @@ class CSecureTables {
   // deleted before it was applied (mark 1, state 3), not pending or failed.
   int FindNextEntryToSend(int cursor, int* index) const;
   int FindNextNodeToSend(int cursor, int* index) const;
+  // The records of both tables whose change the agent does not have: to be
+  // sent, sent and not answered, or refused (state 7).
+  int CountUnapplied() const;
+  // Puts every refused record (state 7) of both tables back in the state
+  // it was sent in, so that the next apply sends it again; the count.
+  int RearmFailed();
 
   BYTE* Entry(int i) const { return entries_.data + static_cast<std::size_t>(i) * secentry::kSize; }
   BYTE* Node(int i) const { return nodes_.data + static_cast<std::size_t>(i) * nodeentry::kSize; }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "drelmax/devcfg.h"
@@ -303,8 +304,23 @@ void CNodeMacPage::GetAccessEnum(char* out) {
   out[nodeentry::szAccessEnum.size - 1] = '\0';
 }
 
+// A q4 agent keeps only the nodes allowed at a place.
 void CQ4NodeMacPage::FillAccessTypes(const void*, WORD) {}
-void CQ4NodeMacPage::GetAccessEnum(char* out) { out[0] = '\0'; }
+void CQ4NodeMacPage::GetAccessEnum(char* out) {
+  CString text;
+  AfxLoadString(IDS_NODE_ALLOW, text);
+  std::snprintf(out, nodeentry::szAccessEnum.size, "%s", static_cast<const char*>(text));
+}
+std::string CQ4NodeMacPage::AccessTypeText() {
+  CString text;
+  AfxLoadString(IDS_ALLOWED, text);
+  return static_cast<const char*>(text);
+}
+
+std::string CNodeMacPage::AccessTypeText() {
+  const HWND combo = ::GetDlgItem(m_hWnd, IDC_MAC_ACCESS);
+  return combo ? ComboText(combo) : std::string();
+}
 
 BOOL CNodeMacPage::TakeMac() {
   std::string mac = ControlText(::GetDlgItem(m_hWnd, IDC_MAC_EDIT));
@@ -331,8 +347,7 @@ HGLOBAL CNodeMacPage::BuildNodeBlock() {
     ShowMessage(IDS_NO_MEMORY_SHOW_NODES);
     return HGLOBAL{};
   }
-  const HWND access_combo = ::GetDlgItem(m_hWnd, IDC_MAC_ACCESS);
-  const std::string access = access_combo ? ComboText(access_combo) : std::string();
+  const std::string access = AccessTypeText();
   BYTE* row = list;
   auto put = [&](std::string_view mac, std::string_view host) {
     std::memset(row, 0, nodeinput::kSize);

@@ -101,6 +101,8 @@ class CNodeMacPage : public CSecWizardPage {
 
   virtual void FillAccessTypes(const void* list, WORD word);
   virtual void GetAccessEnum(char* out);
+  // The access type text the node rows carry.
+  virtual std::string AccessTypeText();
   // The node input list: the selected show-node rows in selection order,
   // then the typed MAC; 0 when memory is short (KT003).
   virtual HGLOBAL BuildNodeBlock();
@@ -129,6 +131,8 @@ class CNodeMacPage : public CSecWizardPage {
 class CQ4NodeMacPage : public CNodeMacPage {
  public:
   CQ4NodeMacPage() : CNodeMacPage(117) {}
+  // The page has no access type: the nodes a q4 agent keeps are allowed.
   void FillAccessTypes(const void* list, WORD word) override;
   void GetAccessEnum(char* out) override;
+  std::string AccessTypeText() override;
 };

@@ -92,9 +92,11 @@ win::DialogTemplate NodeMac(bool q4) {
   t.items.push_back(
       {"EDIT", "", static_cast<WORD>(IDC_MAC_TARGET), kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 72, 48, 80, 12});
   t.items.push_back({"BUTTON", "Validate Show Nodes", static_cast<WORD>(IDC_MAC_VALIDATE), kButton, 160, 47, 80, 14});
-  t.items.push_back({kAfxVBControlClass, "SSPP20.VBX;SpreadSheet;Spread1", static_cast<WORD>(IDC_MAC_SHEET),
-                     kChild | WS_TABSTOP, 8, 66, 274, 108});
+  // The list ends 6 units above the buttons, so that they never cover its
+  // scroll bar.
   const short y = static_cast<short>(t.cy - 20);
+  t.items.push_back({kAfxVBControlClass, "SSPP20.VBX;SpreadSheet;Spread1", static_cast<WORD>(IDC_MAC_SHEET),
+                     kChild | WS_TABSTOP, 8, 66, 274, static_cast<short>(y - 6 - 66)});
   const std::pair<UINT, const char*> b[] = {{IDC_MAC_EXIT, "Exit"},
                                             {IDC_MAC_BACK, "Back"},
                                             {IDC_MAC_ADD, q4 ? "Store" : "Add"},
@@ -165,6 +167,7 @@ win::StringTable WizardStrings() {
       {IDS_NODE_WIZARD, "Node Access Wizard"},
       {IDS_HOST_WIZARD, "KelSecure Wizard"},
       {IDS_NO_MATCHING_MODE, "The choices match no security mode of this agent"},
+      {IDS_CHOOSE_PROTECTION, "Tick Intrusion Control, Eavesdrop Protection or both, then press Next"},
   };
 }
 

@@ -36,6 +36,7 @@ constexpr UINT IDS_BAD_TARGET = IDS_BAD_ADDRESS;
 constexpr UINT IDS_NODE_WIZARD = 57347;       // "Node Access Wizard"
 constexpr UINT IDS_HOST_WIZARD = 57348;       // "KelSecure Wizard"
 constexpr UINT IDS_NO_MATCHING_MODE = 3177;   // no secure type matches the choices
+constexpr UINT IDS_CHOOSE_PROTECTION = 3179;  // Next with neither protection ticked
 
 win::StringTable WizardStrings();
 void RegisterWizardResources(HINSTANCE instance);

@@ -222,9 +222,12 @@ PortRates ComputeRates(DWORD uptime0, const PortCounters& c0, DWORD uptime1, con
 // margin for the scale on the left, the legend on top, the time axis below),
 // the top of the value scale for the largest point (1, 2 or 5 times a power
 // of ten, at least 1), and the pixel of point k of count (the newest at the
-// right edge; max_points across the width).
+// right edge; max_points across the width). The label of the scale's top
+// is the number as it is while it fits the margin in the DC's font, else in
+// thousands, millions or billions ("10k", "2M", "1G").
 RECT GraphPlotArea(const RECT& rect);
 double GraphScale(double largest);
+std::string ScaleLabel(HDC dc, double scale);
 POINT GraphPoint(const RECT& plot, int k, int count, int max_points, double value, double scale);
 
 // Live pop-ups (tests check that none is left) and the library's timer.

@@ -152,8 +152,9 @@ int LoadDefinitions(const std::vector<std::string>& files, std::string* error);
 int LoadShippedDefinitions(std::string* error);
 
 // The directory of the shipped definitions: $CORVAN_MIBS_DIR when set;
-// else the first of <suite directory>/mibs, mibs/ beside the program and
-// $CORVAN_SOURCE_DIR/mibs (the source tree, for tests) that exists; else
+// else the first of <suite directory>/mibs, mibs/ beside the program,
+// $CORVAN_SOURCE_DIR/mibs (the source tree, for tests) and the installed or
+// source tree's shipped definitions (win::ShippedDir) that exists; else
 // empty. Read anew at every call.
 std::string MibsDir();
 

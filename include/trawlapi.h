@@ -277,9 +277,6 @@ class Store {
   // Calls fn for each sample with seq > after, oldest first; fn answers false
   // to stop. TR_OK, or TR_RC_STORE when the store could not be read.
   int ForEachSample(DWORD id, std::int64_t after, const std::function<bool(const Sample&)>& fn);
-  // The samples the store holds of the collection (rows, whatever its
-  // count says). TR_OK or TR_RC_STORE.
-  int CountSamples(DWORD id, DWORD* out);
 
   ::sqlite3* raw() const { return db_; }
 

@@ -129,6 +129,7 @@ void korvel::FillTemplate(const std::string& tmpl, const NETADDR* addr, const ch
         case 's': v = val(valueS); break;
         case 'p': v = val(valueP); break;
         case 'I': v = val(valueI); break;
+        case 'e':  // a terminal emulator's "-e": the command it runs follows
         case 'f':
         case 'S': append(Fill(tok, nullptr), Fill(tok, nullptr), true); continue;
         default: continue;  // any other option, a lone "-" included: dropped

@@ -1,7 +1,7 @@
 // CCmdTemplate, the tool command launcher: reads one command template of
 // corvan.ini [Command Line] (at most 119 characters) and starts it with its
 // tokens filled: -n the address, -t the time-out, -r and -w the read and
-// write community, -A -s -p -I the caller's values, -f and -S as they are,
+// write community, -A -s -p -I the caller's values, -e -f and -S as they are,
 // ~n the bare address; other tokens beginning with "-" are dropped, other
 // "~" tokens and plain words kept. A token's first "%s" takes its value,
 // quoted so that it stays one word whatever it holds; "%%" gives "%", any

@@ -167,9 +167,14 @@ CSwitchListView::CSwitchListView() {
   g_columns[0].width = 7;
 }
 
+// A domain port's label, "127.000.000.011, S01 P13", is as wide as the
+// zero-padded address and the slot and port behind it; its column is as
+// wide, so that the ports of a switch can be told apart.
+constexpr WORD kDomainLabelChars = 15 + sizeof ", S01 P13" - 1;
+
 CVlanListView::CVlanListView() {
   m_wMode = LV_MODE_DOMAIN;
-  g_columns[0].width = 19;
+  g_columns[0].width = kDomainLabelChars;
 }
 
 CListDocLink* CPortListView::DocLink() const { return m_pLink ? m_pLink : korvel::FrameDocLink(m_wMode); }

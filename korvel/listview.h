@@ -205,7 +205,7 @@ void RegisterListMenu(HINSTANCE module);
 // The frame's document of a list mode, as the lists ask it (null when the
 // frame has none).
 CListDocLink* FrameDocLink(WORD mode);
-// What the domain list's column 1 is (19) and the switch list's (7): the
+// What the domain list's column 1 is (24) and the switch list's (7): the
 // one column table the port lists share, as the last constructor left it.
 WORD PortColumnWidth();
 }  // namespace korvel

@@ -213,13 +213,33 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 3)) return -1;
   m_wndStatusBar.SetPaneInfo(0, ID_SEPARATOR, SBPS_STRETCH, 200);
   m_wndStatusBar.SetPaneInfo(kBusyPane, ID_SEPARATOR, SBPS_NORMAL, 17);
-  m_wndStatusBar.SetPaneInfo(kStatusPane, ID_INDICATOR_STATUS, SBPS_NORMAL, 200);
+  m_wndStatusBar.SetPaneInfo(kStatusPane, ID_INDICATOR_STATUS, SBPS_NORMAL, StatusPaneWidth());
   m_wndStatusBar.SetPaneText(kBusyPane, "");
   m_wndStatusBar.SetPaneText(kStatusPane, "");
 
   CKorvelApp* app = KorvelApp();
   if (!StartConfigJob(&app->m_addr)) return -1;
   return 0;
+}
+
+// Pane 2 is 200 pixels wide, wider when the longest of the texts it shows
+// (the documents' collection and load balance phases) needs more in the
+// bar's font.
+int CMainFrame::StatusPaneWidth() {
+  static constexpr UINT kTexts[] = {IDS_PHASE_DETECTION,     IDS_PHASE_DETECTION + 1, IDS_PHASE_DETECTION + 2,
+                                    IDS_PHASE_DETECTION + 3, IDS_PHASE_DETECTION + 4, IDS_PHASE_DETECTION + 5,
+                                    IDS_PHASE_DETECTION + 6, IDS_PHASE_DETECTION + 7, IDS_GETTING_CONFIG,
+                                    IDS_PLEASE_WAIT,         IDS_FAILED};
+  int width = 200;
+  CClientDC dc(&m_wndStatusBar);
+  const HFONT font{static_cast<WORD>(m_wndStatusBar.SendMessage(WM_GETFONT))};
+  CFont* old = dc.SelectObject(CFont::FromHandle(font ? font : GetStockFont(ANSI_VAR_FONT)));
+  for (UINT id : kTexts) {
+    const std::string text = Text(id, "");
+    width = std::max(width, static_cast<int>(dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx));
+  }
+  dc.SelectObject(old);
+  return width;
 }
 
 void CMainFrame::StartFrame() {
@@ -234,6 +254,9 @@ void CMainFrame::StartFrame() {
     ViewDomain(TRUE);
   else
     OnViewSwitch();
+  // The configuration job started with the window, before this view's
+  // document was there to show its status.
+  if (m_nCfgJob != -1) SetStatusText(Text(IDS_GETTING_CONFIG, "Getting Configuration...").c_str());
   RebuildTitle();
 }
 
@@ -299,7 +322,6 @@ void CMainFrame::PollConfigJob() {
       }
     }
     vEndBusy();
-    SetStatusText("");
     RequestTrunkList();
     vFreeBlock(m_hCfgRequest);
     m_hCfgRequest = HGLOBAL{};
@@ -508,8 +530,11 @@ LRESULT CMainFrame::OnDbChange(WPARAM, LPARAM key) {
     app->m_szHost[n] = '\0';
   }
   RebuildTitle();
-  // Each existing document's OnDbChange gets the address and the three
-  // values here once documents exist.
+  // Each document there is hears of it: the device lists retitle
+  // themselves with the name the store now has.
+  const korvel::Documents& d = korvel::Docs();
+  for (CViewDoc* doc : {static_cast<CViewDoc*>(d.sw), static_cast<CViewDoc*>(d.domain), d.community})
+    if (doc) doc->OnDbChange(&addr, read, write, le::rd16(timeout, 0));
   vEndChange(change);
   vCloseChange(change);
   return 1;
@@ -568,8 +593,16 @@ void CMainFrame::OnTimer(UINT id) {
 }
 
 void CMainFrame::SetStatusText(const char* text) {
-  m_strStatus = text ? text : "";
-  if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.SetPaneText(kStatusPane, m_strStatus.c_str());
+  if (CViewDoc* doc = CurrentDoc()) doc->m_strStatus = text ? text : "";
+  ShowStatus();
+}
+
+// Pane 2: "Please Wait..." while closing, else the current document's text.
+void CMainFrame::ShowStatus() {
+  if (!m_wndStatusBar.GetSafeHwnd()) return;
+  const CViewDoc* doc = CurrentDoc();
+  const std::string text = m_wClosing ? Text(IDS_PLEASE_WAIT, "Please Wait...") : doc ? doc->m_strStatus : "";
+  m_wndStatusBar.SetPaneText(kStatusPane, text.c_str());
 }
 
 void CMainFrame::DrawBusy(BOOL busy) {
@@ -592,13 +625,9 @@ void CMainFrame::DrawBusy(BOOL busy) {
 
 void CMainFrame::Tick() {
   if (m_wndStatusBar.GetSafeHwnd()) {
-    const std::string text = m_wClosing ? Text(IDS_PLEASE_WAIT, "Please Wait...") : m_strStatus;
-    m_wndStatusBar.SetPaneText(kStatusPane, text.c_str());
-    // The current document's busy state once documents exist; until then
-    // the program-wide busy flag.
+    ShowStatus();
     const CViewDoc* doc = CurrentDoc();
-    const auto* device = dynamic_cast<const CDeviceViewDoc*>(doc);
-    const BOOL busy = bIsBusy() || (device && device->m_wBusy);
+    const BOOL busy = doc && doc->m_wBusy;
     if (busy) m_wBusyFrame = static_cast<WORD>((m_wBusyFrame + 1) % 3);
     DrawBusy(busy);
   }

@@ -152,8 +152,6 @@ class CMainFrame : public CFrameWndEx {
   HGLOBAL m_hTrunk;
   BYTE* m_pTrunk = nullptr;
   HWND m_hXltr;
-  // What pane 2 shows while no document gives a status text of its own.
-  std::string m_strStatus;
   // How often the trunk list was complete (the current view validated).
   int m_nTrunkComplete = 0;
   // The program's one topology engine (the domain document starts it).
@@ -246,7 +244,10 @@ class CMainFrame : public CFrameWndEx {
   void DrawBusy(BOOL busy);
   void FreeTrunkRows();
   void FreeConfigResult();
+  // The current document's status text, shown in pane 2 at once.
   void SetStatusText(const char* text);
+  void ShowStatus();
+  int StatusPaneWidth();
   void TrunkRequestFailed();
   void ChangePolls();
   BOOL m_bCloseAsked = FALSE;

@@ -15,8 +15,9 @@
 # window's PNG and closes it: korvel's to CORVAN_SCREENSHOT (default
 # build/release/korvel.png), drelmax.png and reports.png beside it; message
 # boxes take their default button and print their text on standard error.
-# A program that leaves no picture, or that is still running two minutes
-# after it was started, fails the job.
+# A program that leaves no picture, shows another window than its main
+# window (a message box, a dialog), ends with another status than 0 or is
+# still running two minutes after it was started fails the job.
 # CORVAN_RUN_BUILD names an existing build directory to build in instead
 # (CI uses its optimised build); CORVAN_SIM_PORT the simulated network's
 # port (16100).
@@ -38,16 +39,13 @@ cmake --build "$build" -j "$(nproc)" --target korvel drelmax plenor reports traw
 # suite library's).
 simrun="$build/mainjob/simnet"
 
-# A fresh suite directory with the shipped settings, the IP transport on the
-# simulated network's agent port; the devices in the device database (their
+# A fresh suite directory with the shipped settings, corvan.ini's agent port
+# the simulated network's; the devices in the device database (their
 # communities on standard input, never on a command line).
 suite="$build/mainjob/suite"
 rm -rf "$suite" && mkdir -p "$suite"
 cp "$top/etc/"*.ini "$top/etc/"*.tpl "$suite/"
-{
-  printf '[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=%s\n\n' "$port"
-  cat "$top/etc/corvan.ini"
-} >"$suite/corvan.ini"
+sed "/^\[Velquist\]/a AgentPort=$port" "$top/etc/corvan.ini" >"$suite/corvan.ini"
 export CORVAN_DIR="$suite" CORVAN_MIBS_DIR="$top/mibs"
 
 collector=
@@ -89,15 +87,16 @@ show() {
   local rc=0
   QT_QPA_PLATFORM=offscreen CORVAN_SCREENSHOT="$png" CORVAN_SCREENSHOT_AFTER=${CORVAN_SCREENSHOT_AFTER:-8} \
     timeout 120 "$@" || rc=$?
-  if ((rc == 124)); then
-    echo "run.sh: $name did not end within two minutes" >&2
-    exit 1
-  fi
   if [[ ! -s $png ]]; then
     echo "run.sh: $name wrote no screenshot ($png)" >&2
     exit 1
   fi
-  echo "$name's main window: $png"
+  case $rc in
+    0) echo "$name's main window: $png" ;;
+    2) echo "run.sh: $name showed another window than its main window ($png)" >&2; exit 1 ;;
+    124) echo "run.sh: $name did not end within two minutes ($png)" >&2; exit 1 ;;
+    *) echo "run.sh: $name ended with status $rc ($png)" >&2; exit 1 ;;
+  esac
 }
 
 # korvel reads a switch's value right behind its letters: -n<address>.

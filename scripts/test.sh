@@ -86,9 +86,9 @@ optimised="$top/build/relwithdebinfo"
 build_tree "$optimised" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tests "$optimised" -j "$jobs" -L unit || status=$?
 
-# The clang tree: everything, the tests and the libFuzzer targets of
-# tests/fuzz with them; its unit label holds the fuzz targets, each run for
-# a bounded time.
+# The clang tree: everything, the tests and the libFuzzer targets of every
+# decoder of outside input (tests/fuzz) with them; its unit label holds the
+# fuzz targets, each run for a bounded time.
 if [[ ${CORVAN_SKIP_CLANG:-0} == 1 ]]; then
   echo "test.sh: the clang build skipped (CORVAN_SKIP_CLANG=1)"
 elif ! command -v clang++ >/dev/null 2>&1; then

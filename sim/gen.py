@@ -475,7 +475,7 @@ def check_device(device, seen_addresses):
     if len(set(communities)) != len(communities):
         raise DescriptionError(device.path, 'read and write community are the same')
     for key in device.settings:
-        if key not in ('name', 'address', 'read', 'write', 'writable'):
+        if key not in ('name', 'address', 'read', 'write', 'writable', 'silent'):
             raise DescriptionError(device.settings[key][1],
                                    'unknown [device] key "%s"' % key)
     return name, str(address), communities
@@ -591,13 +591,41 @@ def split_writable(device, recs, communities):
     return sorted(kept), state
 
 
+# --- silent objects ----------------------------------------------------------
+#
+# A description's [device] key "silent" names MIB tables and scalars
+# (mibs/*.mib) that the agent never answers for, as an agent that hangs on a
+# table: their records get the variation module sim/variation/mute.py, which
+# drops every request that reaches them (no response at all).
+
+def mute_silent(device, recs):
+    if 'silent' not in device.settings:
+        return recs
+    text, where = device.settings['silent']
+    bases = []
+    for name in text.split():
+        obj = mibs().get(name)
+        if obj is None or obj.kind not in ('table', 'scalar'):
+            raise DescriptionError(where, '"%s" is not a table or scalar of mibs/' % name)
+        bases.append(obj.oid)
+    out = []
+    for oid, (tag, value) in recs:
+        if any(oid[:len(b)] == b for b in bases):
+            if ':' in tag:
+                raise DescriptionError(where, 'a silent object\'s value cannot vary (%s)'
+                                       % '.'.join(map(str, oid)))
+            tag += ':mute'
+        out.append((oid, (tag, value)))
+    return out
+
+
 def generate(out_dir, paths):
     plan = []
     seen = {}
     for path in paths:
         device = parse(path)
         name, address, communities = check_device(device, seen)
-        recs, state = split_writable(device, records(device), communities)
+        recs, state = split_writable(device, mute_silent(device, records(device)), communities)
         plan.append((name, address, communities, recs, state))
 
     data = os.path.join(out_dir, 'data')
@@ -825,7 +853,7 @@ read     = {read}
 write    = {write}
 # A reconfiguration sets the time of a domain's last change.
 writable = swDomainTable
-
+{silent}
 [scalars]
 sysDescr    = string {descr}
 sysObjectID = oid {objid}
@@ -980,7 +1008,9 @@ def describe_switch(sw):
         acc=sw.access, m3='%02x' % sw.mac3, m3d=sw.mac3, up1=sw.access * _per_port(sw) + 1,
         per=_per_port(sw), behind=sw.stations - sw.access * _per_port(sw),
         nup=len(sw.uplinks), up0=sw.uplinks[0], upb=sw.uplinks[0] - 1, upe=sw.uplinks[-1] + 1,
-        port_rates=_port_rates(sw), extra_fdb=_extra_fdb(sw))]
+        port_rates=_port_rates(sw), extra_fdb=_extra_fdb(sw),
+        silent=('# It never answers for these tables (an agent that hangs on them).\n'
+                'silent   = %s\n' % ' '.join(sw.silent) if getattr(sw, 'silent', ()) else ''))]
 
     def topo(table, entry, hubs):
         seen = {}
@@ -1357,6 +1387,25 @@ HUBS_MORE = [
          matrix=None),
 ]
 NETWORK += HUBS_MORE
+
+# A switch outside the domains of the others whose agent hangs on its
+# topology tables: it identifies itself, hands over its configuration and
+# trunk list, and then never answers for the hub agents on its ports, so a
+# collection of its switch view waits until the requests time out. Its one
+# hub and its trunk peer are beyond the simulated network.
+NETWORK += [
+    Switch(
+        name='switch8', address='127.0.0.16', read='public', write='private',
+        descr='Corvan SW-800 Ethernet switch, 8 ports, software 2.0.3',
+        sysname='sw8-hang', location='Lab, rack 4, unit 2',
+        bridge='02:32:47:08:00:00', slot=1, ports=8, stations=130, access=4, mac3=8,
+        uplinks=range(7, 9), nolink=[5], admin_down=[6],
+        domains={1: range(1, 5)}, domain_names={1: 'office'},
+        hubs=[Hub(3, '127.0.0.28', '02:32:47:03:00:08')],
+        trunk=Trunk('02:32:47:09:00:00', [(8, 1)]),
+        domain_changes={1: (0, 0)}, matrices=[], peers={},
+        silent=('swTopoTable', 'swTopoBaseTable')),
+]
 
 class HubTR:
     """A q4 token-ring hub on no switch port: its chassis types and the

@@ -45,6 +45,9 @@ int iDestroyXltr() {
 
 namespace {
 
+// The longest wait between two looks at a pending identification.
+constexpr int kIdentifyWaitMs = 50;
+
 std::vector<AGENTSRVCALLBACK>& Callbacks() {
   static std::vector<AGENTSRVCALLBACK> list;
   return list;
@@ -592,6 +595,9 @@ int CAgentSrv::iIdentifyAgent() {
       }
       result = HGLOBAL{};
       last = get(lookup, &result);
+      // The answer comes through the loop's descriptors; the display goes
+      // on meanwhile.
+      if (last == KP_PENDING) win::WaitForWork(kIdentifyWaitMs);
     }
     if (last == KP_PENDING) {
       if (auto* cancel = win::GetProc<void(int)>(lib, "vCancelProfileInfo")) cancel(lookup);

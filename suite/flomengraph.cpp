@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "include/corvan.h"
 #include "platform/win/gdi.h"
@@ -21,12 +23,29 @@ constexpr int kLeftMargin = 44;
 constexpr int kTopMargin = 20;
 constexpr int kRightMargin = 10;
 constexpr int kBottomMargin = 16;
+constexpr int kLabelGap = 2;  // from the edge to the scale's labels, and from them to the axis
 }  // namespace
 
 RECT GraphPlotArea(const RECT& r) {
   RECT plot{r.left + kLeftMargin, r.top + kTopMargin, r.right - kRightMargin, r.bottom - kBottomMargin};
   if (plot.right - plot.left < 10 || plot.bottom - plot.top < 10) return r;
   return plot;
+}
+
+std::string ScaleLabel(HDC dc, double scale) {
+  static constexpr struct {
+    double unit;
+    const char* suffix;
+  } kUnits[] = {{1, ""}, {1e3, "k"}, {1e6, "M"}, {1e9, "G"}};
+  char text[32] = "";
+  for (const auto& u : kUnits) {
+    if (u.unit > 1 && scale < u.unit) break;
+    std::snprintf(text, sizeof text, "%.0f%s", scale / u.unit, u.suffix);
+    SIZE ext{};
+    GetTextExtentPoint(dc, text, static_cast<int>(std::strlen(text)), &ext);
+    if (ext.cx <= kLeftMargin - 2 * kLabelGap) break;
+  }
+  return text;
 }
 
 double GraphScale(double largest) {
@@ -104,11 +123,10 @@ void DrawGraph(const Popup& p, HDC dc, const RECT& rect) {
   MoveTo(dc, plot.left, plot.top);
   LineTo(dc, plot.left, plot.bottom);
   LineTo(dc, plot.right, plot.bottom);
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", scale);
+  const std::string top = ScaleLabel(dc, scale);
   SetTextColor(dc, RGB(0, 0, 0));
-  TextOut(dc, rect.left + 2, plot.top, text, static_cast<int>(std::strlen(text)));
-  TextOut(dc, rect.left + 2, plot.bottom - 12, "0", 1);
+  TextOut(dc, rect.left + kLabelGap, plot.top, top.c_str(), static_cast<int>(top.size()));
+  TextOut(dc, rect.left + kLabelGap, plot.bottom - 12, "0", 1);
 
   int legend_x = plot.left;
   for (int i = 0; i < kMaxSeries; ++i) {

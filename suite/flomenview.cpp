@@ -5,7 +5,12 @@
 // timer); the view's section of etc/flomen.ini names the table for the
 // agent's type name ([SecurityProfile] Q700=q7GxpAuthCfgTable). The table's
 // readable columns are walked over the suite's SNMP client and shown with
-// the enumeration labels of mibs/. The read community is the device
+// the enumeration labels of mibs/, each column under the header text and in
+// the width that the table's own section of flomen.ini gives it
+// ([q7GxpAuthStatusTable] q7GxpAuthStatusBrdIndx=Slot,5: the width in
+// average characters of the view's font; a column without a key shows its
+// object name), a value cut at its column's edge; the window widens to its
+// columns, up to the screen's width. The read community is the device
 // database's, else the suite's default one, for the identification too. A
 // record value of -1 reads the table once (a read that failed is tried
 // again at the next interval), 0 again every poll interval of the device
@@ -13,6 +18,7 @@
 // already brings its window to the top. Closing the window ends the view.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +45,16 @@ constexpr const char* kViewClass = "FlomenView";
 constexpr const char* kViewFile = "flomen.ini";
 constexpr int kDefaultInterval = 10;
 constexpr int kIdentifySeconds = 30;  // the lookup is given up after this
+constexpr int kDefaultColumnChars = 14;
+constexpr int kMargin = 4;     // pixels left of the first column and between two
+constexpr int kMinWidth = 560;  // the window's first width
+
+// A column as the view shows it.
+struct Column {
+  const mib::Object* object = nullptr;
+  std::string header;
+  int chars = kDefaultColumnChars;
+};
 
 struct View {
   HWND hwnd;
@@ -55,7 +71,7 @@ struct View {
   int identify_left = kIdentifySeconds;
   HGLOBAL request;
   // The table.
-  std::vector<const mib::Object*> columns;
+  std::vector<Column> columns;
   std::vector<std::vector<std::string>> rows;
   std::string status;
   snmpcli::Handle walk = 0;
@@ -125,7 +141,7 @@ std::string ValueText(const mib::Object& col, const snmpcli::Binding& b) {
 void StartWalk(View& v) {
   if (v.walk || v.columns.empty()) return;
   std::vector<std::vector<std::uint32_t>> names;
-  for (const mib::Object* c : v.columns) names.push_back(c->oid);
+  for (const Column& c : v.columns) names.push_back(c.object->oid);
   snmpcli::Target t;
   t.addr = v.target.addr;
   t.community = v.target.community;
@@ -143,13 +159,60 @@ void StartWalk(View& v) {
     view->rows.clear();
     for (std::size_t i = 0; i + n <= r.bindings.size(); i += n) {
       std::vector<std::string> row;
-      for (std::size_t c = 0; c < n; ++c) row.push_back(ValueText(*view->columns[c], r.bindings[i + c]));
+      for (std::size_t c = 0; c < n; ++c) row.push_back(ValueText(*view->columns[c].object, r.bindings[i + c]));
       view->rows.push_back(std::move(row));
     }
     view->read_once = true;
     SetStatus(*view, view->rows.empty() ? "The table is empty." : "");
   });
   if (!v.walk) SetStatus(v, "The agent cannot be asked.");
+}
+
+// The header and width of a table's column: "header,width" under the
+// column's name in the table's section.
+Column ColumnOf(const char* table, const mib::Object& object) {
+  Column c;
+  c.object = &object;
+  c.header = object.name;
+  char value[80] = {};
+  GetPrivateProfileString(table, object.name.c_str(), "", value, sizeof value, kViewFile);
+  const std::string text = value;
+  const std::size_t comma = text.rfind(',');
+  const std::string header = text.substr(0, comma);
+  if (!header.empty()) c.header = header;
+  if (comma != std::string::npos) {
+    const int chars = std::atoi(text.c_str() + comma + 1);
+    if (chars > 0 && chars <= 200) c.chars = chars;
+  }
+  return c;
+}
+
+int AverageCharWidth(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(hwnd, dc);
+  return std::max(1, static_cast<int>(tm.tmAveCharWidth));
+}
+
+int ColumnsWidth(const View& v, int char_width) {
+  int width = kMargin;
+  for (const Column& c : v.columns) width += c.chars * char_width + kMargin;
+  return width;
+}
+
+// Widens the window until its client area holds every column (never
+// narrower than it is, never wider than the screen).
+void FitToColumns(View& v) {
+  RECT client{}, frame{};
+  GetClientRect(v.hwnd, &client);
+  GetWindowRect(v.hwnd, &frame);
+  const int wanted = ColumnsWidth(v, AverageCharWidth(v.hwnd));
+  if (wanted <= client.right - client.left) return;
+  const int outer = frame.right - frame.left + wanted - (client.right - client.left);
+  const int width = std::min(outer, std::max(kMinWidth, GetSystemMetrics(SM_CXSCREEN)));
+  SetWindowPos(v.hwnd, HWND{}, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The agent's type is known: find the view's table for it.
@@ -165,7 +228,9 @@ void Identified(View& v, const std::string& type) {
   }
   v.columns.clear();
   for (const mib::Object* c : t->columns)
-    if (c && c->access != mib::Access::kNotAccessible && c->access != mib::Access::kWriteOnly) v.columns.push_back(c);
+    if (c && c->access != mib::Access::kNotAccessible && c->access != mib::Access::kWriteOnly)
+      v.columns.push_back(ColumnOf(table, *c));
+  FitToColumns(v);
   SetStatus(v, "Reading " + std::string(table) + "...");
   StartWalk(v);
 }
@@ -237,22 +302,27 @@ void Paint(View& v, HDC dc, const RECT& rect) {
   TEXTMETRIC tm;
   GetTextMetrics(dc, &tm);
   const int line = tm.tmHeight + tm.tmExternalLeading + 2;
+  const int char_width = std::max(1, static_cast<int>(tm.tmAveCharWidth));
   int y = rect.top + 4;
   const int n = static_cast<int>(v.columns.size());
-  const int width = n ? std::max(80, static_cast<int>((rect.right - rect.left - 8) / n)) : 0;
+  // Each text stays inside its column.
+  const auto cell = [&](int c, int top, const std::string& text) {
+    int left = rect.left + kMargin;
+    for (int k = 0; k < c; ++k) left += v.columns[k].chars * char_width + kMargin;
+    const RECT box{left, top, left + v.columns[c].chars * char_width, top + line};
+    ExtTextOut(dc, left, top, ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  };
   SetTextColor(dc, RGB(0, 0, 128));
-  for (int c = 0; c < n; ++c)
-    TextOut(dc, rect.left + 4 + c * width, y, v.columns[c]->name.c_str(), static_cast<int>(v.columns[c]->name.size()));
+  for (int c = 0; c < n; ++c) cell(c, y, v.columns[c].header);
   if (n) y += line;
   SetTextColor(dc, RGB(0, 0, 0));
   if (!v.status.empty()) {
-    TextOut(dc, rect.left + 4, y, v.status.c_str(), static_cast<int>(v.status.size()));
+    TextOut(dc, rect.left + kMargin, y, v.status.c_str(), static_cast<int>(v.status.size()));
     y += line;
   }
   for (const auto& row : v.rows) {
     if (y >= rect.bottom) break;
-    for (int c = 0; c < n && c < static_cast<int>(row.size()); ++c)
-      TextOut(dc, rect.left + 4 + c * width, y, row[c].c_str(), static_cast<int>(row[c].size()));
+    for (int c = 0; c < n && c < static_cast<int>(row.size()); ++c) cell(c, y, row[c]);
     y += line;
   }
 }
@@ -348,7 +418,7 @@ void vOpenPopupView(const BYTE* record) {
   v.countdown = v.interval_s;
   const std::string title = name + " - " + corvan::AddrText(addr);
   v.hwnd = CreateWindowEx(0, kViewClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                          560, 320, frame, HMENU{}, HINSTANCE{}, nullptr);
+                          kMinWidth, 320, frame, HMENU{}, HINSTANCE{}, nullptr);
   if (!v.hwnd) {
     ReleaseTimer();
     return;

@@ -31,16 +31,6 @@ std::string JoinPath(std::string dir, std::string_view name) {
   return dir += name;
 }
 
-// The directory that holds the running program, with a trailing '/'.
-std::string ProgramDir() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 struct ProcessDefinitions {
   Registry registry;
   bool loaded = false;
@@ -117,11 +107,13 @@ int LoadShippedDefinitions(std::string* error) {
 std::string MibsDir() {
   std::string dir = Env("CORVAN_MIBS_DIR");
   if (!dir.empty()) return dir;
-  for (std::string candidate : {JoinPath(win::SuiteDir(), "mibs"), JoinPath(ProgramDir(), "mibs")})
+  for (std::string candidate : {JoinPath(win::SuiteDir(), "mibs"), JoinPath(win::ProgramDir(), "mibs")})
     if (IsDir(candidate)) return candidate;
   std::string source = Env("CORVAN_SOURCE_DIR");
   if (!source.empty() && IsDir(JoinPath(source, "mibs"))) return JoinPath(source, "mibs");
-  return {};
+  std::string shipped = win::ShippedDir("mibs");
+  if (!shipped.empty()) shipped.pop_back();
+  return shipped;
 }
 
 std::vector<std::string> MibFiles(const std::string& dir) {

@@ -266,7 +266,8 @@ bool Loader::ParseEntry(std::vector<Token>& w) {
       w[i].text += " " + w[i + 1].text;
       w.erase(w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
-    if (i > 0 && w[i + 1].text.starts_with("(") && FindSyntaxInfo(w[i].text)) {
+    // The merge above may have taken the entry's last word.
+    if (i > 0 && i + 1 < w.size() && w[i + 1].text.starts_with("(") && FindSyntaxInfo(w[i].text)) {
       w[i].text += w[i + 1].text;
       w.erase(w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }

@@ -105,13 +105,13 @@ void WriteHeader(BYTE* b, const Collection& c, const std::string& device_name, W
   le::put(b, kBlkGroupCount, static_cast<DWORD>(groups));
 }
 
-int BuildBlock(Store& store, const Collection& c, Accumulator& acc, HGLOBAL* out, BuildState* state) {
-  *out = HGLOBAL{};
-  // The samples the store holds, as many as it counted at most: those
-  // stored after the count was read wait for the next block.
-  DWORD rows = 0;
-  if (const int rc = store.CountSamples(c.id, &rows); rc != TR_OK) return rc;
-  const DWORD total = std::min(c.samples, rows);
+namespace {
+
+// One pass over the store: the block of the newest of `total` samples into
+// *out. *read says how many samples the store gave (fewer than total when
+// it holds fewer rows than it counted).
+int BuildPass(Store& store, const Collection& c, DWORD total, Accumulator& acc, HGLOBAL* out, BuildState* state,
+              DWORD* read) {
   const std::size_t n = BlockStats(c), counters = BlockCounters(c);
   const DWORD kept = std::min(total, MaxBlockSamples(counters));
   const DWORD skip = total - kept;
@@ -131,7 +131,7 @@ int BuildBlock(Store& store, const Collection& c, Accumulator& acc, HGLOBAL* out
   BYTE* step_values = b + SampleOffset(kept) + kStepsValues;
   DWORD index = 0, written = 0;
   BuildState st;
-  const int rc = store.ForEachSample(c.id, 0, [&](const Sample& s) {
+  const int rc = total == 0 ? TR_OK : store.ForEachSample(c.id, 0, [&](const Sample& s) {
     acc.Add(s, std::span(values).first(n), std::span(steps).first(n));
     st.last_seq = s.seq;
     st.last_time = s.time;
@@ -157,7 +157,25 @@ int BuildBlock(Store& store, const Collection& c, Accumulator& acc, HGLOBAL* out
   st.last_values.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
   if (state) *state = std::move(st);
   *out = h;
+  *read = index;
   return TR_OK;
+}
+
+}  // namespace
+
+int BuildBlock(Store& store, const Collection& c, Accumulator& acc, HGLOBAL* out, BuildState* state) {
+  *out = HGLOBAL{};
+  // As many samples as the collection counted: those stored after the
+  // count was read wait for the next block.
+  DWORD read = 0;
+  if (const int rc = BuildPass(store, c, c.samples, acc, out, state, &read); rc != TR_OK) return rc;
+  if (read == c.samples) return TR_OK;
+  // The store holds fewer rows than it counted: the newest of the rows
+  // there are, from the first again.
+  vFreeMem(*out, __FILE__, __LINE__);
+  *out = HGLOBAL{};
+  acc = Accumulator(c);
+  return BuildPass(store, c, read, acc, out, state, &read);
 }
 
 // ---- Reading the Delta values ----------------------------------------------------

@@ -152,7 +152,10 @@ int Store::ReadStats(Collection* c) {
     st.oid = ParseOid(ColText(s.get(), 2));
     const int syn = sqlite3_column_int(s.get(), 3);
     st.syntax = syn >= 1 && syn <= 4 ? static_cast<Syntax>(syn) : Syntax::kGauge;
-    st.group = sqlite3_column_int(s.get(), 4);
+    // A store made elsewhere may hold any number: outside the predefined
+    // groups a statistic is in none, as CheckCollection would have had it.
+    const int grp = sqlite3_column_int(s.get(), 4);
+    st.group = grp >= 0 && grp <= kMaxGroup ? grp : 0;
     c->stats.push_back(std::move(st));
   }
   return rc == SQLITE_DONE ? TR_OK : TR_RC_STORE;
@@ -303,17 +306,6 @@ int Store::ForEachSample(DWORD id, std::int64_t after, const std::function<bool(
     if (!fn(smp)) return TR_OK;
   }
   return rc == SQLITE_DONE ? TR_OK : TR_RC_STORE;
-}
-
-int Store::CountSamples(DWORD id, DWORD* out) {
-  *out = 0;
-  if (!db_) return TR_RC_STORE;
-  Stmt s(db_, "SELECT COUNT(*) FROM samples WHERE collection = ?1");
-  if (!s.ok()) return TR_RC_STORE;
-  s.Int(1, id);
-  if (s.Step() != SQLITE_ROW) return TR_RC_STORE;
-  *out = static_cast<DWORD>(sqlite3_column_int64(s.get(), 0));
-  return TR_OK;
 }
 
 std::string CheckCollection(const Collection& c, const std::vector<std::string>& names_in_use) {

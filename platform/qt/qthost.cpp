@@ -1,6 +1,7 @@
 // The Qt host: windows, message boxes, menus, clipboard, cursors, printing.
 #include "platform/qt/qthost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -149,12 +150,35 @@ QtHost::QtHost() = default;
 QtHost::~QtHost() = default;
 
 int QtHost::MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
-  if (boxes_answer_) {
+  struct Button {
+    QMessageBox::StandardButton qt;
+    int id;
+  };
+  std::vector<Button> buttons;
+  int escape = -1;
+  int closing = 0;  // the button closing the box stands for where Escape does nothing
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; escape = 1; break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      escape = 2;
+      break;
+    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; closing = 1; break;
+    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; escape = 1; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; escape = 0; break;
+  }
+  if (escape >= 0) closing = escape;
+  const int def = DefaultButton(type);
+  if (boxes_answer_ || boxes_logged_ || ending_) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());
     std::fflush(stderr);
-    return DefaultButton(type);
   }
+  if (boxes_answer_) return def;
+  if (ending_) return buttons[static_cast<std::size_t>(closing)].id;
   QMessageBox box(WidgetOf(owner));
   box.setWindowTitle(FromAnsi(caption));
   box.setText(FromAnsi(text));
@@ -165,36 +189,38 @@ int QtHost::MessageBox(HWND owner, std::string_view text, std::string_view capti
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
   }
-  struct Button {
-    QMessageBox::StandardButton qt;
-    int id;
-  };
-  std::vector<Button> buttons;
-  int escape = -1;
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; escape = 1; break;
-    case MB_ABORTRETRYIGNORE:
-      buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-      break;
-    case MB_YESNOCANCEL:
-      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-      escape = 2;
-      break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; escape = 1; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; escape = 0; break;
-  }
   QMessageBox::StandardButtons set;
   for (const Button& b : buttons) set |= b.qt;
   box.setStandardButtons(set);
-  const int def = DefaultButton(type);
   for (const Button& b : buttons)
     if (b.id == def) box.setDefaultButton(b.qt);
   if (escape >= 0) box.setEscapeButton(buttons[static_cast<std::size_t>(escape)].qt);
+  open_boxes_.push_back({&box, box.button(buttons[static_cast<std::size_t>(closing)].qt)});
   const int result = box.exec();
+  open_boxes_.pop_back();
   for (const Button& b : buttons)
     if (b.qt == result) return b.id;
   return escape >= 0 ? buttons[static_cast<std::size_t>(escape)].id : def;
+}
+
+QWidget* QtHost::FrontModal() const {
+  QWidget* w = QApplication::activeModalWidget();
+  // The model's own windows are no modal widgets of Qt's; a box or a
+  // common dialog is.
+  return w && w->isVisible() ? w : nullptr;
+}
+
+void QtHost::EndModals() {
+  ending_ = true;
+  QWidget* front = FrontModal();
+  if (!front) return;
+  for (const OpenBox& b : open_boxes_) {
+    if (b.box == front) {
+      if (b.closing) b.closing->click();
+      return;
+    }
+  }
+  if (auto* dialog = qobject_cast<QDialog*>(front)) dialog->reject();
 }
 
 void QtHost::MessageBeep(UINT) { QApplication::beep(); }
@@ -296,6 +322,7 @@ std::unique_ptr<Surface> QtHost::StartPrintJob(const PrinterInfo& printer, const
   if (printer.name == kPdfPrinterName) {
     std::string file = job.output.empty() ? pdf_output_ : job.output;
     if (file.empty()) {
+      if (ending_) return nullptr;
       const QString chosen = QFileDialog::getSaveFileName(nullptr, title, QString(), "PDF (*.pdf)");
       if (chosen.isEmpty()) return nullptr;
       file = chosen.toStdString();
@@ -368,11 +395,13 @@ QtHost* CurrentQtHost() { return g_host; }
 // ---- The common dialogs ---------------------------------------------------------
 
 std::optional<std::string> QtHost::AskFileName(const FileDialogRequest& r) {
+  if (ending_) return std::nullopt;
   return r.save ? AskSaveFileName(r.owner, r.title, r.filter, r.initial, r.overwrite_prompt)
                 : AskOpenFileName(r.owner, r.title, r.filter, r.initial);
 }
 
 std::optional<PrinterInfo> QtHost::AskPrinter(HWND owner) {
+  if (ending_) return std::nullopt;
   std::string output;
   std::optional<PrinterInfo> chosen = win::qt::AskPrinter(owner, &output);
   if (chosen && !output.empty()) SetPdfOutput(output);

@@ -19,9 +19,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win/gdi.h"
 #include "platform/win/host.h"
+
+class QAbstractButton;
+class QWidget;
 
 namespace win::qt {
 
@@ -64,15 +68,34 @@ class QtHost final : public Host {
   // The file a PDF job without an output goes to; empty: the person is
   // asked with a save dialog.
   void SetPdfOutput(std::string path) { pdf_output_ = std::move(path); }
-  // With nobody at the screen (screenshots): message boxes are not shown but
+  // With nobody at the screen (tests): message boxes are not shown but
   // take their default button, their caption and text going to standard
   // error.
   void SetBoxesAnswerThemselves(bool on) { boxes_answer_ = on; }
 
+  // ---- Screenshot mode (qtshot.h) ----
+  // Message boxes are shown as always and their caption and text also go
+  // to standard error.
+  void SetBoxesLogged(bool on) { boxes_logged_ = on; }
+  // The message box or common dialog that is up in front, null when none.
+  QWidget* FrontModal() const;
+  // Ends the box or common dialog in front and, from now on, every new one
+  // at once: a box answers as closing it does (Cancel, else No for Yes and
+  // No, Abort for Abort, Retry and Ignore, else OK), its caption and text on
+  // standard error; a common dialog is cancelled.
+  void EndModals();
+
  private:
+  struct OpenBox {
+    QWidget* box;
+    QAbstractButton* closing;
+  };
   std::map<HWND, std::unique_ptr<TopWindow>> windows_;
   std::string pdf_output_;
   bool boxes_answer_ = false;
+  bool boxes_logged_ = false;
+  bool ending_ = false;
+  std::vector<OpenBox> open_boxes_;  // the boxes shown now, the front one last
 };
 
 // Installs the Qt host when a display is there; answers whether it did (it

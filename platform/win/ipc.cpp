@@ -109,45 +109,12 @@ HWND FindLocal(const char* class_name, const char* title) {
   return HWND{};
 }
 
-std::string Handle(const std::string& packet) {
-  if (packet.empty()) return "0";
-  if (packet[0] == 'B') {
-    auto f = Split(packet, 4);
-    if (f.size() != 4 || f[3].empty()) return "0";
-    if (IsKeptLocal(f[3].c_str())) {
-      ++S().dropped_local;
-      return "0";
-    }
-    const UINT msg = RegisterWindowMessage(f[3].c_str());
-    if (!msg) return "0";
-    PostMessage(HWND_BROADCAST, msg, static_cast<WPARAM>(std::strtoull(f[1].c_str(), nullptr, 10)),
-                static_cast<LPARAM>(std::strtoll(f[2].c_str(), nullptr, 10)));
-    return "1";
-  }
-  if (packet[0] == 'F') {
-    auto f = Split(packet, 4);
-    if (f.size() != 4) return "0";
-    HWND h = FindLocal(f[1] == "1" ? f[2].c_str() : nullptr, f[3].c_str());
-    return std::to_string(h.raw());
-  }
-  if (packet[0] == 'T') {
-    auto f = Split(packet, 2);
-    if (f.size() != 2) return "0";
-    const HWND h{static_cast<WORD>(std::strtoul(f[1].c_str(), nullptr, 10))};
-    if (!IsWindow(h) || GetParent(h) || IsRemoteWindow(h)) return "0";
-    BringWindowToTop(h);
-    SetActiveWindow(h);
-    return "1";
-  }
-  return "0";
-}
-
 void OnConnection(int conn) {
   char buf[1024];
   const ssize_t n = ::recv(conn, buf, sizeof buf, MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // not there yet
   if (n > 0) {
-    const std::string answer = Handle(std::string(buf, static_cast<std::size_t>(n)));
+    const std::string answer = detail::HandlePacket(std::string(buf, static_cast<std::size_t>(n)));
     ::send(conn, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   }
   UnwatchFd(conn);
@@ -350,6 +317,39 @@ bool IsRemoteWindow(HWND hwnd, int* pid) {
 int RefusedPeers() { return S().refused; }
 
 namespace detail {
+
+std::string HandlePacket(const std::string& packet) {
+  if (packet.empty()) return "0";
+  if (packet[0] == 'B') {
+    auto f = Split(packet, 4);
+    if (f.size() != 4 || f[3].empty()) return "0";
+    if (IsKeptLocal(f[3].c_str())) {
+      ++S().dropped_local;
+      return "0";
+    }
+    const UINT msg = RegisterWindowMessage(f[3].c_str());
+    if (!msg) return "0";
+    PostMessage(HWND_BROADCAST, msg, static_cast<WPARAM>(std::strtoull(f[1].c_str(), nullptr, 10)),
+                static_cast<LPARAM>(std::strtoll(f[2].c_str(), nullptr, 10)));
+    return "1";
+  }
+  if (packet[0] == 'F') {
+    auto f = Split(packet, 4);
+    if (f.size() != 4) return "0";
+    HWND h = FindLocal(f[1] == "1" ? f[2].c_str() : nullptr, f[3].c_str());
+    return std::to_string(h.raw());
+  }
+  if (packet[0] == 'T') {
+    auto f = Split(packet, 2);
+    if (f.size() != 2) return "0";
+    const HWND h{static_cast<WORD>(std::strtoul(f[1].c_str(), nullptr, 10))};
+    if (!IsWindow(h) || GetParent(h) || IsRemoteWindow(h)) return "0";
+    BringWindowToTop(h);
+    SetActiveWindow(h);
+    return "1";
+  }
+  return "0";
+}
 
 HWND FindWindowElsewhere(const char* class_name, const char* title) {
   if (!Listening() || !title) return HWND{};

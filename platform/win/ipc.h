@@ -58,6 +58,11 @@ namespace detail {
 // whose class (null: any) and title match, or null. Only while listening,
 // and only for a non-null title.
 HWND FindWindowElsewhere(const char* class_name, const char* title);
+// The answer to one packet another program sent (the wire format is in
+// ipc.cpp), acted on here: a broadcast posted, a window found or brought to
+// the top. What a connection's packet goes through; the fuzz target calls
+// it with hostile packets.
+std::string HandlePacket(const std::string& packet);
 }  // namespace detail
 
 }  // namespace win::ipc

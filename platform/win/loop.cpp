@@ -270,6 +270,16 @@ void AtEndOfTurn(const void* key, std::function<void()> fn) {
   detail::NotifyWorkChanged();
 }
 
+void WaitForWork(int max_real_ms) {
+  int timeout = max_real_ms < 0 ? 0 : max_real_ms;
+  const int next = MsUntilNextTimer();
+  if (next >= 0 && next < timeout) timeout = next;
+  if (Loop& l = loop(); l.driver)
+    l.driver->WaitForWork(timeout);
+  else
+    detail::LoopTurn(timeout);
+}
+
 bool PumpUntil(const std::function<bool()>& done, int max_real_ms) {
   const auto deadline = Steady::now() + std::chrono::milliseconds(max_real_ms < 0 ? 0 : max_real_ms);
   // After a turn of our own that waited, what it found is queued already:

@@ -90,6 +90,12 @@ std::size_t PumpMessages();
 // until done() answers true or max_real_ms of real time have passed; the
 // manual clock does not move. Answers done().
 bool PumpUntil(const std::function<bool()>& done, int max_real_ms);
+// Dispatches nothing and waits until a watched descriptor is ready (its
+// callback runs), a timer is due, the outside loop has handled an event of
+// its own (a display host paints, takes input, runs its timers) or
+// max_real_ms have passed. For a loop that peeks for messages until
+// something is done: it neither spins nor holds up the host meanwhile.
+void WaitForWork(int max_real_ms);
 // How pumped messages (PumpMessages, PumpUntil, AdvanceClock) are handed on;
 // the default is TranslateMessage then DispatchMessage. The class library
 // installs its own, which gives PreTranslateMessage a look first. Null goes

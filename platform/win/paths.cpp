@@ -242,4 +242,29 @@ int InstallDefaults(const std::string& etcDir) {
   return copied;
 }
 
+std::string ProgramDir() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  const std::string path(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ShippedDir(std::string_view kind) {
+  std::vector<std::string> candidates;
+  const std::string program = ProgramDir();
+#ifdef CORVAN_SHARE_FROM_BIN
+  if (!program.empty()) candidates.push_back(program + CORVAN_SHARE_FROM_BIN + "/" + std::string(kind) + "/");
+#endif
+#ifdef CORVAN_SOURCE_TREE
+  candidates.push_back(std::string(CORVAN_SOURCE_TREE) + "/" + std::string(kind) + "/");
+#endif
+  for (const std::string& dir : candidates) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+  }
+  return {};
+}
+
 }  // namespace win

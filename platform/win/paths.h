@@ -9,7 +9,8 @@
 // at every call (tests point CORVAN_DIR at a fresh directory per test). The
 // directory is created, mode 0700, the first time a name is resolved in it.
 // Also here: the atomic file replacement that every writer of a settings file
-// uses, and the copying of the shipped defaults. One thread only.
+// uses, the copying of the shipped defaults and where the shipped files are.
+// One thread only.
 #pragma once
 
 #include <optional>
@@ -58,5 +59,16 @@ bool ReadWholeFile(const std::string& path, std::string& out, bool* missing = nu
 // directory cannot be created or a copy fails (the files copied before the
 // failure stay).
 int InstallDefaults(const std::string& etcDir);
+
+// The directory that holds the running program, ending in '/' (empty when
+// the system does not say).
+std::string ProgramDir();
+
+// Where the suite's shipped files of one kind are ("etc": the default
+// settings; "mibs": the MIB definitions): <prefix>/share/corvan/<kind> of an
+// installed program (one in <prefix>/bin), else the <kind> directory of the
+// source tree the program was built from; the first of them that exists,
+// else empty. Ends in '/' when not empty.
+std::string ShippedDir(std::string_view kind);
 
 }  // namespace win

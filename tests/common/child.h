@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,7 @@ struct ChildOutput {
   int status = -1;  // exit status, 128 + signal, or -1 when it did not start
   std::string out;
   std::string err;
+  bool killed = false;  // still running after the time limit: killed
 };
 
 // Waits at most `max_ms` for child `pid` to end: its exit status, 128 +
@@ -54,8 +57,11 @@ inline int WaitChild(pid_t pid, int max_ms = 30000) {
 }
 
 // Runs argv as a child process with the extra environment entries
-// ("NAME=value", replacing an inherited NAME) and collects what it writes.
-inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) {
+// ("NAME=value", replacing an inherited NAME) and collects what it writes;
+// a child still running after timeout_ms of real time (-1: no limit) is
+// killed.
+inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+                            int timeout_ms = -1) {
   ChildOutput result;
   int outPipe[2];
   int errPipe[2];
@@ -101,8 +107,19 @@ inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vec
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        kill(pid, SIGKILL);
+        result.killed = true;
+        break;
+      }
+      wait = static_cast<int>(left.count());
+    }
+    if (poll(fds, 2, wait) < 0) {
       if (errno == EINTR) continue;
       break;
     }

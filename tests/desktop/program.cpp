@@ -221,15 +221,14 @@ Suite::Suite() {
     if (ext == ".ini" || ext == ".tpl") fs::copy_file(e.path(), fs::path(dir_) / e.path().filename());
   }
   const char* port = std::getenv("CORVAN_SIM_PORT");
-  // The shipped corvan.ini with the IP transport on the simulated network's
+  // The shipped corvan.ini (the IP transport) with the simulated network's
   // agent port.
   std::string corvan = ReadFile(dir_ + "/corvan.ini");
   const std::string section = "[Velquist]\n";
+  const std::string line = std::string("AgentPort=") + (port && *port ? port : "16100") + "\n";
   const size_t at = corvan.find(section);
-  const std::string line =
-      std::string("Protocols=IP\nStacks=WINSOCK\nAgentPort=") + (port && *port ? port : "16100") + "\n";
   if (at == std::string::npos)
-    corvan = section + line + corvan;
+    corvan = section + "Protocols=IP\nStacks=WINSOCK\n" + line + "\n" + corvan;
   else
     corvan.insert(at + section.size(), line);
   std::ofstream(dir_ + "/corvan.ini", std::ios::trunc) << corvan;

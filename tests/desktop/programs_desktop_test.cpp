@@ -20,28 +20,6 @@ bool Has(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// Waits until every phrase reads from w's client area; the last shot is kept
-// under `name` in the run directory either way.
-void ExpectShows(XWindow w, const std::string& name, const std::vector<std::string>& phrases) {
-  Screen& s = Screen::Get();
-  QImage shot;
-  std::vector<xdesk::Word> words;
-  const bool seen = s.WaitForShot(
-      w,
-      [&](const QImage& img) {
-        words = xdesk::ReadAll(img);
-        return std::all_of(phrases.begin(), phrases.end(),
-                           [&](const std::string& p) { return xdesk::Find(words, p).has_value(); });
-      },
-      30000, &shot);
-  const std::string path = s.Save(shot, name);
-  if (seen) return;
-  std::string read;
-  for (const auto& wd : words) read += wd.text + " ";
-  for (const std::string& p : phrases)
-    EXPECT_TRUE(xdesk::Find(words, p)) << "\"" << p << "\" is not on the screen (" << path << "); it read: " << read;
-}
-
 // A main window as the window manager has it: a normal window, its own, not
 // a dialog of another.
 void ExpectMainWindow(XWindow w) {
@@ -59,7 +37,7 @@ TEST(ProgramsOnTheDesktop, KorvelShowsTheSwitchsPortsUnderItsName) {
   const XWindow w = s.WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, korvel.pid());
   ASSERT_NE(w, 0u) << korvel.Stderr();
   ExpectMainWindow(w);
-  ExpectShows(w, "korvel", {"Switch Port Statistics - sw24-lab", "Utilization Graph", "hub21"});
+  EXPECT_TRUE(xdesk::WaitShows(w, "korvel", {"Switch Port Statistics - sw24-lab", "Utilization Graph", "hub21"}));
 }
 
 TEST(ProgramsOnTheDesktop, DrelmaxShowsTheHubsSecurityLists) {
@@ -70,7 +48,7 @@ TEST(ProgramsOnTheDesktop, DrelmaxShowsTheHubsSecurityLists) {
   const XWindow w = s.WaitWindow("Kestralis - 127.0.0.21", 30000, drelmax.pid());
   ASSERT_NE(w, 0u) << drelmax.Stderr();
   ExpectMainWindow(w);
-  ExpectShows(w, "drelmax", {"Security Configuration", "Node Access List", "Config"});
+  EXPECT_TRUE(xdesk::WaitShows(w, "drelmax", {"Security Configuration", "Node Access List", "Config"}));
 }
 
 TEST(ProgramsOnTheDesktop, ReportsShowsTheCollectionsTable) {
@@ -89,7 +67,7 @@ TEST(ProgramsOnTheDesktop, ReportsShowsTheCollectionsTable) {
   const XWindow w = s.WaitWindow("Report", 30000, reports.pid());
   ASSERT_NE(w, 0u) << reports.Stderr();
   ExpectMainWindow(w);
-  ExpectShows(w, "reports", {"Statistics - 127.0.0.11 (sw24-lab)", "TimeStamp", "Port 1 In (Acc)"});
+  EXPECT_TRUE(xdesk::WaitShows(w, "reports", {"Statistics - 127.0.0.11 (sw24-lab)", "TimeStamp", "Port 1 In (Acc)"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
@@ -118,6 +119,11 @@ std::optional<QRect> Find(const std::vector<Word>& words, const std::string& phr
 std::vector<Word> ReadAll(const QImage& image, QRect area = {}, int psm = 11);
 // Whether one of those readings shows `phrase`.
 bool Shows(const QImage& image, const std::string& phrase, QRect area = {});
+// Polls screenshots of w until every phrase reads from one of them, or the
+// time is up; the last shot is kept under `name` in the run directory. A
+// failure names the phrases not seen, the shot and what it read.
+::testing::AssertionResult WaitShows(XWindow w, const std::string& name, const std::vector<std::string>& phrases,
+                                     int timeout_ms = 30000);
 
 // --- pixels ---
 // How many pixels of `area` have this colour (0xRRGGBB).

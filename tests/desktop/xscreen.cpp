@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,11 @@ unsigned NextCodePoint(const std::string& s, size_t& i) {
   }
   return cp;
 }
+
+// A window can go while the test asks about it (a program closing its box):
+// the request then fails and the answer is empty, instead of Xlib's default
+// handler ending the test process.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
@@ -159,6 +165,7 @@ Screen::Screen() : impl_(new Impl) {
     ADD_FAILURE() << "cannot open X display " << display_;
     return;
   }
+  XSetErrorHandler(IgnoreErrors);
   impl_->root = DefaultRootWindow(impl_->d);
   int ev = 0, er = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(impl_->d, &ev, &er, &major, &minor)) ADD_FAILURE() << "the X server has no XTest";
@@ -393,6 +400,29 @@ bool Screen::WaitForShot(XWindow w, const std::function<bool(const QImage&)>& se
       timeout_ms);
   if (last) *last = shot;
   return ok;
+}
+
+::testing::AssertionResult WaitShows(XWindow w, const std::string& name, const std::vector<std::string>& phrases,
+                                     int timeout_ms) {
+  Screen& s = Screen::Get();
+  QImage shot;
+  std::vector<Word> words;
+  auto seen = [&](const std::string& p) { return Find(words, p).has_value(); };
+  const bool all = s.WaitForShot(
+      w,
+      [&](const QImage& img) {
+        words = ReadAll(img);
+        return std::all_of(phrases.begin(), phrases.end(), seen);
+      },
+      timeout_ms, &shot);
+  const std::string path = s.Save(shot, name);
+  if (all) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failed = ::testing::AssertionFailure();
+  for (const std::string& p : phrases)
+    if (!seen(p)) failed << "\"" << p << "\" is not on the screen. ";
+  failed << "(" << path << "); it read:";
+  for (const Word& wd : words) failed << " " << wd.text;
+  return failed;
 }
 
 std::string Screen::Save(const QImage& image, const std::string& name) {

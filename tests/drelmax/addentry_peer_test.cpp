@@ -5,7 +5,8 @@
 // second Add, also after a header sort, refreshes the entry and adds no
 // node twice; Modify, then Add marks "m" and the agent takes the change; on
 // the q4 hub the dialog has no access type and no segment, and a location
-// that has an entry gives 3170 with the dialog's copy back in state 1.
+// that has an entry gives 3170 with the dialog's copy back in state 1;
+// what the dialog made on either hub saves and loads again as it was.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -278,6 +279,40 @@ TEST_F(AddEntry, TheQ4DialogRefusesADefinedLocation) {
   EXPECT_EQ(d->GetEntryState(), SE_STATE_NEW) << "the copy is back in state 1";
   EXPECT_EQ(f->m_tables.entries().count, entries);
   Close(f, d);
+}
+
+// What the dialog makes (an entry, picked and typed nodes) is saved and
+// loaded again as it was, on both families: each node carries the access
+// type its hub keeps.
+TEST_F(AddEntry, EntriesMadeByTheDialogSaveAndLoadOnBothHubs) {
+  for (const char* address : {"127.0.0.21", "127.0.0.22"}) {
+    SCOPED_TRACE(address);
+    CMainFrame* f = Start(address);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(RunRead(f));
+    f->SendMessage(WM_COMMAND, drelmax::ID_CONFIG_ADD);
+    CSecureCfgDialog* d = Dialog(f);
+    ASSERT_NE(d, nullptr);
+    Settle(d);
+    ASSERT_GE(d->ShowNodes()->RecordCount(), 2);
+    WORD slot = 0, port = 0;
+    ASSERT_TRUE(FreeLocation(f, d, &slot, &port));
+    ASSERT_TRUE(NodeListMode(f, d));
+    PickNodes(d, "02AA000000E1");
+    Notify(d, drelmax::IDC_CFG_ADD, BN_CLICKED);
+    ASSERT_EQ(NodesAt(f, slot, port).size(), 3u);
+    for (int i = 0; i < f->m_tables.nodes().count; ++i) {
+      const BYTE* n = f->m_tables.Node(i);
+      if (W(n, nodeentry::nSlot) != slot || W(n, nodeentry::nPort) != port) continue;
+      EXPECT_EQ(le::get_text(n, nodeentry::szAccessType), "Allowed");
+      EXPECT_EQ(le::get_text(n, nodeentry::szAccessEnum), "nodeAllow");
+    }
+    Close(f, d);
+    EXPECT_EQ(SaveAndLoad(f, std::string("dialog-") + address + ".sec"), "");
+    f->SendMessage(WM_CLOSE);
+    win::PumpMessages();
+    app_->m_pMainWnd = nullptr;
+  }
 }
 
 TEST_F(AddEntry, TheFrameDeletesOpenWindowsWhenItCloses) {

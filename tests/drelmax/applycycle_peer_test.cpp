@@ -7,8 +7,9 @@
 // nothing back while the other records are applied; SetLimit 1 sends one
 // entry a tick; no changes go 2 -> 3 -> 4 in three ticks and read back;
 // SetLimit 1 with the first entry refused still sends the rest; a write
-// community changed after the read fails every record; a refused timer
-// 102; the q4 hub's board, port and node changes; net-snmp's snmpd as the
+// community changed after the read fails every record; records the hub
+// refused go again with the next Apply, and Validate asks before it drops
+// them; a refused timer 102; the q4 hub's board, port and node changes; net-snmp's snmpd as the
 // hub applies modifications and refuses a row it cannot create; no block
 // is left after three Validates and an apply.
 #include <gtest/gtest.h>
@@ -17,9 +18,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "drelmax/cmdres.h"
 #include "drelmax/devcfg.h"
 #include "drelmax/iniprof.h"
 #include "drelmax/mainfrm.h"
@@ -128,6 +131,22 @@ class ApplyCycle : public drelmaxtest::FrameTest {
   }
   void SetIni(const char* key, const char* value) {
     CIniProfile().WriteString("Globals", key, value, drelmax::IDS_INI_FILE);
+  }
+  // The device database's write community of the frame's device, as the
+  // next apply takes it.
+  static void SetWriteCommunity(const CMainFrame& f, const char* community) {
+    plenor::Db db;
+    ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
+    plenor::Device d;
+    ASSERT_EQ(db.Get(f.m_addrTarget, &d), PL_OK);
+    d.write_community = community;
+    DWORD key = 0;
+    ASSERT_EQ(db.Change(d, &key), PL_OK);
+  }
+  const BYTE* NodeOf(const CMainFrame& f, const char* mac) {
+    for (int i = 0; i < f.m_tables.nodes().count; ++i)
+      if (T(f.m_tables.Node(i), nodeentry::szMACAddr) == mac) return f.m_tables.Node(i);
+    return nullptr;
   }
 };
 
@@ -297,15 +316,7 @@ TEST_F(ApplyCycle, AWriteCommunityChangedAfterTheReadFailsEveryRecord) {
   ASSERT_TRUE(RunRead(f));
   const auto entries = WalkEntries();
   const std::size_t nodes = WalkNodes();
-  {
-    plenor::Db db;
-    ASSERT_EQ(db.Open(plenor::DbPath()), PL_OK);
-    plenor::Device d;
-    ASSERT_EQ(db.Get(f->m_addrTarget, &d), PL_OK);
-    d.write_community = "not-the-hubs";
-    DWORD key = 0;
-    ASSERT_EQ(db.Change(d, &key), PL_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(SetWriteCommunity(*f, "not-the-hubs"));
   Modify(At(f, 3, 5), 1);
   ASSERT_GE(Add(f, 8, 1, 1), 0);
   BYTE list[2 * nodeinput::kSize] = {};
@@ -330,6 +341,72 @@ TEST_F(ApplyCycle, AWriteCommunityChangedAfterTheReadFailsEveryRecord) {
   }
   EXPECT_EQ(WalkEntries(), entries) << "nothing reached the agent";
   EXPECT_EQ(WalkNodes(), nodes);
+}
+
+// The hub refuses what the read community writes: each refused record stays
+// "f" until the next Apply sends it again as it was (a modify, a new node,
+// then a deletion); Validate asks before it drops what the hub never got.
+TEST_F(ApplyCycle, ARefusedRecordGoesAgainWithTheNextApply) {
+  CMainFrame* f = Start("127.0.0.21");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(RunRead(f));
+  const auto entries = WalkEntries();
+  const std::size_t nodes = WalkNodes();
+  ASSERT_EQ(W(At(f, 3, 5), secentry::nSecureTypeID), 3) << "Soft Intrusion, as the hub starts";
+  const auto has = [&](const std::string& s) {
+    const auto walked = WalkEntries();
+    return std::find(walked.begin(), walked.end(), s) != walked.end();
+  };
+  const auto refused_then_applied = [&](const char* what, const std::function<bool()>& on_agent) {
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(SetWriteCommunity(*f, "public"));
+    ASSERT_TRUE(RunApply(f));
+    EXPECT_EQ(f->m_nApplyState, 4) << "no read-back after the refusal";
+    EXPECT_EQ(f->m_nApplyErrors, 2);
+    EXPECT_EQ(InState(*f, SE_STATE_FAILED) + InState(*f, SE_STATE_FAILED, true), 2);
+    EXPECT_FALSE(on_agent());
+
+    // Validate would drop them: it asks, and No keeps them.
+    const std::size_t boxes = win::TheNullHost().Boxes().size();
+    win::TheNullHost().QueueAnswer(IDNO);
+    f->SendMessage(WM_COMMAND, drelmax::ID_CONFIG_VALIDATE);
+    ASSERT_EQ(win::TheNullHost().Boxes().size(), boxes + 1);
+    EXPECT_NE(win::TheNullHost().Boxes().back().text.find("(2, marked +, m, - or f)"), std::string::npos)
+        << win::TheNullHost().Boxes().back().text;
+    EXPECT_EQ(f->m_nReadState, 1) << "nothing read";
+    EXPECT_EQ(InState(*f, SE_STATE_FAILED) + InState(*f, SE_STATE_FAILED, true), 2);
+
+    ASSERT_NO_FATAL_FAILURE(SetWriteCommunity(*f, "private"));
+    ASSERT_TRUE(RunApply(f));
+    EXPECT_EQ(f->m_nApplyErrors, 0);
+    EXPECT_EQ(f->m_nApplyState, 1) << "read back";
+    EXPECT_TRUE(on_agent());
+  };
+
+  Modify(At(f, 3, 5), 1);
+  BYTE list[2 * nodeinput::kSize] = {};
+  le::put_text(list, nodeinput::szMACAddr, "02AA00000091");
+  le::put_text(list, nodeinput::szAccessType, "Allowed");
+  ASSERT_EQ(f->AppendNodes(list, "nodeAllow", 3, 5, 1, 1, ""), 0);
+  ASSERT_NO_FATAL_FAILURE(refused_then_applied("a modify and a new node", [&] {
+    return has("3.5=1") && WalkNodes() == nodes + 1;
+  }));
+  EXPECT_EQ(W(At(f, 3, 5), secentry::nSecureTypeID), 1) << "the read-back holds the change";
+  ASSERT_NE(NodeOf(*f, "02AA00000091"), nullptr);
+
+  Modify(At(f, 3, 5), 3);
+  DeleteNode(const_cast<BYTE*>(NodeOf(*f, "02AA00000091")));
+  ASSERT_NO_FATAL_FAILURE(refused_then_applied("the way back: a modify and a deletion", [&] {
+    return WalkEntries() == entries && WalkNodes() == nodes;
+  }));
+  EXPECT_EQ(NodeOf(*f, "02AA00000091"), nullptr);
+
+  // Nothing left to lose: Validate reads at once.
+  const std::size_t boxes = win::TheNullHost().Boxes().size();
+  f->SendMessage(WM_COMMAND, drelmax::ID_CONFIG_VALIDATE);
+  EXPECT_EQ(win::TheNullHost().Boxes().size(), boxes);
+  ASSERT_TRUE(RunRead(f));
+  EXPECT_EQ(Entries(*f), entries);
 }
 
 TEST_F(ApplyCycle, ARefusedTimerGivesKT007AndTheCommandsBack) {

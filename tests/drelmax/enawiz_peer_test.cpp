@@ -6,6 +6,7 @@
 // a second entry; a refused location stays new; bad MACs stay on the page;
 // Exit and the window's own Close both end it with Config enabled again;
 // Apply puts everything on the agent (snmpwalk -v1), then the road back.
+// What the wizard made on either hub saves and loads again as it was.
 // Closing the main window with the wizard open frees everything.
 #include "drelmax/enawiz.h"
 
@@ -313,12 +314,45 @@ TEST_F(NodeWizard, TheQ4WizardHasNoAccessTypeOrSegment) {
     for (int i = 0; i < f->m_tables.nodes().count; ++i) {
       const BYTE* n = f->m_tables.Node(i);
       if (T(n, nodeentry::szMACAddr) != "02AA000000B1") continue;
-      EXPECT_EQ(T(n, nodeentry::szAccessEnum), "");
-      EXPECT_EQ(T(n, nodeentry::szAccessType), "");
+      // The nodes a q4 hub keeps are allowed.
+      EXPECT_EQ(T(n, nodeentry::szAccessEnum), "nodeAllow");
+      EXPECT_EQ(T(n, nodeentry::szAccessType), "Allowed");
       EXPECT_EQ(W(n, nodeentry::nSegmentType), 0);
     }
   } else {
     EXPECT_EQ(LastBox(), "The choices match no security mode of this agent");
+  }
+}
+
+// What the wizard makes (an entry, a picked and a typed node) is saved and
+// loaded again as it was, on both families.
+TEST_F(NodeWizard, EntriesMadeByTheWizardSaveAndLoadOnBothHubs) {
+  struct Case {
+    const char* address;
+    WORD slot, port;
+  } cases[] = {{"127.0.0.21", 8, 2}, {"127.0.0.22", 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    CMainFrame* f = Start(c.address);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(RunRead(f));
+    CEnetNodeAccessWizard* w = Open(f);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ToMacPage(w, c.slot, c.port, "Send a trap"));
+    ASSERT_TRUE(SettleShowNodes(w->MacPage()));
+    CSpreadGrid& g = w->MacPage()->ShowNodes()->Grid();
+    g.Row().SetNum(1);
+    g.SelModeSelected().SetNum(1);
+    TypeMac(w->MacPage(), "02AA000000E2");
+    Click(w->MacPage(), IDC_MAC_ADD);
+    ASSERT_NE(At(f, c.slot, c.port), nullptr) << LastBox();
+    EXPECT_EQ(NodesAt(f, c.slot, c.port).size(), 2u);
+    Click(w->MacPage(), IDC_MAC_EXIT);
+    win::PumpMessages();
+    EXPECT_EQ(SaveAndLoad(f, std::string("wizard-") + c.address + ".sec"), "");
+    f->SendMessage(WM_CLOSE);
+    win::PumpMessages();
+    app_->m_pMainWnd = nullptr;
   }
 }
 

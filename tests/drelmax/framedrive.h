@@ -1,7 +1,8 @@
 // The fixture of the main frame's tests on the simulated hubs: the suite's
 // settings on the simulator's port, the hubs in the device database, a
-// start of DRELMAX for one address, and the drive of the manual clock that
-// lets the frame's timers and the SNMP replies run. Header-only.
+// start of DRELMAX for one address, the drive of the manual clock that
+// lets the frame's timers and the SNMP replies run, and a Save then Load
+// of the tables through the frame's commands. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "drelmax/mainfrm.h"
+#include "drelmax/secfile.h"
 #include "include/mibdefs.h"
 #include "include/plenor.h"
 #include "include/snmpcli.h"
@@ -19,6 +21,8 @@
 #include "platform/afx/app.h"
 #include "platform/win/ipc.h"
 #include "platform/win/loop.h"
+#include "platform/win/nullhost.h"
+#include "platform/win/paths.h"
 #include "platform/win/window.h"
 #include "tests/common/child.h"
 #include "tests/drelmax/drelmaxtest.h"
@@ -100,6 +104,26 @@ class FrameTest : public DrelmaxTest {
              corvan::test::NetSnmp("snmpwalk", "public", std::string(address) + ":" + port_, {oid}).out))
       out[b.oid.substr(oid.size() + 1)] = b.value;
     return out;
+  }
+
+  // File > Save of the tables to `name` in the suite directory, then File
+  // > Load of that file: "" when no box was shown, the file holds the
+  // tables as they were and the load gave them back unchanged; else what
+  // went wrong.
+  std::string SaveAndLoad(CMainFrame* f, const std::string& name) {
+    const std::string path = suite_.dir() + "/" + name;
+    const std::string before = secfile::Format(f->SecFileHeader(), f->m_tables);
+    win::TheNullHost().Reset();
+    win::TheNullHost().QueueFileAnswer(path);
+    f->OnSave();
+    std::string saved;
+    if (!win::ReadWholeFile(path, saved)) return "nothing saved";
+    if (saved != before) return "the file is not the tables:\n" + saved;
+    win::TheNullHost().QueueFileAnswer(path);
+    f->OnLoad();
+    if (!win::TheNullHost().Boxes().empty()) return "a box: " + win::TheNullHost().Boxes().back().text;
+    const std::string after = secfile::Format(f->SecFileHeader(), f->m_tables);
+    return after == saved ? "" : "loaded otherwise:\n" + after;
   }
 
   std::string port_;

@@ -208,6 +208,7 @@ using SecureApp = DrelmaxTest;
 TEST_F(SecureApp, StartsWithCtl3dAndTheCoreLibraryAndAnswersTrue) {
   win::ResetCtl3d();
   const int startups = corvan::CoreStartups();
+  suite_.WriteCorvanIni("[Velquist]\nProtocols=\n");  // no transport
   app_->m_lpCmdLine = "-n127.0.0.21";
   EXPECT_TRUE(app_->InitInstance());
   ASSERT_GE(win::Ctl3dLog().size(), 2u);

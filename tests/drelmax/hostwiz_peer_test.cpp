@@ -1,9 +1,9 @@
 // The KelSecure wizard on the simulated q7 and q4 hubs, real windows under
 // the null host driven through their controls, opened by Wizard Add through
 // the wizard selection dialog: the choices on the intrusion, learn mode and
-// action pages give the secure type, a beep or the box on both families;
-// a port gives one entry, a slot with port "All" one per port without an
-// entry, "All" every host-secure board's ports; an unknown typed port beeps;
+// action pages give the secure type or a box saying what is wrong on both
+// families; a port gives one entry, a slot with port "All" one per port
+// without an entry, "All" every host-secure board's ports; an unknown typed port beeps;
 // the values stay for the next entry; the learn mode page checks its MAC;
 // Apply puts the entries on the agent (snmpwalk -v1), then the road back.
 #include "drelmax/host5wiz.h"
@@ -40,8 +40,8 @@ std::string Bare(const std::string& v) {
   return out;
 }
 
-// (intrusion, eavesdrop, learn radio, action) -> the secure type, a beep or
-// the box; the cases of one hub run in one wizard, one port each.
+// (intrusion, eavesdrop, learn radio, action) -> the secure type or a box;
+// the cases of one hub run in one wizard, one port each.
 struct Case {
   const char* what;
   bool intrusion, eavesdrop;
@@ -49,7 +49,7 @@ struct Case {
   const char* mac;
   const char* action;
   WORD slot, port;
-  WORD id;  // 0: a beep (both off) or the box (no mode matches)
+  WORD id;  // 0: a box (both off, or no mode matches)
 };
 
 class HostWizard : public drelmaxtest::WizardTest {
@@ -135,16 +135,17 @@ class HostWizard : public drelmaxtest::WizardTest {
         EXPECT_EQ(::IsDlgButtonChecked(w->IntrusionPage()->m_hWnd, IDC_IN_EAVESDROP), BST_UNCHECKED);
         first = false;
       }
-      const std::size_t beeps = win::TheNullHost().Beeps().size();
+      const std::size_t next_boxes = win::TheNullHost().Boxes().size();
       Protect(w, c.intrusion, c.eavesdrop);
       if (!c.intrusion && !c.eavesdrop) {
-        EXPECT_EQ(win::TheNullHost().Beeps().size(), beeps + 1);
+        EXPECT_EQ(win::TheNullHost().Boxes().size(), next_boxes + 1);
+        EXPECT_EQ(LastBox(), "Tick Intrusion Control, Eavesdrop Protection or both, then press Next");
         EXPECT_EQ(w->GetActiveIndex(), 1) << "the wizard stays";
         Click(w->IntrusionPage(), IDC_HW_BACK);
         EXPECT_EQ(w->GetActiveIndex(), 0);
         continue;
       }
-      EXPECT_EQ(win::TheNullHost().Beeps().size(), beeps);
+      EXPECT_EQ(win::TheNullHost().Boxes().size(), next_boxes);
       if (c.intrusion) {
         ASSERT_EQ(w->GetActiveIndex(), 2);
         if (c.learn != kUntouched) {

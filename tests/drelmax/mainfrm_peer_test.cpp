@@ -2,9 +2,10 @@
 // InitInstance on "-n<address>" with the device in the device database; the
 // q7 hub gives the q7 lists, the q4 hub the q4 lists, both with the bars and
 // timer 101; an address where nothing answers gives KT002 after 61 s and
-// leaves no translator (so does an IPX address, at once); a second start for
-// the same address brings the first window to the top without a translator
-// of its own; snmpd (a MIB-II agent) gives KT005 and the window closes; a
+// leaves no translator (so does an IPX address, at once, and the program's
+// exit status is 1, as after every start that cannot serve its device); a
+// second start for the same address brings the first window to the top
+// without a translator of its own; snmpd (a MIB-II agent) gives KT005 and the window closes; a
 // profile section without a SecureType gives KT008 and no panes; SecureType
 // 3 the empty view with the read cycle's timer; a frame wider than the
 // screen starts at the left; the token-ring hub starts the node security
@@ -106,6 +107,7 @@ TEST_F(StartUp, TheListsOfEachFamily) {
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(::IsWindow(f->GetSafeHwnd())) << Boxes();
     EXPECT_EQ(Boxes(), "");
+    EXPECT_FALSE(app_->StartFailed());
     CString title;
     f->GetWindowText(title);
     EXPECT_EQ(std::string(title), std::string("Kestralis - ") + c.address);
@@ -168,13 +170,12 @@ TEST_F(StartUp, BroadcastsOfAnotherProgram) {
 
 TEST_F(StartUp, AnAgentThatCannotBeIdentifiedEndsWithNoTranslator) {
   // An IPX address: the profile lookup cannot ask it and fails at once (an
-  // IPv4 address where nothing answers fails the same way after 61 s).
-  CMainFrame* f = Start("0000ABCD:0000C0FFEE01");
-  win::PumpMessages();
+  // IPv4 address where nothing answers fails the same way after 61 s). The
+  // program's run ends with exit status 1.
+  EXPECT_EQ(AfxRun(*app_, instance_, "-n0000ABCD:0000C0FFEE01", SW_SHOWNORMAL), 1);
   EXPECT_NE(Boxes().find("Failed to identify the target device (KT002)"), std::string::npos) << Boxes();
-  EXPECT_FALSE(f && ::IsWindow(f->GetSafeHwnd()));
+  EXPECT_EQ(app_->m_pMainWnd, nullptr);
   EXPECT_EQ(::FindWindow(nullptr, "SNMP Translator"), HWND{}) << "no translator left";
-  app_->m_pMainWnd = nullptr;
 }
 
 TEST_F(StartUp, ASilentAddressGivesUpAfter61SecondsWithNoTranslator) {
@@ -201,6 +202,7 @@ TEST_F(StartUp, ASilentAddressGivesUpAfter61SecondsWithNoTranslator) {
   EXPECT_LE(steps, 63);
   EXPECT_NE(Boxes().find("Failed to identify the target device (KT002)"), std::string::npos) << Boxes();
   EXPECT_FALSE(f && ::IsWindow(f->GetSafeHwnd()));
+  EXPECT_TRUE(app_->StartFailed());
   EXPECT_EQ(::FindWindow(nullptr, "SNMP Translator"), HWND{}) << "no translator left";
   app_->m_pMainWnd = nullptr;
 }
@@ -221,6 +223,7 @@ TEST_F(StartUp, ASecondStartBringsTheFirstToTheTop) {
   EXPECT_EQ(first->m_hXltr, translator);
   EXPECT_TRUE(::IsWindow(translator)) << "the second start neither made nor ended a translator";
   EXPECT_EQ(Boxes(), "");
+  EXPECT_FALSE(app_->StartFailed()) << "the first window serves the device";
 }
 
 TEST_F(StartUp, AnAgentWithoutNodeSecuritySaysKT005AndCloses) {
@@ -237,6 +240,7 @@ TEST_F(StartUp, AnAgentWithoutNodeSecuritySaysKT005AndCloses) {
   EXPECT_EQ(win::TheNullHost().Boxes()[0].caption, "Kestralis - 127.0.0.1") << "captioned with the title";
   win::PumpMessages();
   EXPECT_FALSE(::IsWindow(h)) << "the window closes";
+  EXPECT_TRUE(app_->StartFailed());
   app_->m_pMainWnd = nullptr;
 }
 
@@ -248,6 +252,7 @@ TEST_F(StartUp, NoSecureTypeGivesKT008AndNoPanes) {
   ASSERT_NE(f, nullptr);
   EXPECT_NE(Boxes().find("Kestralis is not properly installed (KT008)"), std::string::npos) << Boxes();
   ASSERT_TRUE(::IsWindow(f->GetSafeHwnd())) << "the empty window stays";
+  EXPECT_TRUE(app_->StartFailed());
   EXPECT_EQ(f->m_pSecureList, nullptr);
   EXPECT_FALSE(::IsWindow(f->m_wndToolBar.GetSafeHwnd()));
   EXPECT_FALSE(::IsWindow(f->m_wndStatusBar.GetSafeHwnd()));
@@ -303,6 +308,7 @@ TEST_F(HandOff, ATokenRingHubStartsTheToolOnce) {
   EXPECT_EQ(f->m_hXltr != HWND{}, true);
   win::PumpMessages();
   EXPECT_EQ(Boxes(), "");
+  EXPECT_FALSE(app_->StartFailed()) << "the tool serves the device";
   app_->m_pMainWnd = nullptr;
   // The child shows its window (a real wait for another process, bounded).
   auto shown = [&] {
@@ -333,6 +339,7 @@ TEST_F(HandOff, NoToolOnThePathSaysKT010) {
   win::PumpMessages();
   app_->m_pMainWnd = nullptr;
   EXPECT_NE(Boxes().find("Failed to start Node Security for this device (KT010)"), std::string::npos) << Boxes();
+  EXPECT_TRUE(app_->StartFailed());
 }
 
 }  // namespace

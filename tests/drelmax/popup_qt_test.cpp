@@ -1,7 +1,7 @@
 // View > Profile of DRELMAX's main window on the simulated q7 hub under the
 // Qt host offscreen: the pop-up library's table window opens over the
 // frame, titled with the view name and the address, and its PNG shows the
-// column names in navy on the first line and the rows in black below.
+// column headers in navy on the first line and the rows in black below.
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST_F(PopupQt, TheProfileViewOpensOverTheFrame) {
   const int line = 18;
   const QRect header(at.x(), at.y(), client.right, 4 + line);
   const QRect rows(at.x(), at.y() + 4 + line, client.right, client.bottom - 4 - line);
-  EXPECT_GT(PixelsOf(png, header, qRgb(0, 0, 128)), 20) << "the column names in navy";
+  EXPECT_GT(PixelsOf(png, header, qRgb(0, 0, 128)), 20) << "the column headers in navy";
   EXPECT_GT(PixelsOf(png, rows, qRgb(0, 0, 0)), 20 * flomen::ViewRowCount(view)) << "the rows in black";
   EXPECT_EQ(PixelsOf(png, rows, qRgb(0, 0, 128)), 0) << "no navy below the header";
 

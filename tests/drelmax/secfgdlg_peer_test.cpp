@@ -4,7 +4,8 @@
 // typed MAC become the node block, the choices the entry block; "Get Show
 // Nodes" for another hub shows only that hub, for a target without a
 // show-nodes table KT012 and for one that cannot be identified KT002, the
-// rows staying; the q4 form keeps access type and segment disabled; Modify
+// rows staying; the q4 form shows its one access type and no segment, both
+// disabled, and its nodes carry that type; Modify
 // of a slot-0 entry offers "All"; typed MACs are checked.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "platform/win/nullhost.h"
 #include "platform/win/window.h"
 #include "tests/drelmax/framedrive.h"
+#include "tests/platform/win/wintest.h"
 
 namespace {
 
@@ -275,17 +277,34 @@ TEST_F(CfgDialog, ANewTargetDuringAWalkShowsOnlyTheNewHub) {
             "Bay " + std::to_string(want[0].slot) + " Jack " + std::to_string(want[0].port));
 }
 
-TEST_F(CfgDialog, TheQ4FormHasNoAccessTypeAndNoSegment) {
+// A q4 hub keeps only allowed nodes: the form shows that one access type,
+// which cannot be changed, and no segment; the nodes it hands over carry it.
+TEST_F(CfgDialog, TheQ4FormHasOneAccessTypeAndNoSegment) {
   CMainFrame* f = Ready("127.0.0.22");
   ASSERT_NE(f, nullptr);
   Open(f, true);
   EXPECT_EQ(Records(),
             WalkNodes("127.0.0.22", "q4EnetShowNodesSlotIndex", "q4EnetShowNodesPortIndex", "q4EnetShowNodesMacAddress"));
-  if (PickMode(f, WithList)) {
-    EXPECT_EQ(::SendMessage(Item(drelmax::IDC_CFG_ACCESS), CB_GETCOUNT, 0, 0), 0);
-    EXPECT_FALSE(::IsWindowEnabled(Item(drelmax::IDC_CFG_ACCESS)));
-  }
+  ASSERT_TRUE(PickMode(f, WithList));
+  EXPECT_EQ(::SendMessage(Item(drelmax::IDC_CFG_ACCESS), CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(wintest::TextOf(Item(drelmax::IDC_CFG_ACCESS)), "Allowed");
+  EXPECT_FALSE(::IsWindowEnabled(Item(drelmax::IDC_CFG_ACCESS)));
   EXPECT_FALSE(::IsWindowEnabled(Item(drelmax::IDC_CFG_SEGMENT)));
+  SelectRows({1});
+  Type(drelmax::IDC_CFG_MAC, "0232470300fe");
+  HGLOBAL nodes{};
+  char access_enum[26] = {}, segment_text[41] = {};
+  WORD segment_type = 0, segment = 0;
+  ASSERT_EQ(dlg_->GetNodeBlock(&nodes, access_enum, &segment_type, &segment, segment_text), 0);
+  ASSERT_TRUE(nodes);
+  {
+    win::GlobalLockGuard g(nodes);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(le::get_text(g.data() + i * nodeinput::kSize, nodeinput::szAccessType), "Allowed") << i;
+    EXPECT_EQ(g.data()[2 * nodeinput::kSize], 0) << "the list ends";
+  }
+  vFreeMem(nodes, __FILE__, __LINE__);
+  EXPECT_STREQ(access_enum, "nodeAllow");
 }
 
 TEST_F(CfgDialog, ModifyOfASlotEntryOffersAllAndAnotherComponentMakesANewEntry) {

@@ -168,6 +168,12 @@ TEST_F(SecFile, RefusedFilesNameTheirFirstFault) {
        replace("2=0,0,0,0,0,0,0,(null),(null),(null),(null),(null)",
                "2=0,0,0,2,3,1,1,(null),(null),(null),(null),No Security"),
        "entry 2 has the location of entry 1"},
+      {"an empty file", "", "the file is empty"},
+      {"blank lines only", "\r\n  \r\n\t\n", "the file is empty"},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + good, "byte-order mark"},
+      {"another kind of file", "[Settings]\r\nIP=127.0.0.21\r\n", "no [Target] section"},
+      {"no address", replace("IP=127.0.0.21", "Host=hub21"), "names no IP address"},
+      {"an empty address", replace("IP=127.0.0.21", "IP="), "names no IP address"},
       {"a NUL byte", replace("Version=3.2", std::string("Version=3\0002", 10)), "NUL"},
       {"a line over 511 characters", replace("Version=3.2", "Version=" + std::string(520, '3')), "longer than 511"},
   };

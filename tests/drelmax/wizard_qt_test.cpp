@@ -1,7 +1,8 @@
 // DRELMAX's wizards on the simulated q7 hub under the Qt host offscreen,
 // written as PNGs and read back at known pixels: the node access wizard's
 // MAC page with the hub's show-node list (its grey header row, two selected
-// rows in the highlight colour, text in the rows), and the KelSecure
+// rows in the highlight colour, text in the rows; the buttons beside it,
+// inside the wizard), and the KelSecure
 // wizard's intrusion page with one box checked (a cross in its box, none in
 // the other's) and its label, beside the wizard's button-face strip.
 #include <QImage>
@@ -86,6 +87,21 @@ TEST_F(WizardsQt, TheMacPageWithItsShowNodeList) {
   // The page sits at (3, 3) in the wizard's client area, on button face.
   const QRect margin = InPng(w->m_hWnd, w->m_hWnd, RECT{0, 0, 3, 40});
   EXPECT_EQ(PixelsOf(png, margin, GetSysColor(COLOR_BTNFACE)), margin.width() * margin.height());
+  // Every button whole inside the wizard, none over the list (its scroll
+  // bar stays free).
+  RECT list{}, inner{};
+  ::GetWindowRect(sheet, &list);
+  ::GetClientRect(w->m_hWnd, &inner);
+  POINT origin{0, 0};
+  ::ClientToScreen(w->m_hWnd, &origin);
+  ::OffsetRect(&inner, origin.x, origin.y);
+  for (UINT id : {drelmax::IDC_MAC_EXIT, drelmax::IDC_MAC_BACK, drelmax::IDC_MAC_ADD, drelmax::IDC_MAC_FINISH,
+                  drelmax::IDC_MAC_HELP}) {
+    RECT b{}, both{};
+    ::GetWindowRect(::GetDlgItem(page->m_hWnd, static_cast<int>(id)), &b);
+    EXPECT_FALSE(::IntersectRect(&both, &b, &list)) << "button " << id << " over the list";
+    EXPECT_TRUE(b.left >= inner.left && b.right <= inner.right && b.bottom <= inner.bottom) << "button " << id;
+  }
 }
 
 TEST_F(WizardsQt, TheIntrusionPageWithOneBoxChecked) {

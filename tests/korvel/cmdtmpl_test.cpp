@@ -2,12 +2,14 @@
 // cases, a real child that records its arguments and environment (a
 // community with a blank and a quote stays one argument and is also in the
 // environment), LV-007 for a template that starts nothing (communities
-// shown as "***"), and Ping and Echo Test of a port list on that row's
-// device.
+// shown as "***"), the shipped Ping with and without a terminal emulator,
+// and Ping and Echo Test of a port list on that row's device.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -71,6 +73,8 @@ TEST_F(Launcher, FillsTheTokensOfATemplate) {
       {"a value with a blank or a quote stays one word", "tool -r%s", "a b\"c", nullptr, 0, "tool -r\"a b\\\"c\"",
        "tool -r***"},
       {"-S with no argument", "tool -S -f", nullptr, nullptr, 0, "tool -S -f", "tool -S -f"},
+      {"-e, the command a terminal emulator runs", "term -e ping ~n", nullptr, nullptr, 0, "term -e ping 10.1.2.3",
+       "term -e ping 10.1.2.3"},
   };
   for (const Case& c : cases) {
     std::string line, shown;
@@ -95,6 +99,36 @@ TEST_F(Launcher, StartsTheTemplatesProgramWithItsValuesAndCommunities) {
   win::WaitForChildren();
   EXPECT_TRUE(win::TheNullHost().Boxes().empty());
   EXPECT_EQ(Slurp(out), "<-n127.0.0.5>\n<-rpub lic\"x>\n<-wse;cret $(x)>\n<-t700>\n<-s7>\nR=pub lic\"x\nW=se;cret $(x)\n");
+}
+
+// The shipped Ping runs the system's ping on the device in the desktop's
+// terminal emulator, looked up on PATH; where there is none, LV-007 says so.
+TEST_F(Launcher, TheShippedPingRunsInTheTerminalEmulator) {
+  std::filesystem::remove(suite_.dir() + "/corvan.ini");
+  ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("corvan.ini"));
+  const std::string bin = suite_.dir() + "/bin", out = suite_.dir() + "/argv.txt";
+  std::filesystem::create_directories(bin);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const NETADDR a = Addr("127.0.0.21");
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "a terminal emulator" : "none");
+    win::TheNullHost().Reset();
+    std::filesystem::remove(out);
+    if (installed) std::filesystem::rename(Recorder(out), bin + "/x-terminal-emulator");
+    setenv("PATH", bin.c_str(), 1);
+    CCmdTemplate t(IDS_CT_CORVAN_INI, IDS_CT_COMMAND_LINE, IDS_CT_PING);
+    t.Launch(&a, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 1);
+    win::WaitForChildren();
+    setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove(bin + "/x-terminal-emulator");
+    if (installed) {
+      EXPECT_TRUE(win::TheNullHost().Boxes().empty());
+      EXPECT_EQ(Slurp(out), "<-e>\n<ping>\n<127.0.0.21>\nR=\nW=\n");
+    } else {
+      ASSERT_EQ(win::TheNullHost().Boxes().size(), 1u);
+      EXPECT_EQ(win::TheNullHost().Boxes()[0].text, "LV-007: WinExec (x-terminal-emulator -e ping 127.0.0.21) : ErrCode = 2");
+    }
+  }
 }
 
 TEST_F(Launcher, ATemplateThatStartsNothingIsToldWithLv007) {

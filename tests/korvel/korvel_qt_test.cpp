@@ -3,14 +3,15 @@
 // writer) and read back at known pixels: each tool-bar button shows its
 // own image (the check mark's green on Validate, red on Delete From Graph,
 // the lamp's yellow on Recommendation; none on a separator), the status
-// bar's pane 2 carries the status text and pane 1 (the busy indicator)
-// holds no text.
+// bar's pane 2 carries the document's status text and pane 1 holds no
+// text, and the busy indicator only while the document is busy.
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtshot.h"
 #include "platform/qt/qtwindow.h"
+#include "korvel/viewdoc.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/platform/qt/qttest.h"
 
@@ -78,6 +79,16 @@ TEST_F(KorvelQt, ScreenshotShowsTheToolBarImagesAndTheStatusPanes) {
     EXPECT_EQ(n > 0, b.has) << "button " << b.index << ": " << n << " pixels";
   }
 
+  // Started for a domain: the domain view opens with the start-up name and
+  // its collection waits for the job's result; its document shows the
+  // job's status text, and the busy cursor of the job alone runs no busy
+  // indicator.
+  app_->m_wStartMode = KV_MODE_DOMAIN;
+  frame->StartFrame();
+  win::AdvanceClock(1000);
+  qttest::Settle();
+  ASSERT_TRUE(win::qt::WriteWindowPng(frame->GetSafeHwnd(), file));
+  const QImage started(QString::fromStdString(file));
   RECT pane1{}, pane2{};
   frame->m_wndStatusBar.GetItemRect(1, &pane1);
   frame->m_wndStatusBar.GetItemRect(2, &pane2);
@@ -86,16 +97,15 @@ TEST_F(KorvelQt, ScreenshotShowsTheToolBarImagesAndTheStatusPanes) {
   EXPECT_STREQ(text, "Getting Configuration...");
   const QRect p2 = in_png(frame->m_wndStatusBar, pane2).adjusted(3, 3, -3, -3);
   const QRect p1 = in_png(frame->m_wndStatusBar, pane1).adjusted(3, 3, -3, -3);
-  EXPECT_GT(qttest::DarkPixels(png, p2), 20) << "the status text";
-  EXPECT_EQ(qttest::DarkPixels(png, p1), 0) << "the busy pane holds no text";
+  EXPECT_GT(qttest::DarkPixels(started, p2), 20) << "the status text";
+  EXPECT_EQ(qttest::DarkPixels(started, p1), 0) << "the busy pane holds no text and no indicator";
   EXPECT_EQ(pane2.right - pane2.left, 200 + 2 * CStatusBar::kTextInset) << "pane 2 is 200 wide";
 
-  // While the job runs the tick draws the busy indicator into pane 1: a
-  // frame of bitmaps 1400-1402, 14 by 14 at 4 right and 1 below its corner.
-  // Started for a domain: the domain view opens with the start-up name and
-  // its collection waits for the job's result.
-  app_->m_wStartMode = KV_MODE_DOMAIN;
-  frame->StartFrame();
+  // While the document is busy the tick draws the busy indicator into pane
+  // 1: a frame of bitmaps 1400-1402, 14 by 14 at 4 right and 1 below its
+  // corner.
+  ASSERT_NE(korvel::Docs().domain, nullptr);
+  korvel::Docs().domain->m_wBusy = 1;
   win::AdvanceClock(1000);
   qttest::Settle();
   ASSERT_TRUE(win::qt::WriteWindowPng(frame->GetSafeHwnd(), file));

@@ -113,7 +113,7 @@ TEST_F(ListViewTest, TheDomainListShowsTheDomainsPortsOfEverySwitch) {
   doc.Add("127.0.0.12", 2, 1, {"", "", "", 3});
   CPortListView* v = OpenPortList(true);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(korvel::PortColumnWidth(), 19);
+  EXPECT_EQ(korvel::PortColumnWidth(), 24) << "as wide as a label: 127.000.000.011, S01 P13";
   Block a("127.0.0.11", {Cfg(1, 4, "100"), Cfg(1, 3, "100"), Cfg(1, 2, "10")});
   EXPECT_EQ(v->OnConfigBlock(a.handle()), 1);
   EXPECT_EQ(v->m_wBuilt, 0) << "the second switch has not delivered";
@@ -241,7 +241,7 @@ TEST_F(ListViewTest, CaptionsNameTheSwitchOrTheDomain) {
   v->GetWindowText(text);
   EXPECT_STREQ(text, "Switch Port Statistics - core-sw");
   CVlanListView other;  // its constructor writes the table's width
-  EXPECT_EQ(korvel::PortColumnWidth(), 19);
+  EXPECT_EQ(korvel::PortColumnWidth(), 24);
   doc.caption = "Sales";
   v->m_wMode = LV_MODE_DOMAIN;
   v->UpdateCaption();

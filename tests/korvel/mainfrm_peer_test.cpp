@@ -3,8 +3,8 @@
 // switch in the device database; the configuration job reads its domains,
 // members and agents, the trunk list comes back with the rows of ports 23
 // and 24, the title names the switch; "plenor change" run as a child
-// process retitles the window while another device's change keeps the host
-// name; a trunk reply of a request sent before is dropped; closing leaves
+// process retitles the window and the switch list while another device's
+// change keeps the host name; a trunk reply of a request sent before is dropped; closing leaves
 // no block behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,9 @@
 #include "include/snmpcli.h"
 #include "include/varhop.h"
 #include "include/varkel.h"
+#include "korvel/listview.h"
 #include "korvel/objset.h"
+#include "korvel/viewdoc.h"
 #include "platform/win/ipc.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/korvel/plenortool.h"
@@ -59,6 +61,13 @@ class KorvelOnTheSwitch : public KorvelFixture {
   std::string Title() {
     CString t;
     Frame()->GetWindowText(t);
+    return static_cast<const char*>(t);
+  }
+  std::string ListCaption() {
+    CDeviceViewDoc* doc = korvel::Docs().sw;
+    if (!doc || !doc->m_pListView) return "(no switch list)";
+    CString t;
+    doc->m_pListView->GetWindowText(t);
     return static_cast<const char*>(t);
   }
 };
@@ -109,6 +118,7 @@ TEST_F(KorvelOnTheSwitch, StartsReadsTheSwitchAndFollowsTheDatabase) {
   // The database changes, made by the tool in another process.
   ASSERT_EQ(Plenor({"change", "127.0.0.11", "--name", "core-sw"}, suite_.dir()), 0);
   ASSERT_TRUE(win::PumpUntil([&] { return Title() == "Lanvigil (Switch View) - core-sw"; }, 5000)) << Title();
+  EXPECT_EQ(ListCaption(), "Switch Port Statistics - core-sw") << "the list's caption, which Print and Save take";
   long key = 0;
   ASSERT_EQ(Plenor({"add", "10.9.9.9", "--name", "elsewhere"}, suite_.dir(), "ro\nrw\n", &key), 0);
   ASSERT_GT(key, 0);

@@ -3,7 +3,8 @@
 // or failed at the first poll, a state the library never writes, a job that
 // is never done and fails at the 241st poll, 120.5 s, not before), the
 // close path waiting while the documents create pop-ups ("Please Wait...",
-// a retry each second), the title through the idle update, PickDomain and
+// a retry each second), the status panes following the current document,
+// the title through the idle update, PickDomain and
 // dialog 1001, and the frame's rectangle.
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include "include/kelpie.h"
 #include "korvel/frameutil.h"
 #include "korvel/lbmdlg.h"
+#include "korvel/viewdoc.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/surface.h"
 #include "tests/korvel/framejob.h"
 #include "tests/korvel/korveltest.h"
 
@@ -119,6 +123,59 @@ TEST_F(MainFrameTest, CloseWaitsForPopupCreation) {
   app_->m_pMainWnd = nullptr;
   ASSERT_EQ(BoxTexts().size(), 1u) << "only the switch document's identification";
   EXPECT_NE(BoxTexts()[0].find("LV-004"), std::string::npos);
+}
+
+// The tick shows in pane 2 the status text of the current document: the
+// configuration job's while it runs, then whatever the document sets; the
+// busy indicator (14 by 14 pixels drawn into pane 1) runs while the current
+// document is busy, and not for the program-wide busy cursor alone.
+TEST_F(MainFrameTest, StatusPanesFollowTheCurrentDocument) {
+  Script({2});  // the job runs on, with its busy cursor
+  CMainFrame* frame = MakeFrame();
+  ASSERT_NE(frame, nullptr);
+  NoAgent();
+  frame->StartFrame();
+  win::SetModuleMissing(kKelpieModule, false);
+  const HWND bar = frame->m_wndStatusBar.GetSafeHwnd();
+  RECT busyPane{};
+  frame->m_wndStatusBar.GetItemRect(1, &busyPane);
+  auto pane2 = [&] { return std::string(static_cast<const char*>(frame->m_wndStatusBar.GetPaneText(2))); };
+  auto indicatorDraws = [&] {
+    int n = 0;
+    for (const win::Call* c : win::WindowRecording(bar).OfKind(win::CallKind::kBlit))
+      if (c->rect.left == busyPane.left + 4 && c->rect.right - c->rect.left == 14) ++n;
+    return n;
+  };
+  win::AdvanceClock(1000);
+  EXPECT_EQ(pane2(), "Getting Configuration...") << "the job's, on the switch document";
+  ASSERT_TRUE(bIsBusy());
+  EXPECT_EQ(indicatorDraws(), 0) << "the busy cursor alone";
+
+  struct Case {
+    const char* what;
+    UINT command;  // 0: the view shown
+    const char* text;
+  } cases[] = {
+      {"switch document", 0, "Analyzing - Traffic Matrix Available"},
+      {"community document", ID_VIEW_COMMUNITY, "Failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.command) frame->SendMessage(WM_COMMAND, c.command);
+    CViewDoc* doc = frame->CurrentDoc();
+    ASSERT_NE(doc, nullptr);
+    doc->m_strStatus = c.text;
+    doc->m_wBusy = 1;
+    const int before = indicatorDraws();
+    win::AdvanceClock(2000);
+    EXPECT_EQ(pane2(), c.text);
+    EXPECT_EQ(indicatorDraws(), before + 2) << "one frame a second";
+    doc->m_wBusy = 0;
+    win::AdvanceClock(2000);
+    EXPECT_EQ(indicatorDraws(), before + 2) << "at rest";
+  }
+  frame->DestroyWindow();
+  app_->m_pMainWnd = nullptr;
 }
 
 TEST_F(MainFrameTest, TitleSurvivesTheIdleUpdate) {

@@ -1,7 +1,7 @@
 // Peer test of the CTest fixtures and of the simulated network. net-snmp's
 // command-line tools, run as child processes (posix_spawnp, no shell), ask the
-// switch that sim/ simulates at 127.0.0.11 and the snmpd of the snmpd
-// fixture; sim/gen.py is run on broken descriptions to show that it refuses
+// switch that sim/ simulates at 127.0.0.11 (and the one at 127.0.0.16
+// that hangs on its topology tables) and the snmpd of the snmpd fixture; sim/gen.py is run on broken descriptions to show that it refuses
 // them. The ports come from the fixtures' environment (CORVAN_SIM_PORT,
 // CORVAN_SNMPD_PORT), so run this through CTest.
 
@@ -398,6 +398,34 @@ TEST(Snmpd, SetsSysContactWithTheWriteCommunityOnly) {
   EXPECT_EQ(still.out, "." + sysContact + " \"" + value + "\"\n");
 }
 
+// switch8's agent hangs on its topology tables: a walk into them gets no
+// answer at all, while its other tables answer and switch24's topology
+// answers at the same time.
+TEST(SilentSwitch, AnswersAllButItsTopologyTables) {
+  const std::string port = envOr("CORVAN_SIM_PORT");
+  ASSERT_FALSE(port.empty()) << "CORVAN_SIM_PORT is not set: run this test through CTest";
+  const std::string silent = "127.0.0.16:" + port, answering = std::string(kSwitch) + ":" + port;
+  const std::string topo = "1.3.6.1.4.1.32473.1.2.1", trunks = "1.3.6.1.4.1.32473.1.2.6";
+  struct Case {
+    const char* what;
+    std::string target, oid;
+    bool answers;
+  } cases[] = {
+      {"its system group", silent, "1.3.6.1.2.1.1.5", true},
+      {"its trunk table", silent, trunks, true},
+      {"its topology table", silent, topo, false},
+      {"its topology base table", silent, "1.3.6.1.4.1.32473.1.2.2", false},
+      {"switch24's topology table", answering, topo, true},
+  };
+  for (const Case& c : cases) {
+    const Output walk = snmp("snmpwalk", "public", c.target, {c.oid}, {"-r", "0", "-t", "1"});
+    EXPECT_EQ(walk.status == 0 && !bindings(walk.out).empty(), c.answers) << c.what << ": " << walk.out << walk.err;
+    if (!c.answers) {
+      EXPECT_NE(walk.err.find("Timeout"), std::string::npos) << c.what << ": " << walk.err;
+    }
+  }
+}
+
 // sim/gen.py turns descriptions into the responder's data; a broken or
 // unsafe description stops it before anything is written, naming the line.
 TEST(SimGen, RefusesBrokenOrUnsafeDescriptions) {
@@ -427,6 +455,9 @@ TEST(SimGen, RefusesBrokenOrUnsafeDescriptions) {
       {"writable read-only scalar", device + "writable = q7ChasType\n", "scalar \"q7ChasType\" is not writable"},
       {"writable name that is no MIB object", device + "writable = q7Nothing\n",
        "\"q7Nothing\" is not a table or scalar"},
+      {"silent name that is no MIB object", device + "silent = swNothing\n", "\"swNothing\" is not a table or scalar"},
+      {"silent value that grows", device + "silent = sysUpTime\n[scalars]\nsysUpTime = ticks 1 grows 100/s\n",
+       "a silent object's value cannot vary"},
   };
   const fs::path dir = corvan::test::MakeTempDir("corvan-simgen-XXXXXX");
   ASSERT_FALSE(dir.empty());

@@ -1,8 +1,8 @@
 // Test helpers of the translator tests: a suite directory of the test's own
 // (corvan.ini, rondel.tpl), a reply window that records WM_XLTR_REPLY,
-// request blocks, a stand-in IP stack registered under a transport's name,
-// a UDP responder of the test's own on loopback, and the checks that a test
-// left nothing behind (blocks, descriptors, timers, loaded modules, windows).
+// request blocks, the stand-in IP stack (fakestack.h), a UDP responder of
+// the test's own on loopback, and the checks that a test left nothing
+// behind (blocks, descriptors, timers, loaded modules, windows).
 #pragma once
 
 #include <arpa/inet.h>
@@ -37,10 +37,9 @@
 #include "platform/snmpv1/pdu.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
+#include "tests/snmp/fakestack.h"
 
 namespace xltrtest {
-
-using Bytes = std::vector<BYTE>;
 
 // ---- Replies -----------------------------------------------------------------------
 
@@ -150,75 +149,6 @@ class View {
   win::GlobalLockGuard lock_;
   std::optional<XLTRREQ> req_;
 };
-
-// ---- A stand-in IP stack -------------------------------------------------------------
-//
-// Registered under a transport's name with that transport's entry names; it
-// keeps what is sent and hands out queued datagrams. Hooks let a test act
-// inside a transport call (as a stack that yields would).
-
-struct FakeStack {
-  int init_result = 0;
-  int init_calls = 0;
-  int send_result = 0;
-  int deinit_calls = 0;
-  int last_deinit_bit = -1;
-  int cancels = 0;
-  HWND hwnd;
-  std::vector<Bytes> sent;
-  std::vector<DWORD> tags;
-  std::deque<Bytes> inbox;
-  std::function<void()> on_send, on_cancel;
-};
-
-inline FakeStack& Fake() {
-  static FakeStack f;
-  return f;
-}
-
-inline int FakeInit(int, HWND h) {
-  ++Fake().init_calls;
-  Fake().hwnd = h;
-  return Fake().init_result;
-}
-inline void FakeDeInit(int bit) {
-  ++Fake().deinit_calls;
-  Fake().last_deinit_bit = bit;
-}
-inline int FakeSend(HWND, DWORD tag, const BYTE* data, int len, const BYTE*) {
-  Fake().sent.emplace_back(data, data + len);
-  Fake().tags.push_back(tag);
-  if (Fake().on_send) Fake().on_send();
-  return Fake().send_result;
-}
-inline int FakeRead(HWND, int mode, BYTE* buf, int size) {
-  if (mode != transport::kModeRequest || Fake().inbox.empty()) return -1;
-  Bytes b = std::move(Fake().inbox.front());
-  Fake().inbox.pop_front();
-  const int n = static_cast<int>(std::min<std::size_t>(b.size(), static_cast<std::size_t>(size)));
-  if (n > 0) std::memcpy(buf, b.data(), static_cast<std::size_t>(n));
-  return n;
-}
-inline void FakeCancel(HWND, DWORD) {
-  ++Fake().cancels;
-  if (Fake().on_cancel) Fake().on_cancel();
-}
-
-// Replaces "TPWIN.DLL" (or "TPALT.DLL") with the stand-in.
-inline void RegisterFakeStack(const char* module = transport::kWinSock) {
-  using win::Export;
-  Fake() = FakeStack{};
-  const bool winsock = std::string(module) == transport::kWinSock;
-  win::RegisterModule(module, {
-                                  Export(winsock ? "iInitWinSockDll" : "iInitTpaltDLL", static_cast<StackInitFn*>(FakeInit)),
-                                  Export(winsock ? "vDeInitWinSockDll" : "vDeInitTpaltDLL",
-                                         static_cast<StackDeInitFn*>(FakeDeInit)),
-                                  Export(winsock ? "iSendWinSockData" : "iSendTpaltData", static_cast<IpSendFn*>(FakeSend)),
-                                  Export(winsock ? "iReadWinSockData" : "iReadTpaltData", static_cast<IpReadFn*>(FakeRead)),
-                                  Export(winsock ? "vCancelWSSendReq" : "vCancelNMIPSendReq",
-                                         static_cast<CancelSendFn*>(FakeCancel)),
-                              });
-}
 
 // ---- A UDP responder of the test's own -------------------------------------------------
 

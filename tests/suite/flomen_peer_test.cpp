@@ -23,6 +23,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/surface.h"
 #include "platform/win/procinst.h"
+#include "platform/win/profile.h"
 #include "platform/win/window.h"
 #include "platform/win/wndpos.h"
 #include "tests/common/simclock.h"
@@ -241,17 +242,20 @@ TEST_F(FlomenSimTest, ViewsOfTheHubsSecurityTables) {
   const HWND frame = CreateWindow("FlomenSimFrame", "Kestralis", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400,
                                   HWND{}, HMENU{}, HINSTANCE{}, nullptr);
   ASSERT_TRUE(frame);
+  // A column without a key in flomen.ini shows its object name.
+  ASSERT_TRUE(WritePrivateProfileString("q4EnetBoardTable", "q4EnetBoardAuthAction", nullptr, "flomen.ini"));
   struct Case {
     const char* name;
     const char* address;
     short value;
     int rows;
-    const char* column;
-    const char* label;
+    const char* header;  // a column's header text
+    const char* label;   // a value of the rows
   } cases[] = {
-      {"SecurityProfile", "127.0.0.21", -1, 5, "q7GxpAuthCfgSecurType", "hardIntrusCtrl"},
-      {"SecurityStatus", "127.0.0.21", 0, 5, "q7GxpCurrentPortSecurStatus", "portSecure"},
-      {"SecurityProfile", "127.0.0.22", -1, 40, "q4EnetPortAuthStatus", "on"},
+      {"SecurityProfile", "127.0.0.21", -1, 5, "Security Type", "hardIntrusCtrl"},
+      {"SecurityStatus", "127.0.0.21", 0, 5, "Status", "portSecure"},
+      {"SecurityProfile", "127.0.0.22", -1, 40, "Security", "on"},
+      {"SecurityStatus", "127.0.0.22", -1, 3, "q4EnetBoardAuthAction", "sendTrap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " of " + c.address);
@@ -276,7 +280,7 @@ TEST_F(FlomenSimTest, ViewsOfTheHubsSecurityTables) {
     InvalidateRect(view, nullptr, TRUE);
     UpdateWindow(view);
     const std::vector<std::string> texts = win::WindowRecording(view).Texts();
-    for (const char* want : {c.column, c.label})
+    for (const char* want : {c.header, c.label})
       EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
 
     // Another program window comes over it (owned windows stay above their

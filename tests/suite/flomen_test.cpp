@@ -637,6 +637,42 @@ TEST_F(FlomenGraphTest, PutValuesBecomePointsAndStateTwoDrawsNothing) {
   vDestroyPopup(g);
 }
 
+// The label of the scale's top stays left of the plot whatever the values
+// (a sum of packet rates runs into the millions): the number itself while it
+// fits the margin, else in thousands or millions, and it still reads as the
+// scale.
+TEST_F(FlomenGraphTest, TheScaleLabelFitsLeftOfThePlot) {
+  const RECT r{0, 0, 300, 200};
+  const RECT plot = flomen::GraphPlotArea(r);
+  for (const std::int32_t largest : {80, 4000, 10000, 250000, 3000000, 2000000000}) {
+    SCOPED_TRACE(largest);
+    const DWORD g = dwCreatePopup(GraphDesc("10.0.0.1", "sum").data(), 0);
+    ASSERT_EQ(iMovePopup(g, owner_, &r), 0);
+    Put(g, 0, largest);
+    HDC dc = GetDC(owner_);
+    win::Recording& rec = win::WindowRecording(owner_);
+    rec.Clear();
+    ASSERT_EQ(iSetPopupState(g, POPUP_STATE_DRAWING), 0);
+    EXPECT_EQ(iDrawPopup(g, dc), 0);
+    ReleaseDC(owner_, dc);
+    const win::Call* label = nullptr;
+    for (const win::Call* c : rec.OfKind(win::CallKind::kText))
+      if (c->rect.top == plot.top && c->rect.left < plot.left) label = c;
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->rect.right, plot.left - 2) << label->text;
+    double value = 0;
+    char suffix[4] = "";
+    ASSERT_GE(std::sscanf(label->text.c_str(), "%lf%3s", &value, suffix), 1) << label->text;
+    const std::string unit_text = suffix;
+    const double unit = unit_text == "k" ? 1e3 : unit_text == "M" ? 1e6 : unit_text == "G" ? 1e9 : 1;
+    EXPECT_EQ(value * unit, flomen::GraphScale(largest)) << label->text;
+    if (largest == 80) {
+      EXPECT_EQ(label->text, "100") << "a label that fits as it is";
+    }
+    vDestroyPopup(g);
+  }
+}
+
 // A port graph polls its series' ports: each series asks once for its
 // port's interface, then takes the error rate (key 2) between two polls; a
 // poll without answer gives no point.

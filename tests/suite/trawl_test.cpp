@@ -241,6 +241,30 @@ TEST_F(TrawlTest, BlockKeepsTheNewestSamplesCountingFromTheFirst) {
   EXPECT_FLOAT_EQ(r.values.back()[1], 10.0f * (total - 1));
 }
 
+// A store written elsewhere may hold what the service never stores: a
+// statistic's group outside 0..12 reads as no group, so that neither the
+// block's group count (the reports' "Group n" list) nor a statistic's
+// one-byte group field takes it.
+TEST_F(TrawlTest, GroupsTheServiceNeverStoresReadAsNone) {
+  const DWORD id = Define(Coll("127.0.0.11", "Groups",
+                               {Stat("A", kInOctets3, Syntax::kCounter, 3), Stat("B", kSpeed3, Syntax::kGauge, 3)}));
+  struct Case {
+    long long stored;
+    BYTE read;
+  } cases[] = {{300, 0}, {-1, 0}, {13, 0}, {65536 + 2, 0}, {12, 12}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string sql =
+        "UPDATE stats SET grp = " + std::to_string(c.stored) + " WHERE idx = 1 AND collection = " + std::to_string(id);
+    ASSERT_EQ(sqlite3_exec(store_.raw(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const Read r = Fetch(id);
+    ASSERT_EQ(r.stats, 3);
+    EXPECT_EQ(r.group_of[1], c.read);
+    EXPECT_EQ(r.group_of[2], 3);
+    EXPECT_EQ(r.groups, std::max<WORD>(3, c.read));
+  }
+}
+
 // A reader takes at most 31 statistics and only the samples inside the
 // block, whatever the counts say; samples past 64 KB read whole.
 TEST(TrawlBlockReaders, CountsAreCheckedAgainstTheBlock) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -85,6 +86,36 @@ TEST_F(MibgetTool, SaysWhatHappenedToTheAnswer) {
     EXPECT_EQ(printed, c.printed);
     EXPECT_EQ(exit, c.exit);
   }
+}
+
+// A definitions file beside the shipped ones whose one entry ends in a
+// two-word syntax: the load stops with the file, the line and "incomplete
+// entry", and nothing reads memory the parser has let go (the test build
+// runs the tool under AddressSanitizer, which would report it on stderr).
+TEST_F(MibgetTool, ADefinitionEndingInATwoWordSyntaxIsAnIncompleteEntry) {
+  const std::string mibs = suite_.dir() + "/mibs";
+  std::filesystem::create_directory(mibs);
+  for (const auto& f : std::filesystem::directory_iterator(std::string(std::getenv("CORVAN_SOURCE_DIR")) + "/mibs"))
+    std::filesystem::copy_file(f.path(), mibs + "/" + f.path().filename().string());
+  std::ofstream(mibs + "/probe.mib") << "scalar corvanProbe 1.3.6.1.4.1.32473.99.9 OCTET STRING(SIZE(0..255))\n";
+  const std::string err = suite_.dir() + "/stderr";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string exe = MIBGET_TOOL, addr = "127.0.0.1", obj = "sysName";
+  std::vector<char*> argv{exe.data(), addr.data(), obj.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "mibget: " + mibs + "/probe.mib:1: incomplete entry; the form is: scalar NAME OID SYNTAX ACCESS "
+                        "[options]\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace

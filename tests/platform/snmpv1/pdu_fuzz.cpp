@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/snmpv1/pdu.h"
+#include "tests/platform/snmpv1/reencode.h"
 
 namespace {
 
@@ -21,34 +22,6 @@ bool SameBytes(std::span<const BYTE> a, std::span<const BYTE> b) {
 }
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-// Re-encodes a decoded message; false when a value has no encoding of ours
-// (an INTEGER above 2^31 - 1, an OID BER cannot carry).
-bool Reencode(const snmp::Message& m, snmp::MessageBuilder* b) {
-  snmp::Err e = m.type == snmp::PduType::Trap
-                    ? b->StartTrap(m.community_text(), m.trap.enterprise, m.trap.agent_addr, m.trap.generic,
-                                   m.trap.specific, m.trap.timestamp)
-                    : b->Start(m.type, m.community_text(), m.request_id);
-  if (e != snmp::Err::Ok) return false;
-  b->SetError(m.error_status, m.error_index);
-  for (const snmp::VarBind& vb : m.bindings()) {
-    const snmp::Value& v = vb.value;
-    switch (v.tag) {
-      case snmp::tag::kNull: e = b->AddNull(vb.name); break;
-      case snmp::tag::kInteger:
-        if (v.num > INT32_MAX) return false;
-        e = b->AddInteger(vb.name, static_cast<std::int32_t>(v.num));
-        break;
-      case snmp::tag::kCounter:
-      case snmp::tag::kGauge:
-      case snmp::tag::kTimeTicks: e = b->AddUnsigned(vb.name, v.tag, static_cast<std::uint32_t>(v.num)); break;
-      case snmp::tag::kOid: e = b->AddOid(vb.name, v.oid); break;
-      default: e = b->AddOctets(vb.name, v.tag, v.bytes); break;
-    }
-    if (e != snmp::Err::Ok) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -70,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)sum;
 
   snmp::MessageBuilder b;
-  if (!Reencode(m, &b)) return 0;
+  if (!snmp::fuzz::Reencode(m, &b)) return 0;
   std::vector<BYTE> again = b.Encode();
   Check(again.size() == b.EncodedSize());
   snmp::Message m2;

@@ -1,0 +1,180 @@
+// korvel on a desktop as a person uses it, on the simulated network: a
+// change of the device database made with plenor reaches the list's caption
+// on the screen and the .TAB file saved then; the domain view's labels show
+// each port; pane 2 tells that the switch is being collected; Ping on a port
+// opens the system's ping in a terminal window.
+// Judged from the screen (OCR) and from the X server's windows only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/xdesk.h"
+
+namespace {
+
+using xdesk::Program;
+using xdesk::ProgramPath;
+using xdesk::Screen;
+using xdesk::Suite;
+using xdesk::XWindow;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class KorvelOnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    suite_.AddDevice("127.0.0.11", {"--name", "sw24-lab", "--poll", "2"});
+    suite_.AddDevice("127.0.0.21", {"--name", "hub21", "--mac", "02:32:47:03:00:01", "--type-name", "Q7HUB"});
+  }
+  Suite suite_;
+};
+
+TEST_F(KorvelOnTheDesktop, ADatabaseChangeReachesTheListsCaptionAndItsTabFile) {
+  Screen& s = Screen::Get();
+  Program korvel({ProgramPath("korvel"), "-n127.0.0.11"}, suite_.Env());
+  const XWindow w = s.WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, korvel.pid());
+  ASSERT_NE(w, 0u) << korvel.Stderr();
+  ASSERT_TRUE(xdesk::WaitShows(w, "korvel-before-change", {"Switch Port Statistics - sw24-lab", "hub21"}, 60000));
+
+  const xdesk::RunResult changed = suite_.Plenor({"change", "127.0.0.11", "--name", "core-sw"});
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  ASSERT_NE(s.WaitWindow("Lanvigil (Switch View) - core-sw", 15000, korvel.pid()), 0u) << "the title";
+  EXPECT_TRUE(xdesk::WaitShows(w, "korvel-after-change", {"Switch Port Statistics - core-sw"}));
+
+  // File > Save Table, into a file named in the dialog.
+  const std::string tab = suite_.dir() + "/ports.TAB";
+  s.Activate(w);
+  s.Key("alt+f");
+  s.Key("s");
+  const XWindow dialog = s.WaitWindow("Save As", 15000, korvel.pid());
+  ASSERT_NE(dialog, 0u) << korvel.Stderr();
+  s.Key("ctrl+a");
+  s.Type(tab);
+  s.Key("Return");
+  ASSERT_TRUE(s.WaitGone(dialog));
+  ASSERT_TRUE(s.WaitFor([&] { return std::filesystem::exists(tab) && std::filesystem::file_size(tab) > 0; }));
+  const std::string text = Slurp(tab);
+  EXPECT_NE(text.find("\r\nDevice: 127.0.0.11\r\nSwitch Port Statistics - core-sw\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("sw24-lab"), std::string::npos) << text;
+}
+
+TEST_F(KorvelOnTheDesktop, TheDomainViewsLabelsShowEachPort) {
+  Screen& s = Screen::Get();
+  Program korvel({ProgramPath("korvel"), "-n127.0.0.11", "-dengineering"}, suite_.Env());
+  const XWindow w = s.WaitWindow("Lanvigil (Domain View) - sw24-lab", 30000, korvel.pid());
+  ASSERT_NE(w, 0u) << korvel.Stderr();
+  // Domain 1 is ports 1 to 12 of the switch. The labels are read from the
+  // port column alone, a block of lines: left of the column of device
+  // symbols (two characters wide) that stands before the Name header.
+  std::vector<std::string> labels;
+  for (int port = 1; port <= 12; ++port) {
+    char label[40];
+    std::snprintf(label, sizeof label, "127.000.000.011, S01 P%02d", port);
+    labels.push_back(label);
+  }
+  std::vector<xdesk::Word> read;
+  auto missing = [&] {
+    std::string out;
+    for (const std::string& l : labels)
+      if (!xdesk::Find(read, l)) out += "\"" + l + "\" ";
+    return out;
+  };
+  QImage shot;
+  const bool seen = s.WaitForShot(
+      w,
+      [&](const QImage& img) {
+        const std::optional<QRect> name = xdesk::Find(xdesk::ReadAll(img), "Name");
+        if (!name) return false;
+        const QRect column(0, name->bottom() + 1, name->left() - 24, img.height() - name->bottom() - 1);
+        xdesk::OcrOptions block;
+        block.psm = 6;
+        read = xdesk::Words(img, column, block);
+        return missing().empty();
+      },
+      60000, &shot);
+  const std::string path = s.Save(shot, "korvel-domain-labels");
+  EXPECT_TRUE(seen) << "not read: " << missing() << "(" << path << ")";
+}
+
+// While the switch document collects, pane 2 of the status bar says so: on
+// a switch that hands over its configuration and then hangs on its
+// topology tables, the text is there in the last picture before the
+// collection gives up with LV-006, seconds after the configuration came.
+TEST_F(KorvelOnTheDesktop, PaneTwoSaysGettingConfigurationWhileTheSwitchIsCollected) {
+  Screen& s = Screen::Get();
+  suite_.AddDevice("127.0.0.16", {"--name", "sw8-hang", "--timeout", "1000"});
+  Program korvel({ProgramPath("korvel"), "-n127.0.0.16"}, suite_.Env());
+  const XWindow w = s.WaitWindow("Lanvigil (Switch View) - sw8-hang", 30000, korvel.pid());
+  ASSERT_NE(w, 0u) << korvel.Stderr();
+  QImage last;
+  XWindow box = 0;
+  ASSERT_TRUE(s.WaitFor([&] {
+    for (XWindow c : s.Clients())
+      if (c != w && s.Pid(c) == korvel.pid() && s.Title(c) == "Lanvigil") box = c;
+    if (!box) last = s.Shot(w);
+    return box != 0;
+  }, 60000)) << "the collection never gave up (" << s.Save(s.Shot(w), "korvel-collecting") << ")";
+  const std::string path = s.Save(last, "korvel-collecting");
+  const QRect status(0, last.height() - 30, last.width(), 30);
+  EXPECT_TRUE(xdesk::Find(xdesk::ReadAll(last, status), "Getting Configuration...")) << path;
+  EXPECT_TRUE(xdesk::WaitShows(box, "korvel-lv006", {"Unable to reach device"}));
+}
+
+// Ping on a port with a device behind it: the desktop's terminal emulator
+// shows the system's ping of that device's address, until it is closed.
+TEST_F(KorvelOnTheDesktop, PingOnAPortOpensATerminalThatPingsItsDevice) {
+  Screen& s = Screen::Get();
+  Program korvel({ProgramPath("korvel"), "-n127.0.0.11"}, suite_.Env());
+  const XWindow w = s.WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, korvel.pid());
+  ASSERT_NE(w, 0u) << korvel.Stderr();
+  QImage shot;
+  std::optional<QRect> hub;
+  ASSERT_TRUE(s.WaitForShot(
+      w, [&](const QImage& img) { return (hub = xdesk::Find(xdesk::ReadAll(img), "hub21")).has_value(); }, 60000,
+      &shot))
+      << s.Save(shot, "korvel-before-ping");
+  const std::vector<XWindow> before = s.Clients();
+  const QRect frame = s.Frame(w);
+  const QPoint at(frame.left() + hub->center().x(), frame.top() + hub->center().y());
+  s.Click(at.x(), at.y(), 3);
+  // The port's menu comes up at the click.
+  const QRect near(at - QPoint(10, 40), QSize(200, 120));
+  QImage menu;
+  ASSERT_TRUE(s.WaitFor([&] { return xdesk::Shows(menu = s.Shot(), "Echo Test", near); }))
+      << s.Save(menu, "korvel-port-menu");
+  s.Key("p");
+  XWindow terminal = 0;
+  ASSERT_TRUE(s.WaitFor([&] {
+    for (XWindow c : s.Clients())
+      if (std::find(before.begin(), before.end(), c) == before.end() && s.Pid(c) != korvel.pid()) terminal = c;
+    return terminal != 0;
+  }, 15000)) << "no terminal window came up (" << s.Save(s.Shot(), "korvel-no-terminal") << "); " << korvel.Stderr();
+  // The terminal's small font reads its dots as commas at times.
+  QImage ping;
+  std::string read;
+  EXPECT_TRUE(s.WaitForShot(
+      terminal,
+      [&](const QImage& img) {
+        read.clear();
+        for (const xdesk::Word& word : xdesk::Words(img)) read += word.text + " ";
+        std::replace(read.begin(), read.end(), ',', '.');
+        return read.find("bytes from 127.0.0.21:") != std::string::npos;
+      },
+      30000, &ping))
+      << "no ping of hub21's address (" << s.Save(ping, "korvel-ping") << "): " << read;
+  s.Save(ping, "korvel-ping");
+  s.Close(terminal);
+  EXPECT_TRUE(s.WaitGone(terminal));
+}
+
+}  // namespace
