@@ -17,10 +17,11 @@
 # CORVAN_SIM_PORT, CORVAN_SNMPD_PORT, CORVAN_SNMPTRAPD_PORT and
 # CORVAN_XVFB_DISPLAY, when set, give every build tree its peers' ports and
 # X display (and run.sh its simulated network's port), so that a second run
-# on the same machine does not collide with the first.
+# on the same machine does not collide with the first. CORVAN_JOBS limits
+# the parallel build and test jobs (all processors by default).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${CORVAN_JOBS:-$(nproc)}
 bash "$top/scripts/deps.sh"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
