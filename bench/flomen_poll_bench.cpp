@@ -4,8 +4,10 @@
 // ifOutOctets, ifInUcastPkts, ifInNUcastPkts and ifInErrors: 145 values.
 // Ours: the pop-up's next poll, started by its timer on the manual clock
 // and timed until its report (the answers are read in real time). Theirs:
-// snmpget as child processes (two: it takes at most 128 names a run). Prints wall time and client CPU time (user +
-// system; for snmpget the child's) per poll for both, and the ratios.
+// snmpget as child processes (two: it takes at most 128 names a run), its
+// output into files of the run directory, each checked to hold a value for
+// every name asked. Prints wall time and client CPU time (user + system;
+// for snmpget the child's) per poll for both, and the ratios.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
 // directory in the build tree, port CORVAN_BENCH_PORT_BASE + 4 (16174) unless
@@ -82,8 +84,9 @@ Timing RunOurs(int polls) {
 }
 
 // snmpget takes at most 128 names a run: two runs, of sysUpTime.0 and the
-// counters of twelve ports each, one after the other.
-Timing RunTheirs(const std::string& conf, int polls) {
+// counters of twelve ports each, one after the other; what they print goes
+// to RUN/get-0.out and RUN/get-1.out.
+Timing RunTheirs(const std::string& run, int polls) {
   std::vector<std::vector<std::string>> runs;
   for (int half = 0; half < 2; ++half) {
     std::vector<std::string> args{"snmpget", "-v1", "-c", "public", "-On", "-t", "5", "-r", "0",
@@ -93,14 +96,25 @@ Timing RunTheirs(const std::string& conf, int polls) {
         args.push_back("1.3.6.1.2.1.2.2.1." + std::to_string(col) + "." + std::to_string(i));
     runs.push_back(std::move(args));
   }
-  setenv("SNMPCONFPATH", conf.c_str(), 1);
+  setenv("SNMPCONFPATH", (run + "/client").c_str(), 1);
   setenv("MIBS", "", 1);
   Timing t;
   const double t0 = bench::Now(), c0 = bench::Cpu(RUSAGE_CHILDREN);
   for (int k = 0; k < polls && t.ok; ++k)
-    for (const auto& args : runs) t.ok = t.ok && bench::Run(args) == 0;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+      t.ok = t.ok && bench::Run(runs[r], run + "/get-" + std::to_string(r) + ".out") == 0;
   t.seconds = (bench::Now() - t0) / polls;
   t.cpu = (bench::Cpu(RUSAGE_CHILDREN) - c0) / polls;
+  // The last poll's answers: a value for every name asked.
+  for (std::size_t r = 0; r < runs.size() && t.ok; ++r) {
+    const auto got = bench::Bindings(run + "/get-" + std::to_string(r) + ".out");
+    for (std::size_t i = 10; i < runs[r].size(); ++i)
+      if (!got.count(runs[r][i])) {
+        std::fprintf(stderr, "flomen_poll_bench: snmpget gave no value of %s\n", runs[r][i].c_str());
+        t.ok = false;
+        break;
+      }
+  }
   return t;
 }
 
@@ -124,7 +138,7 @@ int main(int argc, char** argv) {
   setenv("CORVAN_MIBS_DIR", (std::string(CORVAN_SOURCE_DIR) + "/mibs").c_str(), 1);
 
   const Timing ours = RunOurs(polls);
-  const Timing theirs = RunTheirs(run + "/client", polls);
+  const Timing theirs = RunTheirs(run, polls);
   int rc = ours.ok && theirs.ok ? 0 : 1;
   std::printf("one poll of 24 ports (145 values), mean of %d\n", polls);
   std::printf("  pop-up  : %8.3f ms wall, %8.3f ms CPU%s\n", ours.seconds * 1e3, ours.cpu * 1e3,

@@ -4,18 +4,22 @@
 // list read the lab hub (127.0.0.13, 2,000 nodes, several walk passes), from
 // "Get Show Nodes" to the last row in the grid; snmpwalk walks
 // q7CmSNodeTable in one child process. Prints the wall time of both and
-// checks that the table held every node and was no slower than snmpwalk;
-// the exit status is 1 when the table is incomplete, 2 when it is slower.
+// checks that the table held every node, the very nodes (slot, port, MAC)
+// that snmpwalk read, and was no slower than snmpwalk; the exit status is 1
+// when the table is incomplete or the two differ, 2 when it is slower.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
 // directory in the build tree, port CORVAN_BENCH_PORT_BASE + 7 (16177) unless
 // CORVAN_BENCH_PORT says otherwise)
 // and stops it at the end. Usage: shownode_fill_bench [rounds]
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/benchsuite.h"
 #include "bench/benchutil.h"
@@ -47,7 +51,15 @@ struct Timing {
   double seconds = 0;
   int rows = 0;
   bool ok = false;
+  std::vector<std::string> nodes;  // "slot.port.MAC", sorted
 };
+
+std::string HexDigits(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (std::isxdigit(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
 
 Timing RunOurs(CSecureCfgDialog* dlg, const NETADDR& lab) {
   Timing t;
@@ -57,16 +69,39 @@ Timing RunOurs(CSecureCfgDialog* dlg, const NETADDR& lab) {
   t.ok = win::PumpUntil([table] { return table->RequestId() == 0; }, 60000);
   t.seconds = bench::Now() - t0;
   t.rows = table->RecordCount();
+  BYTE rec[shownode::kSize];
+  for (WORD r = 0; r < table->RecordCount(); ++r)
+    if (table->Record(r, rec))
+      t.nodes.push_back(std::to_string(le::get(rec, shownode::nSlot)) + "." + std::to_string(le::get(rec, shownode::nPort)) +
+                        "." + HexDigits(std::string(le::get_text(rec, shownode::szMACAddr))));
+  std::sort(t.nodes.begin(), t.nodes.end());
   return t;
 }
 
-Timing RunTheirs(const std::string& conf) {
+// snmpwalk with the run directory's client settings (RUN/client); its
+// rows from the MAC column's indexes (ifIndex.slot.port and the MAC's six
+// numbers).
+Timing RunTheirs(const std::string& run) {
   Timing t;
+  setenv("SNMPCONFPATH", (run + "/client").c_str(), 1);
+  setenv("MIBS", "", 1);
+  const std::string out = run + "/walk.out";
   const double t0 = bench::Now();
-  const std::string cmd = "SNMPCONFPATH='" + conf + "' MIBS= snmpwalk -v1 -c public -On -t 5 127.0.0.13:" +
-                          std::to_string(g_port) + " " + kNodesTable + " > '" + conf + "/walk.out'";
-  t.ok = bench::Run({"/bin/sh", "-c", cmd}) == 0;
+  t.ok = bench::Run({"snmpwalk", "-v1", "-c", "public", "-On", "-t", "5", "127.0.0.13:" + std::to_string(g_port),
+                     kNodesTable},
+                    out) == 0;
   t.seconds = bench::Now() - t0;
+  for (const auto& [index, value] : bench::Bindings(out, std::string(kNodesTable) + ".1.4")) {
+    unsigned ifindex, slot, port, m[6];
+    if (std::sscanf(index.c_str(), "%u.%u.%u.%u.%u.%u.%u.%u.%u", &ifindex, &slot, &port, &m[0], &m[1], &m[2], &m[3],
+                    &m[4], &m[5]) != 9)
+      continue;
+    char mac[13];
+    std::snprintf(mac, sizeof mac, "%02X%02X%02X%02X%02X%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
+    t.nodes.push_back(std::to_string(slot) + "." + std::to_string(port) + "." + mac);
+  }
+  std::sort(t.nodes.begin(), t.nodes.end());
+  t.rows = static_cast<int>(t.nodes.size());
   return t;
 }
 
@@ -140,6 +175,9 @@ int main(int argc, char** argv) {
         std::printf("  ratio ours/theirs: wall %.2f (target at most 1.0)\n", wall);
         if (!ours.ok || ours.rows != kNodes) {
           std::printf("  the table is incomplete\n");
+          rc = 1;
+        } else if (!theirs.ok || ours.nodes != theirs.nodes) {
+          std::printf("  the table and snmpwalk differ: %zu nodes against %zu\n", ours.nodes.size(), theirs.nodes.size());
           rc = 1;
         } else if (wall > 1.0) {
           std::printf("  the target is missed\n");

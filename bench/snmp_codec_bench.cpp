@@ -8,6 +8,7 @@
 // PDU, which is freed).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -163,21 +164,33 @@ BENCHMARK(BM_Encode_NetSnmp);
 BENCHMARK(BM_Decode_Ours);
 BENCHMARK(BM_Decode_NetSnmp);
 
-// Keeps each run's time per iteration, to print the ratios at the end.
+// Keeps the time per iteration of every run of each benchmark (one per
+// repetition), to print the ratios at the end.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        ns_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
   }
+  // The median over the repetitions (the one run without them); 0 when the
+  // benchmark did not run.
   double Time(const std::string& name) const {
     auto it = ns_.find(name);
-    return it == ns_.end() ? 0 : it->second;
+    if (it == ns_.end() || it->second.empty()) return 0;
+    std::vector<double> t = it->second;
+    std::sort(t.begin(), t.end());
+    const std::size_t m = t.size() / 2;
+    return t.size() % 2 ? t[m] : (t[m - 1] + t[m]) / 2;
+  }
+  std::size_t Runs(const std::string& name) const {
+    auto it = ns_.find(name);
+    return it == ns_.end() ? 0 : it->second.size();
   }
 
  private:
-  std::map<std::string, double> ns_;
+  std::map<std::string, std::vector<double>> ns_;
 };
 
 }  // namespace
@@ -191,7 +204,8 @@ int main(int argc, char** argv) {
     const double ours = rep.Time(std::string("BM_") + op + "_Ours");
     const double net = rep.Time(std::string("BM_") + op + "_NetSnmp");
     if (ours > 0 && net > 0)
-      std::printf("%s: ours %.0f ns, net-snmp %.0f ns, net-snmp / ours = %.1fx\n", op, ours, net, net / ours);
+      std::printf("%s: ours %.0f ns, net-snmp %.0f ns, net-snmp / ours = %.1fx (median of %zu runs)\n", op, ours, net,
+                  net / ours, rep.Runs(std::string("BM_") + op + "_Ours"));
   }
   benchmark::Shutdown();
   return 0;

@@ -5,9 +5,10 @@
 // OnCollectionDone (device table, trunks, classification against the
 // device store, the statistics pop-up and the graphs); snmpwalk walks
 // swTopoTable and swShowNodesTable, one child process each. Prints the wall
-// time of both and checks that korvel held every row and took at most 1.5
-// times snmpwalk's wall time; the exit status is 1 when a collection is
-// incomplete, 2 when the target is missed.
+// time of both and checks that korvel held every row, as many rows of each
+// table as snmpwalk read, and took at most 1.5 times snmpwalk's wall time;
+// the exit status is 1 when a collection is incomplete or the two differ,
+// 2 when the target is missed.
 //
 // The benchmark starts its own simulated network (sim/simnet.sh, run
 // directory in the build tree, port CORVAN_BENCH_PORT_BASE + 5 (16175) unless
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "bench/benchsuite.h"
@@ -48,9 +50,12 @@ bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstan
 
 CSwitchViewDoc* Doc() { return static_cast<CSwitchViewDoc*>(korvel::Docs().sw); }
 
-int MacNodes() {
+// The document's nodes of one kind over all its ports: the MACs of the
+// show-nodes rows (devent::wMacCount), the agent addresses of the
+// topology rows (devent::wAddrCount).
+int Nodes(le::Field count) {
   int n = 0;
-  for (int i = 0; i < Doc()->EntryCount(); ++i) n += static_cast<int>(le::get(Doc()->Entry(i), devent::wMacCount));
+  for (int i = 0; i < Doc()->EntryCount(); ++i) n += static_cast<int>(le::get(Doc()->Entry(i), count));
   return n;
 }
 
@@ -69,6 +74,7 @@ bool StartKorvel(CKorvelApp* app) {
 struct Timing {
   double seconds = 0;
   int entries = 0, macs = 0;
+  int topoRows = 0, nodeRows = 0;  // the rows of each table
   bool ok = false;
 };
 
@@ -79,20 +85,38 @@ Timing RunOurs() {
   t.ok = win::PumpUntil([] { return Doc()->m_dwPopup != 0; }, 60000);
   t.seconds = bench::Now() - t0;
   t.entries = Doc()->EntryCount();
-  t.macs = MacNodes();
+  t.macs = Nodes(devent::wMacCount);
+  t.topoRows = Nodes(devent::wAddrCount);
+  t.nodeRows = t.macs;
   return t;
 }
 
-Timing RunTheirs(const std::string& conf) {
+// The rows of a table that snmpwalk printed: its distinct row indexes over
+// all its columns.
+int Rows(const std::string& file, const std::string& table) {
+  std::set<std::string> rows;
+  for (const auto& [column_index, value] : bench::Bindings(file, table + ".1"))
+    rows.insert(column_index.substr(column_index.find('.') + 1));
+  return static_cast<int>(rows.size());
+}
+
+// snmpwalk with the run directory's client settings (RUN/client), a file
+// of output per table.
+Timing RunTheirs(const std::string& run) {
   Timing t;
+  setenv("SNMPCONFPATH", (run + "/client").c_str(), 1);
+  setenv("MIBS", "", 1);
   const double t0 = bench::Now();
   t.ok = true;
   for (const char* table : {kTopoTable, kNodesTable}) {
-    const std::string cmd = "SNMPCONFPATH='" + conf + "' MIBS= snmpwalk -v1 -c public -On -t 5 127.0.0.11:" +
-                            std::to_string(g_port) + " " + table + " > '" + conf + "/walk.out'";
-    t.ok = t.ok && bench::Run({"/bin/sh", "-c", cmd}) == 0;
+    const std::string out = run + "/walk-" + table + ".out";
+    t.ok = t.ok && bench::Run({"snmpwalk", "-v1", "-c", "public", "-On", "-t", "5",
+                               "127.0.0.11:" + std::to_string(g_port), table},
+                              out) == 0;
   }
   t.seconds = bench::Now() - t0;
+  t.topoRows = Rows(run + "/walk-" + kTopoTable + ".out", kTopoTable);
+  t.nodeRows = Rows(run + "/walk-" + kNodesTable + ".out", kNodesTable);
   return t;
 }
 
@@ -141,7 +165,7 @@ int main(int argc, char** argv) {
     }
     for (int k = 0; k < rounds && rc == 0; ++k) {
       const Timing ours = RunOurs();
-      const Timing theirs = RunTheirs(run + "/client");
+      const Timing theirs = RunTheirs(run);
       std::printf("round %d: %d ports, %d nodes\n", k + 1, ours.entries, ours.macs);
       std::printf("  switch document : %7.3f s wall%s\n", ours.seconds, ours.ok ? "" : " (did not complete)");
       std::printf("  snmpwalk x 2    : %7.3f s wall%s\n", theirs.seconds, theirs.ok ? "" : " (failed)");
@@ -149,6 +173,10 @@ int main(int argc, char** argv) {
       std::printf("  ratio ours/theirs: wall %.2f (target at most 1.5)\n", wall);
       if (!ours.ok || ours.entries != 22 || ours.macs != 601) {
         std::printf("  the collection is incomplete\n");
+        rc = 1;
+      } else if (!theirs.ok || ours.topoRows != theirs.topoRows || ours.nodeRows != theirs.nodeRows) {
+        std::printf("  korvel and snmpwalk differ: topology %d against %d rows, show nodes %d against %d\n",
+                    ours.topoRows, theirs.topoRows, ours.nodeRows, theirs.nodeRows);
         rc = 1;
       } else if (wall > 1.5) {
         std::printf("  the target is missed\n");

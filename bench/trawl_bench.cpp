@@ -6,7 +6,8 @@
 // same run, and a peak memory of the measuring process under 3x the
 // block's size. The store is filled once into a temporary suite directory;
 // each measurement runs in a fresh process of this program, so its peak
-// memory is its own.
+// memory is its own. Exit status 2 when a goal is missed, 1 when the store
+// or a measurement failed.
 //
 //   trawl_bench            fills the store, runs the measurements, prints them
 //   trawl_bench --query    (internal) the bare query, in a child
@@ -169,8 +170,9 @@ int main(int argc, char** argv) {
   const double block_mb = static_cast<double>(trawl::BlockSize(kBlockSamples, kCounters)) / 1e6;
   std::printf("bare SQLite query       %8.1f ms  (peak %.1f MB)\n", q * 1e3, q_mb);
   std::printf("iTrawlGetData           %8.1f ms  (peak %.1f MB)\n", b * 1e3, b_mb);
-  std::printf("time ratio              %8.2f  (goal: at most 2.00)  %s\n", b / q, b / q <= 2.0 ? "met" : "MISSED");
+  const bool fast = b / q <= 2.0, small = b_mb < 3 * block_mb;
+  std::printf("time ratio              %8.2f  (goal: at most 2.00)  %s\n", b / q, fast ? "met" : "MISSED");
   std::printf("peak / block (%.1f MB)  %8.2f  (goal: under 3.00)    %s\n", block_mb, b_mb / block_mb,
-              b_mb < 3 * block_mb ? "met" : "MISSED");
-  return 0;
+              small ? "met" : "MISSED");
+  return fast && small ? 0 : 2;
 }

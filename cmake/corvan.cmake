@@ -103,8 +103,12 @@ function(corvan_test name)
     get_property(fixture_env GLOBAL PROPERTY CORVAN_FIXTURE_ENV_${fixture})
     list(APPEND env ${fixture_env})
   endforeach()
+  # NO_PRETTY_VALUES: a value-parameterized test keeps GoogleTest's own
+  # name (its name generator's, else its index), never the printed value,
+  # which for a struct holds pointers and changes every run.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     TEST_PREFIX "${name}."
     TEST_LIST ${name}_TESTS

@@ -39,6 +39,12 @@ class CBubble : public CWnd {
   // (first time per window) the bubble font and its height. 0 when the
   // class, the brush, the window or the font cannot be made.
   BOOL Create();
+
+ private:
+  // CWnd's Create (a class name, a title, a rectangle) does not make the bubble.
+  using CWnd::Create;
+
+ public:
   // Clears m_bCreated, then destroys the window.
   BOOL DestroyWindow() override;
 

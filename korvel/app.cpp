@@ -24,7 +24,6 @@
 namespace {
 
 constexpr const char* kEventAtoms[] = {"CLICK", "DBLCLICK", "RIGHTCLICK", "CHANGE", "DRAWITEM"};
-constexpr int kQueueSize = 100;
 
 // Copies at most `max` characters of the text into out (a NUL behind).
 void CopyCut(char* out, const char* text, std::size_t max) {
@@ -65,8 +64,7 @@ CKorvelApp* KorvelApp() { return static_cast<CKorvelApp*>(AfxGetApp()); }
 
 BOOL CKorvelApp::InitInstance() {
   vSetMsgHookVar(&m_hMsgHook);
-  for (int size = kQueueSize; size > 0 && !SetMessageQueue(size); size -= 5) {
-  }
+  win::AskForMessageQueue();
   vClearAddr(&m_addr);
   m_nTimeout = 0;
   m_szRead[0] = m_szWrite[0] = m_szHost[0] = '\0';

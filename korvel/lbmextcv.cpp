@@ -351,12 +351,12 @@ BYTE CLbmAnalysis::Impl::SegmentUtil(WORD port, float& out) const {
 class CLbmAnalysis::Impl::PairTable {
  public:
   PairTable(const Impl& m, Placement placement) : m_(m), placement_(placement) {
-    const WORD n = m.n;
-    members_.resize(n);
-    strict_.assign(n, false);
-    relaxed_.assign(n, false);
+    const WORD kept = m.n;
+    members_.resize(kept);
+    strict_.assign(kept, false);
+    relaxed_.assign(kept, false);
     char key[kKeySize];
-    for (WORD p = 0; p < n; ++p) {
+    for (WORD p = 0; p < kept; ++p) {
       const CStrMap* at = m.At(placement, p);
       if (!at) continue;
       bool strict = true, relaxed = true;
@@ -383,7 +383,7 @@ class CLbmAnalysis::Impl::PairTable {
       relaxed_[p] = relaxed && placement == kCurrent;
     }
     // The sums, for the stations that count (the visible ones).
-    std::vector<float> with(n), source(n);
+    std::vector<float> with(kept), source(kept);
     std::vector<WORD> touched;
     for (auto& [name, id] : ids_) {
       Station& st = stations_[id];

@@ -175,14 +175,14 @@ struct CLbmAnalysis::Impl {
     std::vector<char> utilKnown, internalKnown;
     std::vector<float> util, internal;
     std::vector<BYTE> utilCode, internalCode;
-    void Start(WORD ports) {
+    void Start(WORD count) {
       on = true;
-      utilKnown.assign(ports, 0);
-      internalKnown.assign(ports, 0);
-      util.assign(ports, 0.0f);
-      internal.assign(ports, 0.0f);
-      utilCode.assign(ports, 0);
-      internalCode.assign(ports, 0);
+      utilKnown.assign(count, 0);
+      internalKnown.assign(count, 0);
+      util.assign(count, 0.0f);
+      internal.assign(count, 0.0f);
+      utilCode.assign(count, 0);
+      internalCode.assign(count, 0);
     }
     void Forget(WORD port) {
       if (on && port < utilKnown.size()) utilKnown[port] = internalKnown[port] = 0;

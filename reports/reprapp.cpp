@@ -74,8 +74,7 @@ BOOL CReprApp::InitInstance() {
     return FALSE;
   }
   // 3. The largest message queue the system grants, from 100 down by 5.
-  for (int size = 100; size > 0 && !SetMessageQueue(size); size -= 5) {
-  }
+  win::AskForMessageQueue();
   // 4. Clean start-up parameters.
   ClearFields();
   // 5, 6. The 3-D look, the profile, custom controls, CTL3D.

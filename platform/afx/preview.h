@@ -56,6 +56,12 @@ class CPreviewView : public CWnd {
   // Covers the frame's client area; FALSE when the window cannot be made
   // (the object then ends the job and deletes itself).
   BOOL Create(CWnd* frame);
+
+ private:
+  // CWnd's Create (a class name, a title, a rectangle) does not make the preview.
+  using CWnd::Create;
+
+ public:
   // The preview of this frame, null when none is open.
   static CPreviewView* FromFrame(CWnd* frame);
 

@@ -39,6 +39,12 @@ class CStatusBar : public CControlBar {
   CStatusBar();
 
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
+
+ private:
+  // CWnd's Create (a class name, a title, a rectangle) does not make a bar.
+  using CWnd::Create;
+
+ public:
   // FALSE (the panes left as made so far) for a negative count or an
   // indicator id without a text.
   BOOL SetIndicators(const UINT* ids, int count);

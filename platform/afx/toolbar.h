@@ -47,6 +47,11 @@ class CToolBar : public CControlBar {
   // The bar window on parent (style: window bits and CBRS_ bits).
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
 
+ private:
+  // CWnd's Create (a class name, a title, a rectangle) does not make a bar.
+  using CWnd::Create;
+
+ public:
   // Button and image sizes in pixels; the button must be larger than the
   // image. The bar is laid out and repainted.
   void SetSizes(SIZE button, SIZE image);

@@ -28,6 +28,12 @@ BOOL SetMessageQueue(int size) {
 
 namespace win {
 
+int AskForMessageQueue() {
+  int size = 100;
+  while (size > 0 && !SetMessageQueue(size)) size -= 5;
+  return size;
+}
+
 int MessageQueueSize() { return state().size; }
 
 const std::vector<int>& MessageQueueRequests() { return state().requests; }

@@ -291,18 +291,23 @@ TEST_F(ApplyCycle, SetLimitOneWithTheFirstEntryRefusedStillSendsTheRest) {
   const auto entries = WalkEntries();
   ASSERT_GE(f->m_tables.entries().count, 3);
   // The first record names a secure type the profile does not know: its
-  // SET builds nothing. The others are sent with their own values.
-  BYTE* first = f->m_tables.Entry(0);
+  // SET builds nothing. The others are sent with their own values. (Records
+  // are looked up again after the cycle, by their place: a read-back would
+  // have made the tables anew.)
+  const BYTE* first = f->m_tables.Entry(0);
+  const WORD slot = W(first, secentry::nSlot), port = W(first, secentry::nPort);
   const WORD id = W(first, secentry::nSecureTypeID);
-  Modify(first, 999);
+  Modify(f->m_tables.Entry(0), 999);
   for (int i = 1; i < 3; ++i) Modify(f->m_tables.Entry(i), W(f->m_tables.Entry(i), secentry::nSecureTypeID));
   ASSERT_TRUE(RunApply(f));
   EXPECT_EQ(f->m_nApplyState, 4);
   EXPECT_EQ(f->m_nApplyErrors, 1) << "the refusal counts";
-  EXPECT_EQ(W(first, secentry::nEntryState), SE_STATE_FAILED);
+  BYTE* refused = At(f, slot, port);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(W(refused, secentry::nEntryState), SE_STATE_FAILED);
   for (int i = 1; i < 3; ++i) EXPECT_EQ(W(f->m_tables.Entry(i), secentry::nEntryState), SE_STATE_APPLIED) << i;
   EXPECT_EQ(WalkEntries(), entries);
-  le::put(first, secentry::nSecureTypeID, id);
+  le::put(refused, secentry::nSecureTypeID, id);
 }
 
 TEST_F(ApplyCycle, AWriteCommunityChangedAfterTheReadFailsEveryRecord) {

@@ -196,6 +196,9 @@ TEST_F(Commands, TheConfigCommandsFollowTheReadyFlag) {
   EXPECT_EQ(f->m_nApplyState, 4);
   EXPECT_EQ(f->m_nApplyErrors, 1);
   EXPECT_EQ(Config(f), All(true)) << "after an apply with errors";
+  // Looked up again: had the cycle read the agent back, the tables would be new.
+  e = At(f, 3, 5);
+  ASSERT_NE(e, nullptr);
   EXPECT_STREQ(MarkText(W(e, secentry::nEntryState), W(e, secentry::nEditMark), true), "f");
 }
 

@@ -17,6 +17,7 @@
 #include "platform/afx/app.h"
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
+#include "platform/win/message.h"
 #include "platform/win/module.h"
 #include "platform/win/nullhost.h"
 #include "tests/common/tempsuite.h"
@@ -44,6 +45,11 @@ class DrelmaxTest : public ::testing::Test {
   }
   void TearDown() override {
     win::PumpMessages();
+    // A main window that closed posted WM_QUIT, on which the program's loop
+    // would end; no loop runs here, so the test takes it (left pending, it
+    // would end the next test's first modal dialog at once).
+    MSG quit;
+    PeekMessage(&quit, HWND{}, WM_QUIT, WM_QUIT, PM_REMOVE);
     EXPECT_EQ(win::GlobalBlocks().size(), blocks_) << win::GlobalLeakReport(win::GlobalBlocks());
     AfxSetResourceHandle(saved_);
     app_.reset();

@@ -15,12 +15,14 @@
 #include "drelmax/mainfrm.h"
 #include "include/mibdefs.h"
 #include "include/plenor.h"
+#include "include/snmpcli.h"
 #include "include/varkel.h"
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtshot.h"
 #include "platform/qt/qtwindow.h"
 #include "platform/win/ipc.h"
 #include "platform/win/loop.h"
+#include "snmp/xltr.h"
 #include "tests/drelmax/drelmaxtest.h"
 #include "tests/platform/qt/qttest.h"
 
@@ -74,11 +76,16 @@ class HubQtTest : public DrelmaxTest {
     if (f) Run([f] { return f->m_nReadState == 1 && f->m_nReadStep == 1 && f->m_bReady == 1; });
     return f;
   }
+  // Ticks of 100 ms of the manual clock until `done` (a minute of them at
+  // most), each once what was sent has its reply (8 s of real time at most),
+  // so that a slow reply never times out on the manual clock.
   bool Run(const std::function<bool()>& done) {
     for (int i = 0; i < 600 && !done(); ++i) {
-      win::AdvanceClock(100);
-      win::PumpUntil(done, 200);
+      win::PumpUntil(
+          [&] { return done() || (snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0); }, 8000);
       QCoreApplication::processEvents();
+      if (done()) break;
+      win::AdvanceClock(100);
     }
     return done();
   }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "include/flomen.h"
@@ -28,6 +29,7 @@
 #include "korvel/vlantopo.h"
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
+#include "tests/common/simclock.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/korvel/plenortool.h"
 
@@ -58,6 +60,9 @@ class DomainViewOnTheNetwork : public KorvelFixture {
     korvel::ResetPopupIntervals();
     korvel::ForgetPopupDescs();
     win::UseManualClock(1000);
+    // The network's time follows the manual clock (its run clock).
+    ASSERT_TRUE(clock_.ok());
+    clock_.Set(win::Now());
   }
   void TearDown() override {
     if (CMainFrame* f = Frame()) {
@@ -74,7 +79,7 @@ class DomainViewOnTheNetwork : public KorvelFixture {
   // network answers.
   void Seconds(int n) {
     for (int i = 0; i < n && Frame(); ++i) {
-      win::AdvanceClock(1000);
+      clock_.Advance(1000);
       Settle();
     }
   }
@@ -83,7 +88,7 @@ class DomainViewOnTheNetwork : public KorvelFixture {
     for (int i = 0; i < 400 && Frame() && !(Frame()->m_nTrunkComplete >= trunks && Doc() && Doc()->Popup(2));
          ++i) {
       Settle();
-      win::AdvanceClock(500);
+      clock_.Advance(500);
     }
     ASSERT_NE(Frame(), nullptr) << (BoxTexts().empty() ? "closed" : BoxTexts()[0]);
     ASSERT_GE(Frame()->m_nTrunkComplete, trunks);
@@ -119,6 +124,8 @@ class DomainViewOnTheNetwork : public KorvelFixture {
     for (const std::string& t : BoxTexts()) n += t.rfind(code, 0) == 0 ? 1 : 0;
     return n;
   }
+
+  corvan::test::SimClock clock_;
 };
 
 TEST_F(DomainViewOnTheNetwork, ListsTheDomainsPortsOnAllItsSwitchesAndWatchesItsChanges) {
@@ -245,7 +252,7 @@ TEST_F(DomainViewOnTheNetwork, AnUnknownDomainEndsTheProgram) {
   ASSERT_TRUE(app_->InitInstance());
   for (int i = 0; i < 100 && Frame(); ++i) {
     Settle();
-    win::AdvanceClock(500);
+    clock_.Advance(500);
   }
   EXPECT_EQ(Frame(), nullptr) << "still running";
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"LV-016: Domain nowhere not found."});
@@ -319,7 +326,7 @@ TEST_F(CommunityViewOnTheNetwork, GraphsSwitchesAndDomainsOncePerCycle) {
   ASSERT_TRUE(app_->InitInstance());
   for (int i = 0; i < 100 && Frame() && Frame()->m_nTrunkComplete < 1; ++i) {
     Settle();
-    win::AdvanceClock(500);
+    clock_.Advance(500);
   }
   ASSERT_NE(Frame(), nullptr);
   korvel::ForgetPopupDescs();
@@ -449,11 +456,10 @@ TEST_F(CommunityViewOnTheNetwork, TheDomainDocumentOwnsThePollAndOneReplyGivesBo
   ASSERT_NO_FATAL_FAILURE(SetLastChange(kShippedLastChange));
 }
 
-// On the real clock the simulated switches' counters grow as their
-// descriptions say (sim/gen.py): a port's received packets per second are
-// its ifInUcastPkts and ifInNUcastPkts rates; switch24's ports 3 and 9
-// receive the packets of domain 1's conversations that cross them (725 and
-// 25 a second).
+// The simulated switches' counters grow as their descriptions say
+// (sim/gen.py): a port's received packets per second are its ifInUcastPkts
+// and ifInNUcastPkts rates; switch24's ports 3 and 9 receive the packets of
+// domain 1's conversations that cross them (725 and 25 a second).
 double DescribedRate(int port, int nolink, int down, int up0, bool sw24 = false) {
   if (port == nolink || port == down) return 0;
   const int nucast = port % 3 + 1;
@@ -464,12 +470,14 @@ double DescribedRate(int port, int nolink, int down, int up0, bool sw24 = false)
 }
 
 TEST_F(CommunityViewOnTheNetwork, SeriesFollowTheSwitchesDescribedPacketRates) {
-  win::UseRealClock();
+  // The network's time follows the manual clock: each poll 2 s after the
+  // last on both, so a rate is the described one to the count.
+  auto run = [&](const std::function<bool()>& done) { return corvan::test::RunSeconds(clock_, Idle, done, 60); };
   WritePrivateProfileString("General", "SWSTAT_POLL", "10,2", (suite_.dir() + "/lvgil.ini").c_str());
   korvel::ResetPopupIntervals();
   app_->m_lpCmdLine = "-n127.0.0.11";
   ASSERT_TRUE(app_->InitInstance());
-  ASSERT_TRUE(win::PumpUntil([&] { return Frame() && Frame()->m_nTrunkComplete > 0; }, 30000));
+  ASSERT_TRUE(run([&] { return Frame() && Frame()->m_nTrunkComplete > 0; }));
   Frame()->SendMessage(WM_COMMAND, ID_VIEW_COMMUNITY);
   CCommunityViewDoc* doc = Comm();
   ASSERT_NE(doc, nullptr);
@@ -483,9 +491,10 @@ TEST_F(CommunityViewOnTheNetwork, SeriesFollowTheSwitchesDescribedPacketRates) {
   for (int p = 13; p <= 24; ++p) domain += DescribedRate(p, 19, 20, 21, true);
   for (int p = 5; p <= 8; ++p) domain += DescribedRate(p, 13, 14, 15);
   for (int p = 1; p <= 4; ++p) domain += DescribedRate(p, 5, 6, 7);
-  auto near = [](double got, double want) { return std::abs(got - want) <= want * 0.02 + 1; };
+  // The graph takes whole numbers (the value's integer part).
+  auto near = [](double got, double want) { return got == std::trunc(want); };
   // A point once every switch has a rate; the averages, then the sums.
-  ASSERT_TRUE(win::PumpUntil([&] { return flomen::SeriesPoints(g, 1).size() >= 1; }, 30000)) << "never fed";
+  ASSERT_TRUE(run([&] { return flomen::SeriesPoints(g, 1).size() >= 1; })) << "never fed";
   EXPECT_TRUE(near(flomen::SeriesPoints(g, 0).back(), sw24 / 24)) << flomen::SeriesPoints(g, 0).back();
   auto values = [&] {
     std::string t;
@@ -498,7 +507,7 @@ TEST_F(CommunityViewOnTheNetwork, SeriesFollowTheSwitchesDescribedPacketRates) {
   EXPECT_TRUE(near(flomen::SeriesPoints(g, 1).back(), domain / 20)) << flomen::SeriesPoints(g, 1).back() << values();
   SetAverage("No");
   const std::size_t n = flomen::SeriesPoints(g, 1).size();
-  ASSERT_TRUE(win::PumpUntil([&] { return flomen::SeriesPoints(g, 1).size() > n; }, 30000));
+  ASSERT_TRUE(run([&] { return flomen::SeriesPoints(g, 1).size() > n; }));
   EXPECT_TRUE(near(flomen::SeriesPoints(g, 0).back(), sw24)) << flomen::SeriesPoints(g, 0).back();
   EXPECT_TRUE(near(flomen::SeriesPoints(g, 1).back(), domain)) << flomen::SeriesPoints(g, 1).back();
 }

@@ -15,6 +15,7 @@
 #include "platform/qt/qthost.h"
 #include "platform/qt/qtshot.h"
 #include "platform/qt/qtwindow.h"
+#include "tests/common/simclock.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/platform/qt/qttest.h"
 
@@ -33,6 +34,9 @@ class GraphPaneQt : public KorvelFixture {
     ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("recorder.ini"));
     AddDevice("127.0.0.11", "sw24-lab", "public", "private", 3000);
     win::UseManualClock(1000);
+    // The network's time follows the manual clock (its run clock).
+    ASSERT_TRUE(clock_.ok());
+    clock_.Set(win::Now());
   }
   QImage Shot(CMainFrame* frame) {
     qttest::Settle();
@@ -44,12 +48,14 @@ class GraphPaneQt : public KorvelFixture {
   // requests answered before the next.
   void Seconds(int n) {
     for (int i = 0; i < n; ++i) {
-      win::AdvanceClock(1000);
+      clock_.Advance(1000);
       win::PumpMessages();
       win::PumpUntil([] { return snmpcli::OpenRequests() == 0; }, 5000);
       win::PumpMessages();
     }
   }
+
+  corvan::test::SimClock clock_;
 };
 
 int PixelsOf(const QImage& image, const QRect& r, QRgb color) {

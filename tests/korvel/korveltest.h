@@ -13,6 +13,7 @@
 #include <string>
 
 #include "include/builtins.h"
+#include "include/kelpie.h"
 #include "include/plenor.h"
 #include "include/setkav.h"
 #include "include/snmpcli.h"
@@ -93,8 +94,11 @@ class KorvelFixture : public ::testing::Test {
     return app_->m_pMainWnd && ::IsWindow(app_->m_pMainWnd->GetSafeHwnd()) ? static_cast<CMainFrame*>(app_->m_pMainWnd)
                                                                             : nullptr;
   }
-  // No request of the suite's SNMP client or of the translator outstanding.
-  static bool Idle() { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; }
+  // No request of the suite's SNMP client, of the translator or of the
+  // agent identification outstanding.
+  static bool Idle() {
+    return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0 && kelpie::OpenLookups() == 0;
+  }
   // What the network answers, until nothing is outstanding (8 s at most),
   // then the messages that queued.
   static void Settle() {

@@ -21,6 +21,7 @@
 #include "korvel/viewdoc.h"
 #include "korvel/vlantopo.h"
 #include "snmp/xltr.h"
+#include "tests/common/simclock.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/korvel/plenortool.h"
 
@@ -34,10 +35,8 @@ class LbmOnTheNetwork : public KorvelFixture {
   void SetUp() override {
     KorvelFixture::SetUp();
     const char* port = std::getenv("CORVAN_SIM_PORT");
-    const char* run = std::getenv("CORVAN_SIM_RUN");
     ASSERT_NE(port, nullptr) << "run through CTest (fixture simnet)";
-    ASSERT_NE(run, nullptr);
-    clock_ = std::string(run) + "/simclock";
+    ASSERT_TRUE(clock_.ok());
     suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") + port +
                           "\n[Command Line]\nMATRIXCTLON=matrixctl -n%s -t%s -s%s -I%s\n"
                           "MATRIXCTLOFF=matrixctl -n%s -t%s -s%s -I%s -S\n");
@@ -70,24 +69,18 @@ class LbmOnTheNetwork : public KorvelFixture {
     EXPECT_EQ(flomen::LivePopups(), 0u);
     korvel::lbm::ForgetKeptValues();
     win::TheNullHost().SetModalScript(nullptr);
-    std::filesystem::remove(clock_);
     setenv("PATH", path_.c_str(), 1);
     KorvelFixture::TearDown();
   }
   // The simulated time: the manual clock's seconds.
-  void WriteClock() {
-    { std::ofstream(clock_ + ".new") << win::Now() / 1000.0 << "\n"; }
-    std::filesystem::rename(clock_ + ".new", clock_);
-  }
+  void WriteClock() { clock_.Set(win::Now()); }
   CVlanViewDoc* Doc() { return static_cast<CVlanViewDoc*>(korvel::Docs().domain); }
   CLbmFrame* Lbm() { return Frame() ? Frame()->m_pLbm : nullptr; }
   // Seconds of the manual clock, one at a time, the simulated time going
   // with it, each followed by what the network answers.
   void Seconds(int n) {
     for (int i = 0; i < n && Frame(); ++i) {
-      std::ofstream(clock_ + ".new") << (win::Now() + 1000) / 1000.0 << "\n";
-      std::filesystem::rename(clock_ + ".new", clock_);
-      win::AdvanceClock(1000);
+      clock_.Advance(1000);
       Settle();
       Watch();
     }
@@ -139,7 +132,8 @@ class LbmOnTheNetwork : public KorvelFixture {
     for (const std::string& t : BoxTexts()) n += t.rfind(code, 0) == 0 ? 1 : 0;
     return n;
   }
-  std::string clock_, path_;
+  corvan::test::SimClock clock_;
+  std::string path_;
   int dialogs_ = 0;
   std::vector<std::string> texts_;
 };

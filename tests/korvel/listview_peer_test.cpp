@@ -1,8 +1,8 @@
 // The switch list fed by the pop-up library's statistics pop-up of the
-// simulated 24-port switch (the simnet fixture, real clock) with the shipped
-// korvel.ini: the rows, the names the document gives, the trunks, a second
-// report updating in place and the utilisation against the traffic that
-// sim/gen.py describes.
+// simulated 24-port switch (the simnet fixture; the manual clock, the
+// network's run clock following it) with the shipped korvel.ini: the rows,
+// the names the document gives, the trunks, a second report updating in
+// place and the utilisation against the traffic that sim/gen.py describes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +11,11 @@
 
 #include "include/builtins.h"
 #include "include/flomen.h"
+#include "include/kelpie.h"
 #include "include/snmpcli.h"
 #include "platform/win/loop.h"
 #include "platform/win/procinst.h"
+#include "tests/common/simclock.h"
 #include "tests/korvel/listtest.h"
 
 namespace {
@@ -45,7 +47,8 @@ class ListViewSimTest : public ListViewTest {
     const char* port = std::getenv("CORVAN_SIM_PORT");
     ASSERT_NE(port, nullptr) << "run through CTest (the simnet fixture)";
     ListViewTest::SetUp();
-    win::UseRealClock();
+    ASSERT_TRUE(clock_.ok());
+    clock_.Set(win::Now());
     suite_.WriteCorvanIni(std::string("[Velquist]\nAgentPort=") + port + "\n");
     for (const char* f : {"korvel.ini", "profiles.ini", "flomen.ini"}) ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
     suite::RegisterBuiltinModules();
@@ -70,6 +73,15 @@ class ListViewSimTest : public ListViewTest {
     le::put(d, popupdesc::hwndOwner, frame_->m_hWnd.raw());
     return dwCreatePopup(d, 0);
   }
+  // Seconds of both clocks, each once the pop-up's requests are answered,
+  // until the n-th report.
+  bool Reports(std::size_t n) {
+    return corvan::test::RunSeconds(
+        clock_, [] { return snmpcli::OpenRequests() == 0 && kelpie::OpenLookups() == 0; },
+        [n] { return g_reports.size() >= n; });
+  }
+
+  corvan::test::SimClock clock_;
 };
 
 TEST_F(ListViewSimTest, TheSwitchsPortsFromThePopUpsBlocks) {
@@ -78,7 +90,7 @@ TEST_F(ListViewSimTest, TheSwitchsPortsFromThePopUpsBlocks) {
   ASSERT_NE(v, nullptr);
   const DWORD popup = Open();
   ASSERT_FALSE(flomen::IsRefused(popup));
-  ASSERT_TRUE(win::PumpUntil([] { return g_reports.size() >= 1; }, 15000));
+  ASSERT_TRUE(Reports(1));
   EXPECT_EQ(v->OnConfigBlock(g_reports[0].first), 1);
   EXPECT_EQ(v->OnStatsBlock(g_reports[0].second), 0) << "no rates after one poll";
   ASSERT_EQ(v->GetRowCount(), 24);
@@ -95,7 +107,7 @@ TEST_F(ListViewSimTest, TheSwitchsPortsFromThePopUpsBlocks) {
   }
 
   // The next report: the same 24 rows, now with rates.
-  ASSERT_TRUE(win::PumpUntil([] { return g_reports.size() >= 2; }, 15000));
+  ASSERT_TRUE(Reports(2));
   EXPECT_EQ(v->OnConfigBlock(g_reports[1].first), 1);
   EXPECT_EQ(v->OnStatsBlock(g_reports[1].second), 1);
   ASSERT_EQ(v->GetRowCount(), 24);
@@ -103,7 +115,9 @@ TEST_F(ListViewSimTest, TheSwitchsPortsFromThePopUpsBlocks) {
     SCOPED_TRACE(p);
     EXPECT_EQ(Text(v, p + 1, 1).substr(5), (p < 10 ? "0" : "") + std::to_string(p));
     const double want = WantUtil(p);
-    EXPECT_NEAR(std::atof(Text(v, p + 1, 4).c_str()), want, want * 0.02 + 0.001);
+    // One second of the network's time between the polls: the described
+    // rate, to the list's three decimals.
+    EXPECT_NEAR(std::atof(Text(v, p + 1, 4).c_str()), want, 0.0006);
   }
   vDestroyPopup(popup);
   win::PumpMessages();

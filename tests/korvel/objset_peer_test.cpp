@@ -31,6 +31,7 @@
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
 #include "tests/common/replies.h"
+#include "tests/common/simclock.h"
 #include "tests/common/tempsuite.h"
 
 namespace {
@@ -77,12 +78,9 @@ class SwitchSets : public ::testing::Test {
   void SetUp() override {
     const char* port = std::getenv("CORVAN_SIM_PORT");
     ASSERT_TRUE(port && *port) << "CORVAN_SIM_PORT is not set: run this test through CTest";
-    const char* run = std::getenv("CORVAN_SIM_RUN");
-    ASSERT_TRUE(run && *run) << "CORVAN_SIM_RUN is not set: run this test through CTest";
     // The simulated time stands at kSimSeconds.
-    clock_ = std::string(run) + "/simclock";
-    { std::ofstream(clock_ + ".new") << kSimSeconds << "\n"; }
-    std::filesystem::rename(clock_ + ".new", clock_);
+    ASSERT_TRUE(clock_.ok());
+    clock_.Set(std::uint64_t{kSimSeconds} * 1000);
     suite::RegisterBuiltinModules();
     ASSERT_NO_FATAL_FAILURE(suite_.Make("objset-peer-XXXXXX"));
     ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped("profiles.ini"));
@@ -111,7 +109,6 @@ class SwitchSets : public ::testing::Test {
     ASSERT_EQ(agentId_, 1u) << "the K6400 profile";
   }
   void TearDown() override {
-    if (!clock_.empty()) std::filesystem::remove(clock_);
     srv_.reset();
     vFreeKeyBuffer();
     iDestroyXltr();
@@ -212,7 +209,7 @@ class SwitchSets : public ::testing::Test {
   corvan::test::TempSuite suite_;
   std::size_t blocks_ = 0;
   HWND frame_;
-  std::string clock_;
+  corvan::test::SimClock clock_;
   UINT msg_ = 0;
   DWORD agentId_ = 0;
   std::unique_ptr<CAgentSrv> srv_;

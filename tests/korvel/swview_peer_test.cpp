@@ -22,6 +22,7 @@
 #include "korvel/viewdoc.h"
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
+#include "tests/common/simclock.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/korvel/plenortool.h"
 
@@ -55,6 +56,9 @@ class SwitchViewOnTheSwitch : public KorvelFixture {
               0);
     korvel::ResetPopupIntervals();
     win::UseManualClock(1000);
+    // The network's time follows the manual clock (its run clock).
+    ASSERT_TRUE(clock_.ok());
+    clock_.Set(win::Now());
   }
   CMainFrame* Frame() { return static_cast<CMainFrame*>(app_->m_pMainWnd); }
   CSwitchViewDoc* Doc() { return static_cast<CSwitchViewDoc*>(korvel::Docs().sw); }
@@ -66,7 +70,7 @@ class SwitchViewOnTheSwitch : public KorvelFixture {
     auto idle = [] { return snmpcli::OpenRequests() == 0 && xltr::GetCounters().outstanding == 0; };
     for (int i = 0; i < 60 && Frame() && Frame()->m_nTrunkComplete < trunks; ++i) {
       win::PumpUntil(idle, 8000);
-      if (Frame() && Frame()->m_nTrunkComplete < trunks) win::AdvanceClock(500);
+      if (Frame() && Frame()->m_nTrunkComplete < trunks) clock_.Advance(500);
     }
     ASSERT_NE(Frame(), nullptr) << (BoxTexts().empty() ? "closed" : BoxTexts()[0]);
     ASSERT_GE(Frame()->m_nTrunkComplete, trunks) << "no trunk list";
@@ -77,6 +81,8 @@ class SwitchViewOnTheSwitch : public KorvelFixture {
   int EntryOf(const char* port) {
     return Doc()->FindPort("127.0.0.11", "1", port);
   }
+
+  corvan::test::SimClock clock_;
 };
 
 TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPort) {
@@ -167,7 +173,7 @@ TEST_F(SwitchViewOnTheSwitch, CollectsClassifiesOpensItsPopupAndPlotsTheFirstPor
   auto* list = doc->m_pListView;
   ASSERT_NE(list, nullptr);
   for (int i = 0; i < 30 && list->StatsBlocks() == 0; ++i) {
-    win::AdvanceClock(1000);
+    clock_.Advance(1000);
     win::PumpUntil([] { return snmpcli::OpenRequests() == 0; }, 5000);
     win::PumpMessages();
   }

@@ -23,6 +23,7 @@
 #include "platform/qt/qtshot.h"
 #include "platform/qt/qtwindow.h"
 #include "snmp/xltr.h"
+#include "tests/common/simclock.h"
 #include "tests/korvel/korveltest.h"
 #include "tests/platform/qt/qttest.h"
 
@@ -46,6 +47,9 @@ class ViewsQt : public KorvelFixture {
     AddDevice("127.0.0.14", "sw16-lab", "public", "private", 3000);
     korvel::ResetPopupIntervals();
     win::UseManualClock(1000);
+    // The network's time follows the manual clock (its run clock).
+    ASSERT_TRUE(clock_.ok());
+    clock_.Set(win::Now());
   }
   void TearDown() override {
     if (CMainFrame* f = Frame()) {
@@ -118,6 +122,8 @@ class ViewsQt : public KorvelFixture {
         white += (im.pixel(At(pane->GetSafeHwnd(), POINT{x, y}, true)) & 0xFFFFFF) == 0xFFFFFFu;
     EXPECT_GT(white, 20) << "the caption text";
   }
+
+  corvan::test::SimClock clock_;
 };
 
 TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
@@ -128,7 +134,7 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
   for (int i = 0; i < 400 && Frame() && !(doc->Popup(2) && doc->m_pListView->ConfigBlocks() >= 3); ++i) {
     win::PumpUntil(Idle, 8000);
     win::PumpMessages();
-    win::AdvanceClock(500);
+    clock_.Advance(500);
   }
   ASSERT_NE(Frame(), nullptr);
   // The domain's 20 ports that the pop-ups report.
@@ -141,7 +147,7 @@ TEST_F(ViewsQt, TheDomainAndCommunityViewsAtKnownPixels) {
   for (int i = 0; i < 400 && flomen::SeriesPoints(domainGraph, 0).size() < 3; ++i) {
     win::PumpUntil(Idle, 8000);
     win::PumpMessages();
-    win::AdvanceClock(500);
+    clock_.Advance(500);
   }
   ASSERT_GE(flomen::SeriesPoints(domainGraph, 0).size(), 3u);
 

@@ -27,6 +27,7 @@
 #include "snmp/agentsrv.h"
 #include "snmp/xltr.h"
 #include "tests/common/child.h"
+#include "tests/common/simclock.h"
 #include "tests/korvel/korveltest.h"
 
 namespace {
@@ -83,14 +84,11 @@ class DomainCollection : public KorvelFixture {
     KorvelFixture::SetUp();
     const char* port = std::getenv("CORVAN_SIM_PORT");
     ASSERT_NE(port, nullptr) << "run through CTest (fixture simnet)";
-    const char* run = std::getenv("CORVAN_SIM_RUN");
-    ASSERT_NE(run, nullptr);
     // The simulated time stands (the run's clock file): the matrix pages the
     // engine walks and the pairs' counters that snmpwalk reads are of one
     // moment.
-    clock_ = std::string(run) + "/simclock";
-    { std::ofstream(clock_ + ".new") << "500\n"; }
-    std::filesystem::rename(clock_ + ".new", clock_);
+    ASSERT_TRUE(clock_.ok());
+    clock_.Set(500000);
     suite_.WriteCorvanIni(std::string("[Velquist]\nProtocols=IP\nStacks=WINSOCK\nAgentPort=") + port +
                           "\n[Command Line]\nMATRIXCTLON=matrixctl -n%s -t%s -s%s -I%s\n"
                           "MATRIXCTLOFF=matrixctl -n%s -t%s -s%s -I%s -S\n");
@@ -127,10 +125,9 @@ class DomainCollection : public KorvelFixture {
     win::PumpMessages();
     app_->m_pMainWnd = nullptr;
     app_->ExitInstance();
-    if (!clock_.empty()) std::filesystem::remove(clock_);
     KorvelFixture::TearDown();
   }
-  std::string clock_;
+  corvan::test::SimClock clock_;
   TOPO_REQUEST Request(WORD bits, WORD abort, short global) {
     TOPO_REQUEST r;
     std::snprintf(r.szDomain, sizeof r.szDomain, "%s", "production");

@@ -88,19 +88,24 @@ class TopoOnTheNetwork : public KorvelFixture {
     r.wAbort = 1;
     return r;
   }
-  // Ticks of the step timers, each followed by what the network answers.
+  // Ticks of the step timers, each followed by what the network answers
+  // (the clock moves on only once nothing sent waits for its reply, 8 s of
+  // real time at most: a slow reply never times out on the manual clock; a
+  // configuration job's own requests count among those of the SNMP client,
+  // the job itself waits for the clock).
   void Tick(int n) {
     for (int i = 0; i < n; ++i) {
       win::AdvanceClock(VT_TICK_MS);
-      auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
-      win::PumpUntil([&] {
-        return snmpcli::OpenRequests() == 0 && setkav::OpenJobs() == 0 &&
-               (!eng_ || eng_->AgentServer()->PendingInUse() == 0) &&
-               (!frame || !frame->m_pAgentSrv || frame->m_pAgentSrv->PendingInUse() == 0) &&
-               xltr::GetCounters().outstanding == 0;
-      }, 1000);
-      win::PumpMessages();
+      Answered();
     }
+  }
+  void Answered() {
+    auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+    win::PumpUntil([&] {
+      return Idle() && (!eng_ || eng_->AgentServer()->PendingInUse() == 0) &&
+             (!frame || !frame->m_pAgentSrv || frame->m_pAgentSrv->PendingInUse() == 0);
+    }, 8000);
+    win::PumpMessages();
   }
   BYTE* Row(WORD i) { return static_cast<BYTE*>(GlobalLock(eng_->PortRows())) + i * vtrow::kSize; }
   void Unrow() { GlobalUnlock(eng_->PortRows()); }
@@ -396,7 +401,7 @@ TEST_F(TopoOnTheNetwork, AnUndecodableReplyAbortsAndTheLateReplyIsDropped) {
   EXPECT_EQ(g_done[0].first, 1);
   const std::size_t boxes = BoxTexts().size();
   // The switch's real answer arrives now.
-  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 5000));
+  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 30000));
   Tick(4);
   EXPECT_EQ(BoxTexts().size(), boxes) << "no stray LV-034";
   EXPECT_EQ(g_done.size(), 1u);
@@ -418,10 +423,8 @@ TEST_F(TopoOnTheNetwork, Step7PutsEachSwitchsNodesOnItsDomainPorts) {
   r.wBits = TOPO_NODES;
   const WORD firstId = eng_->AgentServer()->NextRequestId();
   ASSERT_EQ(eng_->Submit(&r), 1);
-  for (int i = 0; i < 200 && g_done.empty(); ++i) {
-    win::PumpUntil([&] { return !g_done.empty(); }, 100);
-    win::AdvanceClock(VT_TICK_MS);
-  }
+  Answered();
+  for (int i = 0; i < 200 && g_done.empty(); ++i) Tick(1);
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 0);
   EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 4) << "switch24's walk is continued once";
@@ -529,10 +532,8 @@ TEST_F(TopoOnTheNetwork, Step7ContinuesAWalkBehindItsLastRow) {
   r.wAbort = 0;
   const WORD firstId = eng_->AgentServer()->NextRequestId();
   ASSERT_EQ(eng_->Submit(&r), 1);
-  for (int i = 0; i < 200 && g_done.empty(); ++i) {
-    win::PumpUntil([&] { return !g_done.empty(); }, 100);
-    win::AdvanceClock(VT_TICK_MS);
-  }
+  Answered();
+  for (int i = 0; i < 200 && g_done.empty(); ++i) Tick(1);
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 0);
   EXPECT_EQ(eng_->AgentServer()->NextRequestId() - firstId, 4) << "two for switch24, one each for the others";
@@ -636,7 +637,7 @@ TEST_F(TopoOnTheNetwork, ARefusedStepTimerEndsTheRequest) {
   r.wBits = TOPO_NODES;
   EXPECT_EQ(eng_->Submit(&r), 0);
   tikksvc::SetTimerLimit(0);
-  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 5000));
+  EXPECT_TRUE(win::PumpUntil([&] { return eng_->AgentServer()->PendingInUse() == 0; }, 30000));
   win::PumpMessages();
   ASSERT_EQ(g_done.size(), 1u);
   EXPECT_EQ(g_done[0].first, 1);

@@ -109,18 +109,20 @@ TEST_F(SimulatedSwitch, GrowingValuesFollowTheRunClock) {
     return rows.size() == 2 ? std::make_pair(std::stoll(rows[0].value), std::stoll(rows[1].value))
                             : std::make_pair(0LL, 0LL);
   };
-  setClock("1000");
-  const auto at1000 = read();
-  EXPECT_EQ(at1000.first, 4320000 + 100 * 1000) << "sysUpTime grows 100 ticks a second";
-  setClock("1010.5");
+  // A day and more of the clock (below the counters' wrap), far beyond the
+  // real time this run's responder has been up.
+  setClock("100000");
+  const auto atClock = read();
+  EXPECT_EQ(atClock.first, 4320000 + 100 * 100000LL) << "sysUpTime grows 100 ticks a second";
+  setClock("100010.5");
   const auto later = read();
-  EXPECT_EQ(later.first - at1000.first, 1050);
-  EXPECT_EQ(later.second - at1000.second, 315000) << "port 1's octets over 10.5 s of the clock";
+  EXPECT_EQ(later.first - atClock.first, 1050);
+  EXPECT_EQ(later.second - atClock.second, 315000) << "port 1's octets over 10.5 s of the clock";
   EXPECT_EQ(read(), later) << "nothing moves while the clock stands";
   fs::remove(clock);
   const auto real = read();
   EXPECT_GE(real.first, 4320000);
-  EXPECT_LT(real.first, at1000.first) << "the real time since the responder started";
+  EXPECT_LT(real.first, atClock.first) << "the real time since the responder started";
 }
 
 // A packed matrix page grows as its pairs do: each record's packets and

@@ -26,6 +26,7 @@
 #include "platform/charts/chartctl.h"
 #include "platform/charts/chartdata.h"
 #include "platform/qt/qthost.h"
+#include "platform/win/message.h"
 #include "platform/qt/qtwindow.h"
 #include "platform/win/dialog.h"
 #include "platform/win/input.h"
@@ -127,6 +128,11 @@ class ChartQtTest : public ::testing::Test {
     if (frame_ && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
     app_.m_pMainWnd = nullptr;
     qttest::Settle();
+    // The main window's end posted WM_QUIT, on which the program's loop
+    // would end; none runs here, so the test takes it (left pending, it
+    // would end the next test's first modal loop, the print job's, at once).
+    MSG quit;
+    PeekMessage(&quit, HWND{}, WM_QUIT, WM_QUIT, PM_REMOVE);
     AfxOleShutdown();
     EXPECT_EQ(charts::LiveChartControls(), 0u);
   }
@@ -364,6 +370,7 @@ TEST_F(ChartPrintTest, TheChartLiesThreeQuartersWideUnderTheHeaderAndPrintsTheSa
   for (int round = 0; round < 2; ++round) {
     const std::string pdf = Print("reports_print" + std::to_string(round));
     const std::string base = "reports_print" + std::to_string(round);
+    std::remove((base + ".ppm").c_str());
     Shell("pdftoppm -r 50 -singlefile '" + pdf + "' " + base);
     pages.push_back(ReadPpm(base + ".ppm"));
     ASSERT_GT(pages.back().width, 0);

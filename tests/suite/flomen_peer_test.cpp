@@ -1,14 +1,16 @@
-// FLOMEN.DLL against the simulated network (the simnet fixture, real
-// clock): statistics pop-ups of the 24-port switch with the shipped
-// korvel.ini, kvport.ini and swstat.ini, their blocks read as the port
-// lists, the load balance manager and the community view read them, and
-// the rates against the traffic that sim/gen.py describes for each port.
+// FLOMEN.DLL against the simulated network (the simnet fixture), on the
+// manual clock with the network's run clock following it: statistics
+// pop-ups of the 24-port switch with the shipped korvel.ini, kvport.ini and
+// swstat.ini, their blocks read as the port lists, the load balance manager
+// and the community view read them, and the rates against the traffic that
+// sim/gen.py describes for each port, to the count.
 #include "include/flomen.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "platform/win/profile.h"
 #include "platform/win/window.h"
 #include "platform/win/wndpos.h"
+#include "tests/common/simclock.h"
 #include "tests/common/tempsuite.h"
 
 namespace {
@@ -105,11 +108,15 @@ class FlomenSimTest : public ::testing::Test {
       ASSERT_NO_FATAL_FAILURE(suite_.CopyShipped(f));
     suite::RegisterBuiltinModules();
     g_reports.clear();
+    ASSERT_TRUE(clock_.ok());
+    win::UseManualClock(1000);
+    clock_.Set(win::Now());
   }
   void TearDown() override {
     EXPECT_EQ(flomen::LivePopups(), 0u);
     EXPECT_EQ(snmpcli::OpenRequests(), 0u);
     EXPECT_EQ(kelpie::OpenLookups(), 0);
+    win::UseRealClock();
   }
 
   DWORD Open(const char* file, WORD interval) {
@@ -129,16 +136,19 @@ class FlomenSimTest : public ::testing::Test {
     EXPECT_FALSE(flomen::IsRefused(h)) << file;
     return h;
   }
+  bool RunUntil(const std::function<bool()>& done) {
+    return corvan::test::RunSeconds(
+        clock_, [] { return snmpcli::OpenRequests() == 0 && kelpie::OpenLookups() == 0; }, done);
+  }
   bool WaitReports(const std::vector<DWORD>& popups, std::size_t n) {
-    return win::PumpUntil(
-        [&] {
-          for (DWORD p : popups)
-            if (g_reports[p].size() < n) return false;
-          return true;
-        },
-        15000);
+    return RunUntil([&] {
+      for (DWORD p : popups)
+        if (g_reports[p].size() < n) return false;
+      return true;
+    });
   }
 
+  corvan::test::SimClock clock_;
   corvan::test::TempSuite suite_;
 };
 
@@ -179,24 +189,25 @@ TEST_F(FlomenSimTest, SwitchPortsThroughTheShippedFiles) {
   const Block rx = Read(g_reports[swstat][1].config);
   ASSERT_EQ(rx.state, 1);
   ASSERT_EQ(rx.rows.size(), 24u);
+  // The two polls are one second of the network's time apart: every rate
+  // is the described one, to the rounding of a float.
+  auto near = [](double want) { return want * 1e-4 + 1e-4; };
   for (int i = 1; i <= 24; ++i) {
     SCOPED_TRACE(i);
     const double want = WantUtil(i);
-    EXPECT_NEAR(stats.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
+    EXPECT_NEAR(stats.rows[i - 1].floats[2], want, near(want));
     // Errors grow on ports 3, 9 and 15 only: 3, 5 and 7 a second against
     // the packets received (port 9's 26: 16 %).
     if (i == 3 || i == 9 || i == 15) {
       const double errors = i / 3 + 2, share = errors * 100 / (WantRxPkts(i) + errors);
-      EXPECT_NEAR(stats.rows[i - 1].floats[3], share, share * 0.25);
+      EXPECT_NEAR(stats.rows[i - 1].floats[3], share, near(share));
     } else {
       EXPECT_EQ(stats.rows[i - 1].floats[3], 0.0f) << "no errors in the simulated traffic";
     }
     EXPECT_EQ(std::atoi(util.rows[i - 1].texts[0].c_str()), 1);
     EXPECT_EQ(std::atoi(util.rows[i - 1].texts[1].c_str()), i);
-    EXPECT_NEAR(util.rows[i - 1].floats[2], want, want * 0.02 + 1e-6);
-    // Packet counters are whole numbers: over about a second each of the two
-    // may be one off, so a rate of 31/s may read 29 to 33.
-    EXPECT_NEAR(rx.rows[i - 1].floats[0], WantRxPkts(i), WantRxPkts(i) * 0.02 + 2.5);
+    EXPECT_NEAR(util.rows[i - 1].floats[2], want, near(want));
+    EXPECT_NEAR(rx.rows[i - 1].floats[0], WantRxPkts(i), near(WantRxPkts(i)));
   }
   EXPECT_EQ(stats.rows[18].floats[2], 0.0f) << "port 19 has no link";
   EXPECT_EQ(stats.rows[19].floats[2], 0.0f) << "port 20 is down";
@@ -263,7 +274,7 @@ TEST_F(FlomenSimTest, ViewsOfTheHubsSecurityTables) {
     const HWND view = Titled(title);
     ASSERT_TRUE(view);
     EXPECT_EQ(GetParent(view), frame) << "owned by the record's frame";
-    ASSERT_TRUE(win::PumpUntil([&] { return flomen::ViewRowCount(view) > 0; }, 15000));
+    ASSERT_TRUE(RunUntil([&] { return flomen::ViewRowCount(view) > 0; }));
     EXPECT_EQ(flomen::ViewRowCount(view), c.rows);
     win::WindowRecording(view).Clear();
     InvalidateRect(view, nullptr, TRUE);

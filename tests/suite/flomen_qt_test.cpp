@@ -1,6 +1,7 @@
 // A port graph of the simulated switch drawn by FLOMEN.DLL into a view of
-// the Qt host offscreen: the utilisation line of port 22 lies at the pixels
-// its points give, in the series' colour, over the white plot area.
+// the Qt host offscreen, on the manual clock with the network's run clock
+// following it: the utilisation line of port 22 lies at the pixels its
+// points give, in the series' colour, over the white plot area.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "include/flomen.h"
 #include "include/snmpcli.h"
+#include "tests/common/simclock.h"
 #include "tests/common/tempsuite.h"
 #include "tests/platform/qt/qttest.h"
 
@@ -38,6 +40,10 @@ TEST(FlomenQt, PortGraphOfTheSwitchShowsItsLine) {
   ASSERT_NO_FATAL_FAILURE(suite.Make("flomen-qt-XXXXXX"));
   suite.WriteCorvanIni(std::string("[Velquist]\nAgentPort=") + port + "\n");
   ASSERT_NO_FATAL_FAILURE(suite.CopyShipped("recorder.ini"));
+  corvan::test::SimClock clock;
+  ASSERT_TRUE(clock.ok());
+  win::UseManualClock(1000);
+  clock.Set(win::Now());
 
   WNDCLASS wc;
   wc.lpfnWndProc = ViewProc;
@@ -75,10 +81,12 @@ TEST(FlomenQt, PortGraphOfTheSwitchShowsItsLine) {
   ASSERT_FALSE(flomen::IsRefused(g_graph));
   ASSERT_EQ(iMovePopup(g_graph, view, &client), 0);
 
-  ASSERT_TRUE(RunUntil([] { return flomen::SeriesPoints(g_graph, 0).size() >= 2; }, 15000));
+  ASSERT_TRUE(corvan::test::RunSeconds(
+      clock, [] { return snmpcli::OpenRequests() == 0; },
+      [] { return flomen::SeriesPoints(g_graph, 0).size() >= 2; }));
   Settle();
   const std::vector<double> points = flomen::SeriesPoints(g_graph, 0);
-  for (double p : points) EXPECT_NEAR(p, 5.28, 5.28 * 0.02) << "port 22: 660000 octets/s of 100 Mbit/s";
+  for (double p : points) EXPECT_NEAR(p, 5.28, 1e-3) << "port 22: 660000 octets/s of 100 Mbit/s";
 
   win::qt::TopWindow* top = host->WindowOf(view);
   ASSERT_NE(top, nullptr);
@@ -107,6 +115,7 @@ TEST(FlomenQt, PortGraphOfTheSwitchShowsItsLine) {
   Settle();
   EXPECT_EQ(flomen::LivePopups(), 0u);
   EXPECT_EQ(snmpcli::OpenRequests(), 0u);
+  win::UseRealClock();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -489,7 +490,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "incomplete entry"},
         BadCase{"name too long",
                 {{"a.mib", "scalar aVeryLongObjectNameThatDoesNotFitTheRecord 1.3.9.1 INTEGER read-only\n"}}, 0, 1,
-                "bad name"}));
+                "bad name"}),
+    // Each case is named after its why ("duplicate name in one file":
+    // DuplicateNameInOneFile), so that a run can pick it out by name.
+    [](const ::testing::TestParamInfo<BadCase>& c) {
+      std::string name;
+      bool start = true;
+      for (const char* p = c.param.why; *p; ++p) {
+        const unsigned char ch = static_cast<unsigned char>(*p);
+        if (!std::isalnum(ch)) {
+          start = true;
+          continue;
+        }
+        name += start ? static_cast<char>(std::toupper(ch)) : static_cast<char>(ch);
+        start = false;
+      }
+      return name;
+    });
 
 TEST(MibDefinitions, AMissingFileIsAFileError) {
   ScratchDir dir;

@@ -21,6 +21,7 @@ class Strip : public CControlBar {
  public:
   explicit Strip(int thickness) : thickness_(thickness) {}
   BOOL Create(CWnd* parent, DWORD style, UINT nID) { return CreateBar(parent, style, nID); }
+  using CWnd::Create;
   CSize CalcFixedLayout(BOOL stretch, BOOL horz) override {
     return horz ? CSize(stretch ? 32767 : 50, thickness_) : CSize(thickness_, stretch ? 32767 : 50);
   }

@@ -16,23 +16,32 @@ class StartupTest : public ::testing::Test {
   void TearDown() override { SetUp(); }
 };
 
-// What every program does: ask for 100 messages, lower by 5 until accepted.
-int AskForQueue() {
-  int size = 100;
-  while (size > 0 && !SetMessageQueue(size)) size -= 5;
-  return size;
-}
-
-TEST_F(StartupTest, QueueLoopStopsAtTheFirstAcceptedSize) {
+// The programs' start-up request, from 100 down by 5 until a size is
+// accepted, under the limits a system may set.
+TEST_F(StartupTest, QueueRequestStopsAtTheFirstAcceptedSize) {
   EXPECT_EQ(win::MessageQueueSize(), win::kDefaultMessageQueueSize);
-  EXPECT_EQ(AskForQueue(), 100);
-  EXPECT_EQ(win::MessageQueueSize(), 100);
-
-  win::ResetMessageQueueSize();
-  win::SetMessageQueueLimit(87);
-  EXPECT_EQ(AskForQueue(), 85);
-  EXPECT_EQ(win::MessageQueueSize(), 85);
-  EXPECT_EQ(win::MessageQueueRequests(), (std::vector<int>{100, 95, 90, 85}));
+  struct Case {
+    const char* why;
+    int limit;
+    int granted;
+    std::vector<int> asked;
+  } cases[] = {
+      {"the first size accepted", win::kMaxMessageQueueSize, 100, {100}},
+      {"lowered to the limit's multiple of 5", 87, 85, {100, 95, 90, 85}},
+      {"a limit on a multiple of 5", 95, 95, {100, 95}},
+      {"down to the smallest request", 5, 5, {100, 95, 90, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40, 35, 30, 25, 20,
+                                              15, 10, 5}},
+      {"none accepted: the default queue stays", 4, 0, {100, 95, 90, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40, 35, 30,
+                                                         25, 20, 15, 10, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    win::ResetMessageQueueSize();
+    win::SetMessageQueueLimit(c.limit);
+    EXPECT_EQ(win::AskForMessageQueue(), c.granted);
+    EXPECT_EQ(win::MessageQueueSize(), c.granted ? c.granted : win::kDefaultMessageQueueSize);
+    EXPECT_EQ(win::MessageQueueRequests(), c.asked);
+  }
 }
 
 TEST_F(StartupTest, QueueSizesOutsideTheRangeAreRefusedAndChangeNothing) {
