@@ -1,6 +1,7 @@
 // Child processes for tests that run real programs (net-snmp's tools, the
-// suite's scripts): RunChild starts argv with posix_spawnp (no shell), with
-// extra environment entries, and collects its exit status and output;
+// suite's scripts, the desktop tests' command-line runs): RunChild starts
+// argv with posix_spawnp (no shell), with extra environment entries and
+// what its standard input reads, and collects its exit status and output;
 // WaitChild waits a bounded time for a child a test started itself; the
 // net-snmp helpers run one SNMPv1 tool with private client settings and
 // split its "OID value" lines. Header-only.
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -56,19 +58,42 @@ inline int WaitChild(pid_t pid, int max_ms = 30000) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// write() to a pipe whose reader has gone: EPIPE, without the SIGPIPE that
+// would end the test.
+inline ssize_t WriteNoSigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipe_signal, old;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+  const ssize_t n = write(fd, data, size);
+  const int error = errno;
+  if (n < 0 && error == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipe_signal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return n;
+}
+
 // Runs argv as a child process with the extra environment entries
-// ("NAME=value", replacing an inherited NAME) and collects what it writes;
-// a child still running after timeout_ms of real time (-1: no limit) is
-// killed.
+// ("NAME=value", replacing an inherited NAME), `input` on its standard input
+// (none: /dev/null), and collects what it writes; a child still running
+// after timeout_ms of real time (-1: no limit) is killed.
 inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
-                            int timeout_ms = -1) {
+                            int timeout_ms = -1, const std::string& input = {}) {
   ChildOutput result;
   int outPipe[2];
   int errPipe[2];
+  int inPipe[2] = {-1, -1};
   if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
     close(outPipe[0]);
     close(outPipe[1]);
+    return result;
+  }
+  if (!input.empty() && pipe2(inPipe, O_CLOEXEC) != 0) {
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
     return result;
   }
   std::vector<std::string> envStrings;
@@ -89,7 +114,10 @@ inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vec
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (inPipe[0] >= 0)
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   pid_t pid = -1;
@@ -97,31 +125,49 @@ inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vec
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (inPipe[0] >= 0) close(inPipe[0]);
   if (rc != 0) {
     close(outPipe[0]);
     close(errPipe[0]);
+    if (inPipe[1] >= 0) close(inPipe[1]);
     result.err = argv[0] + ": " + std::strerror(rc);
     return result;
   }
 
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  // The input goes in as the child takes it, beside its output, so that
+  // neither side waits for the other.
+  if (inPipe[1] >= 0) fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+  std::size_t fed = 0;
+  pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto left_ms = [&] {
+    return static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+  };
   while (open > 0) {
     int wait = -1;
     if (timeout_ms >= 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
+      if (left_ms() <= 0) {
         kill(pid, SIGKILL);
         result.killed = true;
         break;
       }
-      wait = static_cast<int>(left.count());
+      wait = left_ms();
     }
-    if (poll(fds, 2, wait) < 0) {
+    if (poll(fds, 3, wait) < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (fds[2].fd >= 0 && fds[2].revents) {
+      const ssize_t n = (fds[2].revents & POLLOUT) ? WriteNoSigpipe(fds[2].fd, input.data() + fed, input.size() - fed)
+                                                   : -1;
+      if (n > 0) fed += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EINTR && errno != EAGAIN) || fed == input.size()) {
+        close(fds[2].fd);  // all given, or the child takes no more
+        fds[2].fd = -1;
+      }
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -138,6 +184,20 @@ inline ChildOutput RunChild(const std::vector<std::string>& argv, const std::vec
   }
   for (auto& f : fds)
     if (f.fd >= 0) close(f.fd);
+  // Its output has ended; with a time limit the child itself may run on
+  // only for what is left of it.
+  if (!result.killed && timeout_ms >= 0) {
+    const int waited = WaitChild(pid, std::max(left_ms(), 0));
+    if (waited == -2) {
+      result.killed = true;
+      result.status = 128 + SIGKILL;
+      return result;
+    }
+    if (waited != -1) {
+      result.status = waited;
+      return result;
+    }
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -3,7 +3,6 @@
 // none outlives a crashed test), command-line runs with a time limit, and
 // the suite directory they share.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/child.h"
 #include "tests/desktop/xdesk.h"
 
 extern char** environ;
@@ -141,72 +141,10 @@ std::optional<int> Program::Wait(int timeout_ms) {
 std::string Program::Stdout() const { return ReadFile(out_); }
 std::string Program::Stderr() const { return ReadFile(err_); }
 
-RunResult Run(const std::vector<std::string>& argv_in, const std::vector<std::string>& env, const std::string& input,
+RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input,
               int timeout_ms) {
-  RunResult result;
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return result;
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
-  std::vector<std::string> argv = argv_in;
-  std::vector<std::string> envs = Environment(env);
-  std::vector<char*> args = Pointers(argv);
-  std::vector<char*> envp = Pointers(envs);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (rc != 0) {
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    result.err = argv[0] + ": " + std::strerror(rc);
-    return result;
-  }
-  // The input is small (a few lines): written whole before reading.
-  signal(SIGPIPE, SIG_IGN);
-  for (size_t done = 0; done < input.size();) {
-    const ssize_t n = write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(in[1]);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  bool late = false;
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      late = true;
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !fds[i].revents) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& f : fds)
-    if (f.fd >= 0) close(f.fd);
-  const int status = late ? End(pid) : Reap(pid, 5000).value_or(End(pid));
-  result.status = late ? -1 : status;
-  return result;
+  const corvan::test::ChildOutput c = corvan::test::RunChild(argv, env, timeout_ms, input);
+  return RunResult{c.killed ? -1 : c.status, c.out, c.err};
 }
 
 Suite::Suite() {
