@@ -111,11 +111,21 @@ cat "$whole_log"
 # and reports on the simulated network, offscreen, must leave their
 # screenshots, and each must show what its main window is for (read back
 # from the picture).
-CORVAN_RUN_BUILD="$optimised" CORVAN_SCREENSHOT="$optimised/korvel.png" bash "$top/scripts/run.sh" || status=$?
-shot() { bash "$top/scripts/checkshot.sh" "$optimised/$1" "${@:2}" || status=1; }
-shot korvel.png "Lanvigil (Switch View) - sw24-lab" "Switch Port Statistics - sw24-lab" "hub21"
+CORVAN_RUN_BUILD="$optimised" CORVAN_SCREENSHOT="$optimised/korvel.png" bash "$top/scripts/run.sh" || {
+  status=1
+  echo "test.sh: FAILED: the main job (scripts/run.sh)" >>"$verdicts"
+}
+shot() {
+  bash "$top/scripts/checkshot.sh" "$optimised/$1" "${@:2}" && return 0
+  status=1
+  echo "test.sh: FAILED: the main job's $1 does not show ${*:2}" >>"$verdicts"
+}
+# (Offscreen a picture has no window manager's caption: the panes' titles say what it is.)
+shot korvel.png "Utilization Graph" "Switch Port Statistics - sw24-lab" "hub21"
 shot drelmax.png "Security Configuration" "Node Access List"
 shot reports.png "Statistics - 127.0.0.11 (sw24-lab)" "TimeStamp" "Port 1 In (Acc)"
 
-cat "$verdicts" >&2
+# The verdicts last, on standard output, where the end of a CI log shows them.
+cat "$verdicts"
+echo "test.sh: exit status $status"
 exit "$status"

@@ -32,6 +32,7 @@
 #include "platform/win/le.h"
 #include "platform/win/loop.h"
 #include "platform/win/memory.h"
+#include "platform/win/paths.h"
 #include "platform/win/window.h"
 #include "snmp/xltr.h"
 #include "snmp/xltrreq.h"
@@ -65,6 +66,9 @@ bool Number(const std::string& text, long low, long high, long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A suite directory that lacks a shipped settings file gets it first, as
+  // the programs do (corvan.ini names the transport and the agent port).
+  win::InstallDefaults(win::ShippedDir("etc"));
   std::string address, timeoutText, sourceText, indexText;
   bool off = false;
   for (int i = 1; i < argc; ++i) {

@@ -267,6 +267,9 @@ class Session {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A suite directory that lacks a shipped settings file gets it first, as
+  // the programs do (corvan.ini names the transport and the agent port).
+  win::InstallDefaults(win::ShippedDir("etc"));
   int i = 1;
   bool communityStdin = false;
   long timeout = 2000;

@@ -366,6 +366,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A suite directory that lacks a shipped settings file gets it first, as
+  // the programs do (corvan.ini names the transport and the agent port).
+  win::InstallDefaults(win::ShippedDir("etc"));
   std::vector<std::string> args(argv + 1, argv + argc);
   return Run(args);
 }

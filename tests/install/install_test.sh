@@ -54,6 +54,14 @@ for f in "$prefix"/share/corvan/etc/*; do
   cmp -s "$f" "$CORVAN_DIR/$(basename "$f")" || fail "the first start did not copy $(basename "$f")"
 done
 
+# The tools copy them too, into a suite directory of their own, where a
+# user's own corvan.ini stays as it is.
+mkdir -p "$work/tools-suite"
+echo "; mine" >"$work/tools-suite/corvan.ini"
+CORVAN_DIR=$work/tools-suite "$bin/plenor" list >"$work/tools.log" 2>&1 || { cat "$work/tools.log" >&2; fail "plenor list failed"; }
+[[ $(cat "$work/tools-suite/corvan.ini") == "; mine" ]] || fail "plenor's first start overwrote corvan.ini"
+cmp -s "$prefix/share/corvan/etc/lvgil.ini" "$work/tools-suite/lvgil.ini" || fail "plenor's first start did not copy lvgil.ini"
+
 # The agent port, as the README shows, and the devices.
 sed -i "/^\[Velquist\]/a AgentPort=$port" "$CORVAN_DIR/corvan.ini"
 printf 'public\nprivate\n' | "$bin/plenor" add 127.0.0.11 --name sw24-lab >/dev/null
