@@ -43,7 +43,7 @@ struct PortColumn {
   WORD flags;
 };
 PortColumn g_columns[] = {
-    {1, 7, 0, IDS_LV_PORT, 0},    {2, 2, 4, 0, 512},
+    {1, 8, 0, IDS_LV_PORT, 0},    {2, 2, 4, 0, 512},
     {3, 18, 0, IDS_LV_NAME, 2},   {6, 10, 0, IDS_LV_MBS, 0},
     {5, 8, 513, IDS_LV_ERRORS, 0}, {4, 8, 513, IDS_LV_UTIL, 0},
 };
@@ -163,9 +163,13 @@ END_MESSAGE_MAP()
 
 CPortListView::CPortListView() = default;
 
+// A switch port's label, "S01 P09", is seven characters; the column has one
+// more, so that the label still fits in the bold of a selected row.
+constexpr WORD kSwitchLabelChars = sizeof "S01 P09" - 1 + 1;
+
 CSwitchListView::CSwitchListView() {
   m_wMode = LV_MODE_SWITCH;
-  g_columns[0].width = 7;
+  g_columns[0].width = kSwitchLabelChars;
 }
 
 // A domain port's label, "127.000.000.011, S01 P13", is as wide as the

@@ -5,7 +5,8 @@
 #   build/asan             AddressSanitizer and UndefinedBehaviorSanitizer:
 #                          every test (unit, peer, gui, desktop), then each
 #                          test executable once more run whole (label whole),
-#                          in the background while the other trees build
+#                          in the background while the other trees build (the
+#                          desktop tests' executables after the builds)
 #   build/relwithdebinfo   optimised (some warnings only optimisation finds):
 #                          the unit tests, then the main job on it (run.sh),
 #                          its screenshots read back
@@ -78,9 +79,11 @@ run_tests "$asan" -j "$jobs" -LE whole "$@" || status=$?
 # Then every test executable run whole, under its label's fixtures (ctest
 # starts them around the runs). The runs of the peer tests go one after
 # another on the peers' locks, so they go on in the background while the
-# other trees build; their log follows when they have ended.
+# other trees build; their log follows when they have ended. The desktop
+# tests' runs come after them, on a machine no longer building: what they
+# wait for on the screen is a person's pace, not a loaded machine's.
 whole_log="$asan/whole.log"
-run_tests "$asan" -j "$jobs" -L whole "$@" >"$whole_log" 2>&1 &
+run_tests "$asan" -j "$jobs" -L whole -E desktop "$@" >"$whole_log" 2>&1 &
 whole=$!
 
 optimised="$top/build/relwithdebinfo"
@@ -105,6 +108,7 @@ fi
 wait "$whole" || status=1
 whole=
 cat "$whole_log"
+run_tests "$asan" -j "$jobs" -L whole -R desktop "$@" || status=$?
 
 # The main job without a display, on the optimised build (once the whole
 # runs, whose simulated network has its port, have ended): korvel, drelmax

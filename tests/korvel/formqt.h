@@ -78,16 +78,17 @@ class FormFixture : public psstest::SheetFixture {
   void ExpectCaptionBar(const QImage& image) { sheetqt::ExpectCaptionBar(host_, frame_->m_hWnd, form_->m_hWnd, image); }
 
   // The port table's rows are 16 pixels and its symbol column follows
-  // column 1's 56 pixels; port 3 (row 4) has a switch attached, port 19
+  // column 1 (8 pixels a unit); port 3 (row 4) has a switch attached, port 19
   // (row 20) nothing. Row 4 is clicked: dark grey with white text, its
   // symbol inverted, the other rows' unchanged; the image goes to `png`.
   void ExpectClickedRowAndSymbols(const char* png) {
     QImage image = Image();
     ASSERT_FALSE(image.isNull());
+    const int left = static_cast<int>(form_->m_pSheet->ColumnWidth(1)) * 8;
     auto symbol = [&](const QImage& im, int row) {
       std::vector<QRgb> px;
       for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) px.push_back(im.pixel(At(Control(), POINT{56 + x, (row - 1) * 16 + y})));
+        for (int x = 0; x < 16; ++x) px.push_back(im.pixel(At(Control(), POINT{left + x, (row - 1) * 16 + y})));
       return px;
     };
     const auto port3 = symbol(image, 4), port19 = symbol(image, 20);
@@ -103,7 +104,7 @@ class FormFixture : public psstest::SheetFixture {
     EXPECT_EQ(image.pixel(At(Control(), POINT{300, 4 * 16 - 3})), qttest::Rgb(RGB(0x9B, 0x9B, 0x9B)))
         << "the clicked row";
     int whiteText = 0;
-    for (int x = 60 + 16; x < 200; ++x)
+    for (int x = left + 4 + 16; x < 200; ++x)
       for (int y = 3 * 16; y < 4 * 16; ++y)
         whiteText += image.pixel(At(Control(), POINT{x, y})) == qttest::Rgb(RGB(255, 255, 255));
     EXPECT_GT(whiteText, 5) << "its text in white";

@@ -1,8 +1,9 @@
 // korvel on a desktop as a person uses it, on the simulated network: a
 // change of the device database made with plenor reaches the list's caption
 // on the screen and the .TAB file saved then; the domain view's labels show
-// each port; pane 2 tells that the switch is being collected; Ping on a port
-// opens the system's ping in a terminal window.
+// each port; pane 2 tells that the switch is being collected; a selected
+// row's bold port label fits its cell; Ping on a port opens the system's
+// ping in a terminal window.
 // Judged from the screen (OCR) and from the X server's windows only.
 #include <gtest/gtest.h>
 
@@ -133,6 +134,50 @@ TEST_F(KorvelOnTheDesktop, PaneTwoSaysGettingConfigurationWhileTheSwitchIsCollec
 
 // Ping on a port with a device behind it: the desktop's terminal emulator
 // shows the system's ping of that device's address, until it is closed.
+// A selected row is drawn in bold, which is wider: its port label still
+// ends inside its cell ("S01 P03", not "S01 P0" cut at the cell's edge).
+// Read from the pixels of the row's port cell: the label's light ink, then
+// at least one column of the selection's ground before the grid line.
+TEST_F(KorvelOnTheDesktop, ASelectedRowShowsItsWholePortLabel) {
+  Screen& s = Screen::Get();
+  Program korvel({ProgramPath("korvel"), "-n127.0.0.11"}, suite_.Env());
+  const XWindow w = s.WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, korvel.pid());
+  ASSERT_NE(w, 0u) << korvel.Stderr();
+  QImage shot;
+  std::optional<QRect> hub;
+  ASSERT_TRUE(s.WaitForShot(
+      w, [&](const QImage& img) { return (hub = xdesk::Find(xdesk::ReadAll(img), "hub21")).has_value(); }, 60000,
+      &shot))
+      << s.Save(shot, "korvel-before-select");
+  const QRect frame = s.Frame(w);
+  s.Click(frame.left() + hub->center().x(), frame.top() + hub->center().y());
+  // The selection's ground, right of the name in its cell.
+  const QPoint ground(hub->right() + 20, hub->center().y());
+  const QRgb grey = shot.pixel(ground);
+  QImage selected;
+  ASSERT_TRUE(s.WaitForShot(w, [&](const QImage& img) { return img.pixel(ground) != grey; }, 15000, &selected))
+      << "the row is not selected (" << s.Save(selected, "korvel-selected-row") << ")";
+  s.Save(selected, "korvel-selected-row");
+  // The text is lighter than the ground (its smoothed edges too), the grid
+  // line darker.
+  const int back = qGray(selected.pixel(ground));
+  auto column = [&](int x) {  // 0 ground, 1 ink, 2 the grid line
+    bool ink = false;
+    for (int y = hub->top() - 1; y <= hub->bottom() + 1; ++y) {
+      const int g = qGray(selected.pixel(x, y));
+      if (g < back - 24) return 2;
+      if (g > back + 24) ink = true;
+    }
+    return ink ? 1 : 0;
+  };
+  int x = 0;
+  while (x < hub->left() && column(x) != 1) ++x;  // the label's first ink
+  ASSERT_LT(x, hub->left()) << "no label in the selected row";
+  while (x < hub->left() && column(x) != 2) ++x;  // the cell's grid line
+  ASSERT_LT(x, hub->left());
+  EXPECT_EQ(column(x - 1), 0) << "the label runs into its cell's edge at x " << x;
+}
+
 TEST_F(KorvelOnTheDesktop, PingOnAPortOpensATerminalThatPingsItsDevice) {
   Screen& s = Screen::Get();
   Program korvel({ProgramPath("korvel"), "-n127.0.0.11"}, suite_.Env());

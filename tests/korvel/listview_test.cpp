@@ -234,8 +234,8 @@ TEST_F(ListViewTest, EveryKnownPortOpensTheMenuForItsOwnRow) {
 TEST_F(ListViewTest, CaptionsNameTheSwitchOrTheDomain) {
   CPortListView* v = OpenPortList(false);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(korvel::PortColumnWidth(), 7);
-  EXPECT_EQ(v->m_pSheet->ColumnWidth(1), 7);
+  EXPECT_EQ(korvel::PortColumnWidth(), 8) << "S01 P09 and a character for the bold of a selected row";
+  EXPECT_EQ(v->m_pSheet->ColumnWidth(1), 8);
   v->UpdateCaption();
   CString text;
   v->GetWindowText(text);
