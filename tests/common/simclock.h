@@ -70,10 +70,16 @@ class SimClock {
 // Seconds of the manual clock, the network's time going with them, each one
 // only once `idle` says that nothing sent still waits for its reply (8 s of
 // real time at most), until `done` (at most `seconds` of them). done().
+// A reply still missing after those 8 s was lost (a datagram the loaded
+// responder dropped): the seconds then go on without the long wait until
+// nothing is outstanding again, so that the request's own time-out and
+// retry on the manual clock take their manual seconds, not 8 s of real
+// time each.
 inline bool RunSeconds(const SimClock& clock, const std::function<bool()>& idle, const std::function<bool()>& done,
                        int seconds = 30) {
+  bool lost = false;
   for (int i = 0;; ++i) {
-    win::PumpUntil(idle, 8000);
+    lost = !win::PumpUntil(idle, lost ? 50 : 8000);
     win::PumpMessages();
     if (done() || i == seconds) return done();
     clock.Advance(1000);
