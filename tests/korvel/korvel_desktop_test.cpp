@@ -37,6 +37,23 @@ class KorvelOnTheDesktop : public ::testing::Test {
     suite_.AddDevice("127.0.0.11", {"--name", "sw24-lab", "--poll", "2"});
     suite_.AddDevice("127.0.0.21", {"--name", "hub21", "--mac", "02:32:47:03:00:01", "--type-name", "Q7HUB"});
   }
+  // korvel's switch view up and hub21's row read in it: where hub21's name
+  // stands in the window's picture (kept in `shot`, the window in `w`);
+  // nullopt, and a failure of the test, when either does not come.
+  std::optional<QRect> SwitchViewWithHub21(Program& korvel, const std::string& name, XWindow* w, QImage* shot) {
+    Screen& s = Screen::Get();
+    *w = s.WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, korvel.pid());
+    if (*w == 0) {
+      ADD_FAILURE() << "no switch view: " << korvel.Stderr();
+      return std::nullopt;
+    }
+    std::optional<QRect> hub;
+    if (!s.WaitForShot(
+            *w, [&](const QImage& img) { return (hub = xdesk::Find(xdesk::ReadAll(img), "hub21")).has_value(); },
+            60000, shot))
+      ADD_FAILURE() << "hub21 is not read in " << s.Save(*shot, name);
+    return hub;
+  }
   Suite suite_;
 };
 
@@ -132,8 +149,6 @@ TEST_F(KorvelOnTheDesktop, PaneTwoSaysGettingConfigurationWhileTheSwitchIsCollec
   EXPECT_TRUE(xdesk::WaitShows(box, "korvel-lv006", {"Unable to reach device"}));
 }
 
-// Ping on a port with a device behind it: the desktop's terminal emulator
-// shows the system's ping of that device's address, until it is closed.
 // A selected row is drawn in bold, which is wider: its port label still
 // ends inside its cell ("S01 P03", not "S01 P0" cut at the cell's edge).
 // Read from the pixels of the row's port cell: the label's light ink, then
@@ -141,14 +156,10 @@ TEST_F(KorvelOnTheDesktop, PaneTwoSaysGettingConfigurationWhileTheSwitchIsCollec
 TEST_F(KorvelOnTheDesktop, ASelectedRowShowsItsWholePortLabel) {
   Screen& s = Screen::Get();
   Program korvel({ProgramPath("korvel"), "-n127.0.0.11"}, suite_.Env());
-  const XWindow w = s.WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, korvel.pid());
-  ASSERT_NE(w, 0u) << korvel.Stderr();
+  XWindow w = 0;
   QImage shot;
-  std::optional<QRect> hub;
-  ASSERT_TRUE(s.WaitForShot(
-      w, [&](const QImage& img) { return (hub = xdesk::Find(xdesk::ReadAll(img), "hub21")).has_value(); }, 60000,
-      &shot))
-      << s.Save(shot, "korvel-before-select");
+  const std::optional<QRect> hub = SwitchViewWithHub21(korvel, "korvel-before-select", &w, &shot);
+  ASSERT_TRUE(hub);
   const QRect frame = s.Frame(w);
   s.Click(frame.left() + hub->center().x(), frame.top() + hub->center().y());
   // The selection's ground, right of the name in its cell.
@@ -178,17 +189,15 @@ TEST_F(KorvelOnTheDesktop, ASelectedRowShowsItsWholePortLabel) {
   EXPECT_EQ(column(x - 1), 0) << "the label runs into its cell's edge at x " << x;
 }
 
+// Ping on a port with a device behind it: the desktop's terminal emulator
+// shows the system's ping of that device's address, until it is closed.
 TEST_F(KorvelOnTheDesktop, PingOnAPortOpensATerminalThatPingsItsDevice) {
   Screen& s = Screen::Get();
   Program korvel({ProgramPath("korvel"), "-n127.0.0.11"}, suite_.Env());
-  const XWindow w = s.WaitWindow("Lanvigil (Switch View) - sw24-lab", 30000, korvel.pid());
-  ASSERT_NE(w, 0u) << korvel.Stderr();
+  XWindow w = 0;
   QImage shot;
-  std::optional<QRect> hub;
-  ASSERT_TRUE(s.WaitForShot(
-      w, [&](const QImage& img) { return (hub = xdesk::Find(xdesk::ReadAll(img), "hub21")).has_value(); }, 60000,
-      &shot))
-      << s.Save(shot, "korvel-before-ping");
+  const std::optional<QRect> hub = SwitchViewWithHub21(korvel, "korvel-before-ping", &w, &shot);
+  ASSERT_TRUE(hub);
   const std::vector<XWindow> before = s.Clients();
   const QRect frame = s.Frame(w);
   const QPoint at(frame.left() + hub->center().x(), frame.top() + hub->center().y());
