@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/apps.h"
 #include "tests/desktop/xdesk.h"
 
 namespace {
@@ -260,23 +261,22 @@ void ClickButton(XWindow w, const std::string& label) {
 TEST(DrelmaxWizardAdd, TwiceInOneRun) {
   Screen& s = Screen::Get();
   Suite suite;
-  suite.AddDevice("127.0.0.21", {"--name", "hub21"});
-  Program drelmax({ProgramPath("drelmax"), "-n127.0.0.21"}, suite.Env());
-  const XWindow w = s.WaitWindow("Kestralis - 127.0.0.21", 30000, drelmax.pid());
-  ASSERT_NE(w, 0u) << drelmax.Stderr();
+  const apps::Running drelmax = apps::StartDrelmax(suite);
+  const XWindow w = drelmax.main;
+  ASSERT_NE(w, 0u) << drelmax.program->Stderr();
   WaitShowing(w, "wizard-frame", {"Slot 2 Port 3"});  // read: Config is enabled
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     s.Activate(w);
     s.Key("ctrl+a");
-    const XWindow select = s.WaitWindow("Select A Wizard Add Dialog", 15000, drelmax.pid());
+    const XWindow select = s.WaitWindow("Select A Wizard Add Dialog", 15000, drelmax.program->pid());
     ASSERT_NE(select, 0u) << "the wizard selection (" << s.Save(s.Shot(), "no-selection") << ")";
     // Its default button, "Node Access Wizard" (its text in the focus frame
     // does not read back).
     s.Activate(select);
     s.Key("Return");
     ASSERT_TRUE(s.WaitGone(select));
-    const XWindow wizard = s.WaitWindow("Node Access Wizard - 127.0.0.21", 15000, drelmax.pid());
+    const XWindow wizard = s.WaitWindow("Node Access Wizard - 127.0.0.21", 15000, drelmax.program->pid());
     ASSERT_NE(wizard, 0u) << s.Save(s.Shot(), "no-wizard");
     WaitShowing(wizard, "wizard-" + std::to_string(round), {"Component", "Segment"});
     ClickButton(wizard, "Exit");
