@@ -124,6 +124,11 @@ bool Shows(const QImage& image, const std::string& phrase, QRect area = {});
 // failure names the phrases not seen, the shot and what it read.
 ::testing::AssertionResult WaitShows(XWindow w, const std::string& name, const std::vector<std::string>& phrases,
                                      int timeout_ms = 30000);
+// Waits until a window just opened takes typing: the window manager has made
+// it the active window and it shows every phrase (it has drawn itself). Keys
+// sent before go to the window that had the focus, and are lost.
+::testing::AssertionResult WaitTakesKeys(XWindow w, const std::string& name, const std::vector<std::string>& phrases,
+                                         int timeout_ms = 30000);
 
 // --- menus, as a person opens them with the mouse ---
 // Clicks the title `menu` in w's menu bar (read from the top `bar_height`

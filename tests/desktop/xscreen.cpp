@@ -425,6 +425,14 @@ bool Screen::WaitForShot(XWindow w, const std::function<bool(const QImage&)>& se
   return failed;
 }
 
+::testing::AssertionResult WaitTakesKeys(XWindow w, const std::string& name, const std::vector<std::string>& phrases,
+                                         int timeout_ms) {
+  Screen& s = Screen::Get();
+  if (!s.WaitFor([&] { return s.Active() == w; }, timeout_ms))
+    return ::testing::AssertionFailure() << "\"" << s.Title(w) << "\" never became the active window";
+  return WaitShows(w, name, phrases, timeout_ms);
+}
+
 std::string Screen::Save(const QImage& image, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(run_.empty() ? "." : run_) / "shots";
   std::filesystem::create_directories(dir);

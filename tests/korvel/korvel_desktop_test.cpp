@@ -76,6 +76,7 @@ TEST_F(KorvelOnTheDesktop, ADatabaseChangeReachesTheListsCaptionAndItsTabFile) {
   s.Key("s");
   const XWindow dialog = s.WaitWindow("Save As", 15000, korvel.pid());
   ASSERT_NE(dialog, 0u) << korvel.Stderr();
+  ASSERT_TRUE(xdesk::WaitTakesKeys(dialog, "korvel-save-as", {"File name", "Cancel"}));
   s.Key("ctrl+a");
   s.Type(tab);
   s.Key("Return");

@@ -108,6 +108,7 @@ TEST(KorvelOnTheDesktop, AUtf8NameShowsInThePortListAndInThePrintout) {
   ASSERT_TRUE(xdesk::ChooseMenuItem(w, "File", "Print Table", "korvel_utf8_menu")) << "File > Print Table";
   const XWindow dialog = s.WaitWindow("Switch Port Statistics", 30000, korvel.pid());
   ASSERT_NE(dialog, 0u) << "the print's file dialog";
+  ASSERT_TRUE(xdesk::WaitTakesKeys(dialog, "korvel_utf8_print_file", {"File name", "Cancel"}));
   const std::string pdf = suite.dir() + "/ports.pdf";
   s.Type(pdf);
   s.Key("Return");
