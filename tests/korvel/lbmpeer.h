@@ -56,6 +56,18 @@ class LbmOnTheNetwork : public KorvelFixture {
     korvel::lbm::ForgetKeptValues();
     win::UseManualClock(1000);
     WriteClock();
+    // The domain document's text is watched after every message, as the
+    // program's own look at each message goes first: a phase that a later
+    // message of the same second replaces is still seen, however the
+    // replies fall into the seconds.
+    win::SetPumpDispatcher([this](const MSG& msg) {
+      MSG copy = msg;
+      if (!app_->PreTranslateMessage(&copy)) {
+        ::TranslateMessage(&copy);
+        ::DispatchMessage(&copy);
+      }
+      Watch();
+    });
   }
   void TearDown() override {
     if (CMainFrame* f = Frame()) {
@@ -85,7 +97,7 @@ class LbmOnTheNetwork : public KorvelFixture {
       Watch();
     }
   }
-  // What the domain document shows at each second.
+  // What the domain document shows, each text once as it changes.
   void Watch() {
     if (Doc() && (texts_.empty() || texts_.back() != Doc()->m_strStatus)) texts_.push_back(Doc()->m_strStatus);
   }
@@ -115,6 +127,8 @@ class LbmOnTheNetwork : public KorvelFixture {
     korvel::ForgetPopupDescs();
     Frame()->SendMessage(WM_COMMAND, ID_VIEW_LBM);
     win::TheNullHost().SetModalScript(nullptr);
+    // The texts from the manager's start on.
+    texts_.clear();
     Watch();
   }
   // The names domain 1's recommendation shows: its two hubs and the two
