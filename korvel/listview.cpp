@@ -35,6 +35,10 @@ constexpr int kHeaderChars = 15;
 constexpr int kTitleChars = 120;
 constexpr int kCellText = 256;
 
+// A switch port's label, "S01 P09", is seven characters; the column has one
+// more, so that the label still fits in the bold of a selected row.
+constexpr WORD kSwitchLabelChars = sizeof "S01 P09" - 1 + 1;
+
 // The port lists' one column table: column, width, type, header string,
 // flags. Each port list's constructor writes the width of column 1.
 struct PortColumn {
@@ -43,7 +47,7 @@ struct PortColumn {
   WORD flags;
 };
 PortColumn g_columns[] = {
-    {1, 8, 0, IDS_LV_PORT, 0},    {2, 2, 4, 0, 512},
+    {1, kSwitchLabelChars, 0, IDS_LV_PORT, 0}, {2, 2, 4, 0, 512},
     {3, 18, 0, IDS_LV_NAME, 2},   {6, 10, 0, IDS_LV_MBS, 0},
     {5, 8, 513, IDS_LV_ERRORS, 0}, {4, 8, 513, IDS_LV_UTIL, 0},
 };
@@ -162,10 +166,6 @@ BEGIN_MESSAGE_MAP(CPortListView, CListView)
 END_MESSAGE_MAP()
 
 CPortListView::CPortListView() = default;
-
-// A switch port's label, "S01 P09", is seven characters; the column has one
-// more, so that the label still fits in the bold of a selected row.
-constexpr WORD kSwitchLabelChars = sizeof "S01 P09" - 1 + 1;
 
 CSwitchListView::CSwitchListView() {
   m_wMode = LV_MODE_SWITCH;

@@ -88,12 +88,14 @@ CWinApp::CWinApp(const char* app_name) : m_pszAppName(app_name) {
   if (m_pszAppName) afxCurrentAppName = m_pszAppName;
   // Messages pumped outside Run (a nested pump, the test clock) get the
   // same look before they are dispatched.
-  win::SetPumpDispatcher([](const MSG& msg) {
-    MSG copy = msg;
-    if (g_app && g_app->PreTranslateMessage(&copy)) return;
-    ::TranslateMessage(&copy);
-    ::DispatchMessage(&copy);
-  });
+  win::SetPumpDispatcher(AfxDispatchPumped);
+}
+
+void AfxDispatchPumped(const MSG& msg) {
+  MSG copy = msg;
+  if (g_app && g_app->PreTranslateMessage(&copy)) return;
+  ::TranslateMessage(&copy);
+  ::DispatchMessage(&copy);
 }
 
 CWinApp::~CWinApp() {

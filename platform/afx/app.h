@@ -162,6 +162,11 @@ HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE module);
 
+// A message pumped outside Run (a nested pump, the test clock), as Run
+// takes it: the application's PreTranslateMessage first, then translated
+// and dispatched. Every CWinApp makes it the pump's dispatcher.
+void AfxDispatchPumped(const MSG& msg);
+
 // A window class of the default procedure with these attributes, registered
 // on first use; the name stays valid for the program's life.
 const char* AfxRegisterWndClass(UINT class_style, HCURSOR cursor = HCURSOR{}, HBRUSH background = HBRUSH{},

@@ -294,9 +294,7 @@ TEST(DrelmaxStart, ADeviceThatCannotBeIdentifiedEndsWithStatus1) {
     const XWindow box = s.WaitWindow("Kestralis", 30000, drelmax.pid());
     ASSERT_NE(box, 0u) << drelmax.Stderr();
     // The box is mapped before it has drawn its text: read it until it shows.
-    QImage shot;
-    EXPECT_TRUE(s.WaitForShot(box, [&](const QImage& img) { return xdesk::Shows(img, text); }, 15000, &shot))
-        << s.Save(shot, "start-failed");
+    EXPECT_TRUE(apps::ShowsSoon(box, text, "start-failed"));
     s.Activate(box);
     s.Key("Return");
     ASSERT_TRUE(s.WaitGone(box));

@@ -56,16 +56,11 @@ class LbmOnTheNetwork : public KorvelFixture {
     korvel::lbm::ForgetKeptValues();
     win::UseManualClock(1000);
     WriteClock();
-    // The domain document's text is watched after every message, as the
-    // program's own look at each message goes first: a phase that a later
-    // message of the same second replaces is still seen, however the
-    // replies fall into the seconds.
+    // The domain document's text is watched after every message the
+    // program takes: a phase that a later message of the same second
+    // replaces is still seen, however the replies fall into the seconds.
     win::SetPumpDispatcher([this](const MSG& msg) {
-      MSG copy = msg;
-      if (!app_->PreTranslateMessage(&copy)) {
-        ::TranslateMessage(&copy);
-        ::DispatchMessage(&copy);
-      }
+      AfxDispatchPumped(msg);
       Watch();
     });
   }
